@@ -1,0 +1,57 @@
+#include "bbslink/doorinfo.h"
+
+#include "platform/files.h"
+
+namespace lotrin {
+
+DoorInfoRecord DoorInfo;
+
+void DoorInfoUnitInit() {
+  DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = false;
+  DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 = false;
+  DoorInfo.ExitInfoConverted = false;
+  DoorInfo.DebugLog = false;
+  DoorInfo.LogPrefix = "DEBUG";
+  DoorInfo.LogExtension = "OMD";
+  DoorInfo.ExitPath = "";
+  DoorInfo.BbsName = "";
+  DoorInfo.SysopName = "";
+  DoorInfo.NodeTag = "01";
+  DoorInfo.ProgramDir = plat::ExecutableDir();
+}
+
+void DoorInfoDefaults() {
+  DoorInfoRecord fresh;
+  // What the unit initialisation set stays.
+  fresh.BbsIsRA110 = DoorInfo.BbsIsRA110;
+  fresh.BbsIsRA200 = DoorInfo.BbsIsRA200;
+  fresh.BbsIsQBBS275 = DoorInfo.BbsIsQBBS275;
+  fresh.BbsIsQBBS276 = DoorInfo.BbsIsQBBS276;
+  fresh.ExitInfoConverted = DoorInfo.ExitInfoConverted;
+  fresh.ProgramDir = DoorInfo.ProgramDir;
+  fresh.SemaphoreDir = DoorInfo.SemaphoreDir;
+  fresh.OutputBuffered = DoorInfo.OutputBuffered;
+  fresh.LogPrefix = "ERROR";
+  fresh.LogExtension = "Log";
+  fresh.NodeTag = "01";
+  fresh.NodeNumber = "1";
+  fresh.TimeLeft = 5;
+  fresh.LocalMode = true;
+  fresh.GraphicsMode = 0;
+  DoorInfo = fresh;
+}
+
+std::string FlagText(std::uint8_t b) {
+  std::string s(8, '-');
+  for (int k = 0; k < 8; ++k) {
+    if (b & (1u << k)) s[static_cast<std::size_t>(k)] = 'X';
+  }
+  return s;
+}
+
+bool BbsTypeKnown() {
+  return DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200 || DoorInfo.BbsIsQBBS275 ||
+         DoorInfo.BbsIsQBBS276;
+}
+
+}  // namespace lotrin

@@ -1,0 +1,132 @@
+#include "bbslink/dropfile.h"
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/kit.h"
+#include "bbslink/multinode.h"
+#include "bbslink/text.h"
+#include "console/output.h"
+#include "console/statusbar.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace lotrin {
+
+int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol) {
+  lines.assign(12, std::string());
+  plat::DosFile f;
+  int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
+  if (rc != 0) return rc;
+  if (eol) {
+    // The line end the BBS wrote, kept when the door rewrites the file.
+    std::string head(4096, '\0');
+    std::size_t got = 0;
+    *eol = "\r\n";
+    if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
+      head.resize(got);
+      std::size_t p = head.find_first_of("\r\n");
+      if (p != std::string::npos) {
+        if (head[p] == '\n') {
+          *eol = "\n";
+        } else if (p + 1 < head.size() && head[p + 1] == '\n') {
+          *eol = "\r\n";
+        } else if (p + 1 < head.size()) {
+          *eol = "\r";
+        }
+      }
+    }
+    plat::FileSeek(f, 0);
+  }
+  plat::TextReader r;
+  plat::TextBegin(r, f);
+  for (int i = 0; i < 12; ++i) {
+    std::string line;
+    if (!plat::TextReadLine(r, line, 255)) break;
+    lines[static_cast<std::size_t>(i)] = line;
+  }
+  int err = r.error;
+  plat::FileClose(f);
+  if (err != 0) LOTRIN_RUNERROR(err);
+  return 0;
+}
+
+void GetDorinfo(std::string_view node, std::string_view path) {
+  DoorInfo.NodeNumber = node.substr(0, 2);
+  std::string dorinfo = "dorinfo1.def";
+  std::string exitinfo = "exitinfo.bbs";
+  DoorInfo.ExitPath = "";
+  if (!path.empty()) {
+    std::string p = CheckDir(path.substr(0, 255));
+    DoorInfo.ExitPath = p;
+    dorinfo = DoorInfo.ExitPath.str() + dorinfo;
+    exitinfo = DoorInfo.ExitPath.str() + exitinfo;
+  }
+  DebugLine("Searching For " + dorinfo);
+  if (!FileExists(dorinfo)) {
+    DebugLine("Could not find " + dorinfo);
+    plat::Halt(4);
+  }
+  std::vector<std::string> raw;
+  DebugLine("Reading Dorinfo");
+  int rc = ReadDorinfoLines(dorinfo, raw, nullptr);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  std::vector<std::string> line(13);
+  for (int i = 0; i < 12; ++i) {
+    line[static_cast<std::size_t>(i + 1)] = TrimLeft(TrimRight(raw[static_cast<std::size_t>(i)]));
+  }
+
+  DebugLine("Searching for " + exitinfo);
+  if (!FileExists(exitinfo)) {
+    DebugLine("Could not find " + exitinfo);
+    plat::Halt(5);
+  }
+  DebugLine("Reading EXITINFO.BBS");
+  plat::DosFile f;
+  rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
+  plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  for (int k = 0; k < 4; ++k) {
+    DoorInfo.Flags[k] = FlagText(DoorInfo.ExitInfo.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
+  }
+
+  DoorInfo.BbsName = UpperCase(line[1]);
+  DoorInfo.SysopName = ProperCase(line[3].empty() ? line[2] : line[2] + " " + line[3]);
+  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
+    if (line[4].find(port) == std::string::npos) continue;
+    int n = port[3] - '0';
+    if (n == 0) {
+      DoorInfo.LocalMode = true;
+    } else {
+      DoorInfo.LocalMode = false;
+      DoorInfo.ComPort = static_cast<std::uint8_t>(n - 1);
+    }
+    break;
+  }
+  DoorInfo.BaudText = line[5];
+  DoorInfo.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);
+  DoorInfo.Location = line[9];
+  DoorInfo.GraphicsMode = line[10] == "0" ? 0 : 1;
+  DoorInfo.Security = IntValue(line[11]);
+  DoorInfo.TimeLeft = IntValue(line[12]);
+
+  if (DoorInfo.StatusBar) DrawStatusBar();
+  if (DoorInfo.BbsIsRA110) DebugLine("Assigning Online Message Name for RA 1.1x");
+  if (DoorInfo.BbsIsRA200) DebugLine("Assigning Online Message Name for RA 2.00");
+  if (DoorInfo.BbsIsQBBS275) DebugLine("Assigning Online Message Name for QBBS 2.75");
+  if (DoorInfo.BbsIsQBBS276) DebugLine("Assigning Online Message Name for QBBS 2.76");
+  (void)GetSysDir();
+  DoorInfo.OnlineMessageName = "";
+  if ((DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200) && DoorInfo.MultiNode) {
+    std::string dir = DoorInfo.SemaphoreDir.empty() ? GetSysDir() : DoorInfo.SemaphoreDir.str();
+    DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode()) + ".ra";
+  }
+  if ((DoorInfo.BbsIsQBBS275 || DoorInfo.BbsIsQBBS276) && DoorInfo.MultiNode) {
+    DoorInfo.OnlineMessageName = GetSysDir() + "node0" + IntText(FindNode()) + ".dat";
+  }
+  DebugLine("Message name = " + DoorInfo.OnlineMessageName.str());
+  DebugLine("GetDorinfo completed successfully!");
+  FillStatusPages();
+}
+
+}  // namespace lotrin

@@ -1,0 +1,18 @@
+// Finding and reading the drop files: DORINFO1.DEF for the caller and the
+// line, EXITINFO.BBS for the caller's flags and the record kept in DoorInfo.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lotrin {
+
+void GetDorinfo(std::string_view node, std::string_view path);
+
+// Reads exactly 12 lines of a DORINFO file (missing lines empty, each cut to
+// 255); `eol` gets the line end the file uses (CR LF, LF or CR). Returns the
+// DOS result of the open; a read error ends the run as a run-time error.
+int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol);
+
+}  // namespace lotrin

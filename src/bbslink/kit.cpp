@@ -1,0 +1,105 @@
+#include "bbslink/kit.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/text.h"
+#include "common/bounded.h"
+#include "console/fossil.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "console/statusbar.h"
+#include "console/video.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+void RestoreConsole() { LocalClose(); }
+
+}  // namespace
+
+void KitUnitInit() { DoorInfoUnitInit(); }
+
+bool DropFileLooksLocal() {
+  plat::DosFile f;
+  if (plat::FileOpen(f, "dorinfo1.def", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
+    return true;
+  }
+  plat::TextReader r;
+  plat::TextBegin(r, f);
+  std::string line;
+  for (int i = 0; i < 4; ++i) {
+    if (!plat::TextReadLine(r, line, 255)) line.clear();
+  }
+  plat::FileClose(f);
+  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
+    if (line.find(port) != std::string::npos) return port[3] == '0';
+  }
+  return true;
+}
+
+void KitStartup() {
+  // The sysop's console is chosen before anything is shown.
+  plat::InstallSignals();
+  plat::SetSignalAction(OnDoorSignal);
+  LocalOpen(DropFileLooksLocal());
+  plat::AddFinalRestorer(RestoreConsole);
+
+  // Environment: OUTBUFF, then RASEM.
+  if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
+    DoorInfo.OutputBuffered = true;
+  } else {
+    SetFlowControl();
+  }
+  std::string sem = CheckDir(Env("RASEM").substr(0, 45));
+  DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem.substr(0, 45);
+
+  DoorInfoDefaults();
+  ConsoleOut = ConsoleOutputState{};
+  InputDefaults();
+  StatusDefaults();
+  DoorInfo.StartDate = DateText();
+  DoorInfo.StartTime = TimeText();
+
+  plat::SetExitProc(KitExitProcedure);
+  plat::SetShareRetry(8, 10);
+
+  if (UpperCase(Env("OM_DEBUG")) == "ON") {
+    DoorInfo.DebugLog = true;
+    LocalLine(0, 15, 0,
+              "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
+                  DoorInfo.LogExtension.str());
+    LocalFlush();
+    plat::Delay(300);
+  }
+  LocalClearScreen(0x07);
+}
+
+void DebugLineMarked(std::string_view marker, std::string_view text) {
+  if (!DoorInfo.DebugLog) return;
+  std::string name = DoorInfo.ProgramDir.str() + "DEBUG" + DoorInfo.NodeTag.str() + ".OMD";
+  std::string line = Cut255(std::string(marker) + DateText() + "  " + TimeText() + "   " +
+                            std::string(text)) +
+                     "\r\n";
+  plat::DosFile f;
+  int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
+  if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  rc = plat::FileWrite(f, line.data(), line.size());
+  int rc2 = plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
+}
+
+void DebugLine(std::string_view text) { DebugLineMarked(" % ", text); }
+
+}  // namespace lotrin

@@ -1,0 +1,156 @@
+#include "bbslink/text.h"
+
+#include <cstdio>
+
+#include "bbslink/doorinfo.h"
+#include "console/output.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char Down(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+
+std::string Two(int v) {
+  char b[8];
+  std::snprintf(b, sizeof b, "%02d", v % 100);
+  return b;
+}
+
+}  // namespace
+
+std::string UpperCase(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = Up(c);
+  return r;
+}
+
+std::string ProperCase(std::string_view s) {
+  std::string r(s);
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    bool start = i == 0 || r[i - 1] == ' ' || r[i - 1] == '-';
+    r[i] = start ? Up(r[i]) : Down(r[i]);
+  }
+  return r;
+}
+
+std::string TrimLeft(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  return std::string(s.substr(i));
+}
+
+std::string TrimRight(std::string_view s) {
+  std::size_t n = s.size();
+  while (n > 0 && s[n - 1] == ' ') --n;
+  return std::string(s.substr(0, n));
+}
+
+std::string CheckDir(std::string_view dir) {
+  std::string d(dir);
+  if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
+  if (d.empty() && !dir.empty()) return std::string(1, dir.back());  // the root itself
+  if (d.empty()) return "\\";
+  if (plat::CurrentDir().empty()) plat::Halt(6);
+  if (!plat::IsDirectory(d)) {
+    PutLine(0, 15, 0, "A Directory Change error has occured trying to locate");
+    PutLine(0, 10, 0, d);
+    if (DoorInfo.DebugLog) plat::Delay(2000);
+    plat::Halt(6);
+  }
+  return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");
+}
+
+std::string DateText() {
+  plat::WallTime t = plat::Now();
+  return Two(t.month) + "-" + Two(t.day) + "-" + Two(t.year % 100);
+}
+
+std::string TimeText() {
+  plat::WallTime t = plat::Now();
+  return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
+}
+
+std::string PadLeft(std::string_view s, int width) {
+  if (width < 0) width = 0;
+  auto w = static_cast<std::size_t>(width);
+  if (s.size() >= w) return std::string(s.substr(0, w));
+  return std::string(w - s.size(), ' ') + std::string(s);
+}
+
+std::string PadRight(std::string_view s, int width) {
+  if (width < 0) width = 0;
+  auto w = static_cast<std::size_t>(width);
+  if (s.size() >= w) return std::string(s.substr(0, w));
+  return std::string(s) + std::string(w - s.size(), ' ');
+}
+
+std::string RepeatChar(int count, char c) {
+  if (count <= 0) return "";
+  if (count > 255) count = 255;
+  return std::string(static_cast<std::size_t>(count), c);
+}
+
+std::string FirstWords(int count, std::string_view s) {
+  std::string out;
+  std::size_t pos = 0;
+  for (int w = 0; w < count; ++w) {
+    std::size_t sp = s.find(' ', pos);
+    std::string_view word = s.substr(pos, sp == std::string_view::npos ? s.npos : sp - pos);
+    if (w > 0) out += ' ';
+    out += word;
+    if (sp == std::string_view::npos) break;
+    pos = sp + 1;
+  }
+  return out;
+}
+
+std::string LeftChars(std::string_view s, int count) {
+  if (count <= 0) return "";
+  return std::string(s.substr(0, static_cast<std::size_t>(count)));
+}
+
+std::string BoolText(bool b) { return b ? "True" : "False"; }
+
+std::string IntText(long v) { return std::to_string(v); }
+
+bool ParseInt16(std::string_view s, std::int16_t& out) {
+  std::size_t i = 0;
+  bool neg = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+    neg = s[i] == '-';
+    ++i;
+  }
+  if (i >= s.size()) return false;
+  long v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + (s[i] - '0');
+    if (v > 32768) return false;
+  }
+  if (neg) v = -v;
+  if (v < -32768 || v > 32767) return false;
+  out = static_cast<std::int16_t>(v);
+  return true;
+}
+
+std::int16_t IntValue(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  std::int16_t v = 0;
+  return ParseInt16(s.substr(i), v) ? v : 0;
+}
+
+std::int16_t Sat16(long v) {
+  if (v > 32767) return 32767;
+  if (v < -32768) return -32768;
+  return static_cast<std::int16_t>(v);
+}
+
+std::int16_t SatAdd16(long a, long b) { return Sat16(a + b); }
+
+}  // namespace lotrin

@@ -1,0 +1,39 @@
+// Text, directory and clock routines shared by the kit and the game. Only
+// the ASCII letters change case; every other byte is left as it is.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lotrin {
+
+std::string UpperCase(std::string_view s);
+std::string ProperCase(std::string_view s);
+std::string TrimLeft(std::string_view s);
+std::string TrimRight(std::string_view s);
+// Makes sure the directory exists; returns it with one separator appended
+// ("\" for the empty text, meaning the current directory). Ends the run
+// with exit code 6 when it cannot be entered.
+std::string CheckDir(std::string_view dir);
+std::string DateText();  // MM-DD-YY
+std::string TimeText();  // HH:MM:SS
+std::string PadLeft(std::string_view s, int width);
+std::string PadRight(std::string_view s, int width);
+std::string RepeatChar(int count, char c);
+std::string FirstWords(int count, std::string_view s);
+std::string LeftChars(std::string_view s, int count);
+std::string BoolText(bool b);
+
+std::string IntText(long v);
+// Integer value of a text: leading blanks skipped, an optional sign, then
+// decimal digits and nothing else; 0 for an empty or malformed text or one
+// outside the signed 16-bit range.
+std::int16_t IntValue(std::string_view s);
+// Strict form: true and the value only for a well-formed signed 16-bit number.
+bool ParseInt16(std::string_view s, std::int16_t& out);
+// Minute arithmetic: sums saturate at the 16-bit limits instead of wrapping.
+std::int16_t SatAdd16(long a, long b);
+std::int16_t Sat16(long v);
+
+}  // namespace lotrin

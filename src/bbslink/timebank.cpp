@@ -1,0 +1,120 @@
+#include "bbslink/timebank.h"
+
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/dropfile.h"
+#include "bbslink/text.h"
+#include "console/output.h"
+#include "console/statusbar.h"
+#include "exitinfo/ra200.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace lotrin {
+namespace {
+
+std::string ExitInfoName() { return DoorInfo.ExitPath.str() + "exitinfo.bbs"; }
+std::string DorinfoName() { return DoorInfo.ExitPath.str() + "dorinfo1.def"; }
+
+// Opens EXITINFO.BBS and reads record 0 (exit code 5 when it is gone).
+void OpenExitInfo(plat::DosFile& f, ExitInfoRa200& rec) {
+  if (!FileExists(ExitInfoName())) plat::Halt(5);
+  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+  if (rc != 0) {
+    plat::FileClose(f);
+    LOTRIN_RUNERROR(rc);
+  }
+}
+
+void WriteExitInfo(plat::DosFile& f, const ExitInfoRa200& rec) {
+  int rc = plat::FileSeek(f, 0);
+  if (rc == 0) rc = plat::FileWrite(f, rec.bytes.data(), kExitInfoSize);
+  int rc2 = plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
+}
+
+// Line 12 of the DORINFO file becomes the new time limit; every other line
+// goes back as it was read, with the line ends the BBS used.
+void RewriteDorinfo(std::int16_t limit) {
+  if (!FileExists(DorinfoName())) plat::Halt(4);
+  std::vector<std::string> lines;
+  std::string eol;
+  int rc = ReadDorinfoLines(DorinfoName(), lines, &eol);
+  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) plat::Halt(4);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  lines[11] = limit <= 0 ? "0" : IntText(limit);
+  std::string out;
+  for (const std::string& l : lines) out += l + eol;
+  rc = plat::FileReplace(DorinfoName(), out);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+}
+
+void ChangeTime(std::int16_t minutes, int sign) {
+  plat::DosFile f;
+  ExitInfoRa200 rec;
+  OpenExitInfo(f, rec);
+  rec.SetI16(ra200::kElapsed, SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
+  rec.SetI16(ra200::kTmLimit, SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
+  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
+  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar();
+  WriteExitInfo(f, rec);
+  RewriteDorinfo(rec.I16(ra200::kTmLimit));
+  if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar();
+}
+
+}  // namespace
+
+void AddTime(std::int16_t minutes) { ChangeTime(minutes, +1); }
+
+void SubtractTime(std::int16_t minutes) { ChangeTime(minutes, -1); }
+
+std::int16_t MinutesToEvent() {
+  if (!FileExists(ExitInfoName())) plat::Halt(5);
+  ExitInfoRa200 rec;
+  plat::DosFile f;
+  if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
+    (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+    plat::FileClose(f);
+  }
+  int result = 1440;
+  if (rec.U8(ra200::kEventForced) != 0 && rec.U8(ra200::kEventStatus) == 1) {
+    std::string t = rec.Str(ra200::kEventTime, 5);
+    int hh = IntValue(t.substr(0, 2));
+    int mm = t.size() > 3 ? IntValue(t.substr(3, 2)) : 0;
+    plat::WallTime now = plat::Now();
+    int nowMin = now.hour * 60 + now.minute;
+    int event = hh * 60 + mm;
+    if (nowMin > event) {
+      result = 1440 - nowMin + event;
+    } else if (nowMin == event) {
+      result = 1;
+    } else {
+      result = event - nowMin;
+    }
+    if (result > 6) result -= 5;
+  }
+  if (DoorInfo.StatusBar) DrawStatusBar();
+  return static_cast<std::int16_t>(result);
+}
+
+void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minutes) {
+  std::string file = std::string(dir) + "THEBANK.EXT";
+  std::string line = std::string(name.substr(0, 30)) + ":" + IntText(minutes) + "\r\n";
+  plat::DosFile f;
+  int rc = FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
+                            : plat::FileCreate(f, file, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  rc = plat::FileWrite(f, line.data(), line.size());
+  int rc2 = plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
+  if (DoorInfo.StatusBar) DrawStatusBar();
+}
+
+}  // namespace lotrin

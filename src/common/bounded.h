@@ -1,0 +1,57 @@
+// Bounded single-byte texts (code page 437). Storing a longer text keeps its
+// first N characters; this is the one place that limit is enforced.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace lotrin {
+
+template <std::size_t N>
+class Bounded {
+  static_assert(N >= 1 && N <= 255, "texts hold at most 255 characters");
+
+ public:
+  static constexpr std::size_t kCapacity = N;
+
+  Bounded() = default;
+  Bounded(std::string_view v) { Assign(v); }           // NOLINT: implicit by design
+  Bounded(const char* v) { Assign(std::string_view(v)); }  // NOLINT
+  Bounded(const std::string& v) { Assign(v); }         // NOLINT
+
+  Bounded& operator=(std::string_view v) {
+    Assign(v);
+    return *this;
+  }
+  Bounded& operator=(const char* v) {
+    Assign(std::string_view(v));
+    return *this;
+  }
+  Bounded& operator=(const std::string& v) {
+    Assign(v);
+    return *this;
+  }
+
+  const std::string& str() const { return s_; }
+  operator std::string_view() const { return s_; }  // NOLINT
+  const char* c_str() const { return s_.c_str(); }
+  std::size_t size() const { return s_.size(); }
+  bool empty() const { return s_.empty(); }
+  char operator[](std::size_t i) const { return s_[i]; }
+
+  friend bool operator==(const Bounded& a, const Bounded& b) { return a.s_ == b.s_; }
+  friend bool operator==(const Bounded& a, std::string_view b) { return a.s_ == b; }
+
+ private:
+  void Assign(std::string_view v) { s_.assign(v.substr(0, N)); }
+  std::string s_;
+};
+
+// A text cut to at most 255 characters, the limit of every text.
+inline std::string Cut255(std::string s) {
+  if (s.size() > 255) s.resize(255);
+  return s;
+}
+
+}  // namespace lotrin

@@ -1,0 +1,27 @@
+// The sysop's two-line status bar on local rows 24 and 25: pages chosen
+// with F1-F9, hidden with F10, drawn straight into the local screen and never
+// sent to the caller.
+#pragma once
+
+#include <string>
+
+#include "common/bounded.h"
+
+namespace lotrin {
+
+struct StatusBarState {
+  int StatusPage = 1;  // 1-10, 10 hidden
+  Bounded<78> StatusTop[11];
+  Bounded<78> StatusBottom[11];
+};
+
+extern StatusBarState Status;
+
+void DrawStatusBar();
+void FillStatusPages();
+void SelectStatusPage(int page);
+void StatusDefaults();
+// A page text with its placeholders (~R ~S ~C ~A ~B) replaced.
+std::string ExpandStatusText(const std::string& text);
+
+}  // namespace lotrin

@@ -1,0 +1,71 @@
+// The local screen: the 80 x 25 grid the door owns, our ANSI console driver
+// that interprets everything written for the sysop into it, the sysop's
+// terminal it is mirrored to, and the direct cell primitives the status bar
+// and the scroll above it use. Rows 1-25, columns 1-80.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ansi.h"
+#include "platform/grid.h"
+#include "platform/keys.h"
+#include "platform/sysop.h"
+
+namespace lotrin {
+
+struct LocalScreenState {
+  plat::Grid grid;
+  plat::AnsiState ansi;
+  plat::Grid shown;   // what the sysop's terminal shows
+  bool drawn = false; // the terminal has had a full frame
+  plat::SysopTerm term;
+  bool attached = false;  // a sysop console exists
+  bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
+  plat::KeyDecoder keys;
+};
+
+extern LocalScreenState LocalScreen;
+
+// Chooses the sysop's console once: SYSOP_TTY ("none" for no console), else
+// standard input and output when `local` (the drop file names COM0 or is
+// missing), else none.
+void LocalOpen(bool local);
+// Restores the terminal's modes and leaves the screen tidy.
+void LocalClose();
+
+// Bytes for the local screen, through the ANSI driver.
+void LocalWrite(std::string_view bytes);
+// The process's standard output for the sysop: into the local screen, and
+// to standard error when there is no console (never onto the caller's line).
+void StdOutWrite(std::string_view bytes);
+void StdOutLine(std::string_view text);
+// Mirrors changed cells to the sysop's terminal.
+void LocalFlush();
+// Forces a full redraw of the sysop's terminal at the next flush.
+void LocalInvalidate();
+
+// Local keyboard.
+bool LocalKeyPressed();
+std::uint8_t LocalReadKey();
+int LocalInputFd();          // -1 when there is no keyboard
+int LocalKeyDeadlineMs();    // -1 or ms until a pending Esc resolves
+void LocalTakeInput();       // reads what the keyboard sent
+
+// Direct cell primitives.
+std::uint8_t AttrOf(int fg, int bg);
+void VideoWrite(int col, int row, std::uint8_t attr, std::string_view text);
+void VideoWriteChars(int col, int row, std::string_view text);
+void MoveBlock(int x1, int y1, int x2, int y2, int destX, int destY);
+void ScrollUp(int x1, int y1, int x2, int y2);
+void FillRect(int x1, int y1, int x2, int y2, int fg, int bg);
+void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style);
+void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style);
+int LocalRow();
+int LocalCol();
+void LocalGoto(int row, int col);
+void LocalClearEol(int row, int col);
+void LocalClearScreen(std::uint8_t attr);
+
+}  // namespace lotrin

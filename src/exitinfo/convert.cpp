@@ -1,0 +1,42 @@
+#include "exitinfo/convert.h"
+
+#include <string>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/kit.h"
+#include "console/output.h"
+#include "exitinfo/ra200.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace lotrin {
+
+void ExitInfoDebugLine(std::string_view text) { DebugLineMarked(" * ", text); }
+
+void ConvertExitInfo() {
+  if (!DoorInfo.ExitPath.empty()) {
+    std::string p = DoorInfo.ExitPath.str();
+    if (p.back() != '\\' && p.back() != '/') DoorInfo.ExitPath = p + "\\";
+  }
+  ExitInfoDebugLine("ExitInfo.BBS Conversion Routines");
+  if (DoorInfo.ExitInfoConverted) {
+    // The exit call: the record forms that need converting back arrive with
+    // their conversions; a RemoteAccess 2.00 file is never converted.
+    return;
+  }
+  DetectExitInfo("ExitInfo.BBS");
+}
+
+void DetectExitInfo(std::string_view name) {
+  std::string file = DoorInfo.ExitPath.str() + std::string(name);
+  if (!FileExists(file)) {
+    ExitInfoDebugLine(file + " Not Found!");
+    plat::Halt(5);
+  }
+  if (plat::FileSize(file) == static_cast<std::int64_t>(kExitInfoSize)) {
+    ExitInfoDebugLine("RA V2.00 Exitinfo.bbs - No Change Required");
+    DoorInfo.BbsIsRA200 = true;
+  }
+}
+
+}  // namespace lotrin

@@ -1,0 +1,105 @@
+// The sysop's command line: C M T [/B[path]] [/Wn] [/Nn].
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/text.h"
+#include "console/video.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "platform/runtime.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+std::string Boxed(const std::string& text) { return std::string(1, kSquare) + " " + text + " " + kSquare; }
+
+void Say(const std::string& text) { StdOutLine(Boxed(text)); }
+
+constexpr const char* kUsage[] = {
+    "",
+    "Usage: Lotrin C M T [/B] [/Wn] [/Nn]",
+    "",
+    "Where: C is a number from 1 to 10 which determines the value of",
+    "         each coin in minutes.",
+    "       M is a number from 1 to 1000 which determines the maximum",
+    "         number of minutes allowed to be won per day.",
+    "       T is a number from 1 to 1000 which determines the maximum",
+    "         number of turns allowed per day.",
+    "      /B is an optional parameter which, when used, will activate",
+    "         time banking support. It may contain the path to the banking ",
+    "         door like this:  \"/Bc:\\bbs\\rats\"  or no path like this:  \"/B\"",
+    "         Note that with the path that there is NO SPACES between the ",
+    "         /B and the path.  With no path, the banking time file will be",
+    "         created in the current directory.",
+    "     /Wn is an optional parameter which, when used, specifies the",
+    "         maximum number of coins ('n') that can be wagered on any",
+    "         given turn. 'n' can be a value from 1 to 999.  If not",
+    "         specified, the default value of 10 will be used.",
+    "     /Nn is an optional parameter which, when used, specifies the",
+    "         node number this door is running on. The default is 1. ",
+    "         This is used primarily for Log File Names, and Status Bar",
+    "",
+};
+
+[[noreturn]] void Abort(const std::string& message) {
+  Say(message);
+  Say("Program aborted!");
+  for (const char* line : kUsage) StdOutLine(line);
+  plat::Halt(0);
+}
+
+bool InRange(const std::string& text, int lo, int hi, std::int16_t& out) {
+  return ParseInt16(text, out) && out >= lo && out <= hi;
+}
+
+}  // namespace
+
+void ParseCommandLine(const std::vector<std::string>& args) {
+  if (args.size() < 3) Abort("Invalid command line parameters");
+  std::int16_t v = 0;
+  std::string c = args[0].substr(0, 80);
+  if (!InRange(c, 1, 10, v)) Abort("Illegal Coin Value parameter " + c);
+  Say("Coin Value: " + c + " minutes");
+  GameState.CoinMinutes = v;
+
+  std::string m = args[1].substr(0, 80);
+  if (!InRange(m, 1, 1000, v)) Abort("Illegal Max Winable Minutes Value " + m);
+  Say("Max Winable Minutes: " + m + " minutes");
+  GameState.MaxWinMinutes = v;
+
+  std::string t = args[2].substr(0, 80);
+  if (!InRange(t, 1, 1000, v)) Abort("Illegal Max Number of Turns parameter " + t);
+  Say("Max Number of Turns: " + t + " turns");
+  GameState.MaxTurns = v;
+
+  for (std::size_t i = 3; i < args.size(); ++i) {
+    const std::string& p = args[i];
+    std::string head = UpperCase(p.substr(0, 2));
+    if (head == "/B") {
+      std::string path = p.size() > 2 ? p.substr(2, 80) : std::string();
+      path = path.empty() ? ".\\" : UpperCase(path);
+      if (path.back() != '\\') path += '\\';
+      GameState.BankPath = path;
+      GameState.TimeBankOn = true;
+      Say("Time banking support will be used");
+    } else if (head == "/W") {
+      std::string digits = p.size() > 2 ? p.substr(2, 3) : std::string();
+      if (!InRange(digits, 1, 999, v)) Abort("Illegal Max Wager paramater " + p);
+      GameState.MaxWager = v;
+      Say("Max Wager: " + digits + " Coins");
+    } else if (head == "/N") {
+      std::string tag = p.size() > 2 ? p.substr(2, 2) : std::string();
+      if (tag.size() == 1) tag = "0" + tag;
+      DoorInfo.NodeTag = tag;
+      DoorInfo.MultiNode = true;
+    } else {
+      Abort("Unknown parameter: " + p);
+    }
+  }
+  if (!GameState.TimeBankOn) Say("Time banking support will NOT be used");
+  plat::Delay(1000);
+}
+
+}  // namespace lotrin

@@ -1,0 +1,92 @@
+// The program's main sequence: kit start-up, the command line, the drop
+// files, the opening checks, the title and the daily limits, then the menu.
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/dropfile.h"
+#include "bbslink/kit.h"
+#include "console/display.h"
+#include "console/fossil.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "console/video.h"
+#include "exitinfo/convert.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "platform/runtime.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+[[noreturn]] void Refuse(int delayMs) {
+  plat::Delay(delayMs);
+  plat::Halt(0);
+}
+
+}  // namespace
+
+int DoorMain(int argc, char** argv) {
+  KitUnitInit();
+  KitStartup();
+  ConsoleIn.ExitHook = TrapExit;
+  DoorInfo.ProgramName = "Lotrin v3.0";
+  DoorInfo.LogPrefix = "LT_";
+  DoorInfo.UserName = "";
+  GameState.LastWager = "";
+
+  GameStateInit();
+  DoorInfo.TimeLeft = 30;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  ParseCommandLine(args);
+
+  ConvertExitInfo();
+  GetDorinfo(DoorInfo.NodeTag.str(), "");
+
+  GameState.Minutes = DoorInfo.TimeLeft;
+  GameState.StartMinutes = DoorInfo.TimeLeft;
+  GameState.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + GameState.MaxWinMinutes;
+  GameState.PlayerName = DoorInfo.UserName.str();
+  SetColor(0, 7, 0);
+
+  if (!FossilPresent()) {
+    StdOutLine("\aFossil not installed");
+    plat::Halt(0);
+  }
+  if (DoorInfo.GraphicsMode == 0) AskDisplayMode();
+  if (DoorInfo.GraphicsMode == 0) {
+    PutLine(0, 15, 0, "Sorry.  This game requires ANSI graphics to be ON!");
+    Refuse(1000);
+  }
+  if (DoorInfo.TimeLeft < 3) {
+    NewLine();
+    PutLine(0, 15, 0, "Sorry but you do not have enough time to play Lotrin");
+    NewLine();
+    Refuse(3000);
+  }
+  InstallHotKeys();
+  GameState.HomeName = DoorInfo.BbsName.str();
+  PutLine(0, 10, 0, "Lotrin - Version 3.0");
+  NewLine();
+  if (FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
+
+  DailyReset();
+  if (IsBarredToday()) {
+    PutLine(0, 14, 0, "The House guard, Bruno says:");
+    PutLine(0, 15, 0, "----------------------------");
+    PutText(0, 12, 0, "The boss says you've already had your fun in here today, ");
+    PutLine(0, 13, 0, GameState.PlayerName.str());
+    PutLine(0, 12, 0, "You may return again tomorrow if you wish.  Now run along and");
+    PutLine(0, 12, 0, "have a nice day.");
+    NewLine();
+    PutText(0, 14, 0, "Returning to ");
+    PutLine(0, 12, 0, GameState.HomeName.str());
+    NewLine();
+    Refuse(3000);
+  }
+  LoadTurnsToday();
+  RunGameMenu();
+}
+
+}  // namespace lotrin

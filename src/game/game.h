@@ -1,0 +1,105 @@
+// The game's operations, by concern; each lives in the file named beside it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace lotrin {
+
+// driver.cpp: the program's main sequence.
+int DoorMain(int argc, char** argv);
+
+// cmdline.cpp
+void ParseCommandLine(const std::vector<std::string>& args);
+
+// wager.cpp
+void PlayTurn();
+std::int16_t AskWager();
+void AskBet();
+void RollDice();
+std::int16_t RollDie();
+void PayOut(int left, int right);
+void CreditWin(std::int32_t coins);
+void DeductWager(std::int32_t coins);
+std::uint16_t Random(std::uint16_t n);
+void Randomize();
+void DrawDie(int col, int face);
+// The three rows of a die face, "■" as character 254.
+const char* const* DieFace(int face);
+
+// menu.cpp
+[[noreturn]] void RunGameMenu();
+void DealCoins();
+
+// records.cpp
+void DailyReset();
+bool IsBarredToday();
+void LoadTurnsToday();
+void SaveTurnsToday();
+void AddToBarredList();
+double DayNumber(int y, int m, int d);
+// 48-bit real: value to bytes and back.
+void RealToBytes(double v, std::uint8_t out[6]);
+double BytesToReal(const std::uint8_t in[6]);
+// The open-retry rule of the game's data files: 0 opened, else gave up.
+// Append or read opens create a missing file first; the result is true when
+// the file is open, false when the rule gave up.
+enum class OpenFor { kRead, kAppend, kCreate };
+bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
+
+// settle.cpp
+void SettleTime();
+[[noreturn]] void CloseGame();
+void ShowEventWarning();
+
+// playerlog.cpp
+void AppendPlayerLog(int turns, std::string_view outcome);
+void ShowPlayerLog();
+std::string PlayerLogName();
+
+// screen.cpp
+void DrawGameScreen();
+void RedrawGameScreen();
+void DrawBanner();
+void ClearBannerArea();
+void ShowTitleBar();
+void ClearPromptLine();
+void ShowPrompt(std::string_view text);
+void ClearWagerField();
+void ShowWagerField(std::string_view text);
+void ClearMinutesField();
+void ShowMinutesField(std::int32_t minutes);
+void ClearCoinsField();
+void ShowCoinsField(std::int32_t coins);
+void ClearCoinValueField();
+void ShowCoinValueField();
+void ShowMaxTurnsField();
+void ClearTurnsField();
+void ShowTurnsField(std::int16_t turns);
+void ShowVersionField();
+void ShowPlayerField();
+void ClearMenuKeyField();
+void ParkMenuCursor();
+
+// textfiles.cpp
+void ShowPagedFile(std::string_view name);
+void ShowHelpFile();
+
+// hotkeys.cpp
+void InstallHotKeys();
+
+// exitpath.cpp
+void TrapExit();
+std::string ExitReasonText(int code);
+std::string ErrorCodeText(int code);
+std::string HexWord(std::uint16_t v);
+void ExitCleanup(int code);
+
+// The small square of code page 437.
+constexpr char kSquare = static_cast<char>(254);
+
+}  // namespace lotrin

@@ -1,0 +1,51 @@
+// GameState: the one record of the game's variables, shared by every part of
+// the game. Minute counts that follow the caller's coins are 32-bit: a BBS
+// may hand over 32767 minutes for an unlimited caller, and the coins' worth
+// and the day's bank limit must not wrap there. What goes back to the BBS is
+// saturated to its 16-bit fields.
+#pragma once
+
+#include <cstdint>
+
+#include "common/bounded.h"
+
+namespace lotrin {
+
+struct GameStateRecord {
+  std::int16_t CoinMinutes = 2;
+  std::int16_t MaxWinMinutes = 500;
+  std::int16_t MaxTurns = 200;
+  std::int16_t MaxWager = 10;
+  bool TimeBankOn = false;
+  Bounded<80> BankPath;
+  std::int32_t StartMinutes = 0;
+  std::int32_t BankLimit = 500;
+  std::int32_t Minutes = 0;
+  std::int32_t Coins = 0;
+  std::int32_t StartCoins = 0;
+  std::int16_t TurnsToday = 0;
+  std::int16_t Wager = 0;
+  Bounded<4> LastWager;
+  bool BetUnder = false, BetOver = false, BetSeven = false;
+  bool BrokeBank = false;
+  bool TurnLimitReached = false;
+  bool NewDay = false;
+  bool Won = false, BrokeEven = false;
+  bool Banked = false;
+  std::int32_t ResultMinutes = 0;
+  std::int32_t EventMinutes = 0;
+  std::int32_t BankedMinutes = 0;
+  std::int16_t PlayedMinutes = 0;
+  std::uint16_t StartHour = 0, StartMinute = 0;
+  Bounded<35> PlayerName;
+  Bounded<35> HomeName;
+};
+
+extern GameStateRecord GameState;
+
+// The dice generator's seed, shared by the whole program.
+extern std::uint32_t RandSeed;
+
+void GameStateInit();
+
+}  // namespace lotrin

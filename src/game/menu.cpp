@@ -1,0 +1,118 @@
+// The game menu: the loop the caller spends the run in.
+#include <cmath>
+#include <string>
+
+#include "bbslink/text.h"
+#include "bbslink/timebank.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+
+namespace lotrin {
+namespace {
+
+void Notice(int col, const char* const lines[6], const char* pause) {
+  ClearBannerArea();
+  for (int i = 0; i < 6; ++i) PutText(0, 11, 0, At(8 + i, col) + lines[i]);
+  ClearPromptLine();
+  GotoRowCol(2, 36);
+  PromptKey(pause, 13);
+  ClearPromptLine();
+  DrawBanner();
+  ShowTitleBar();
+}
+
+constexpr const char* kLastCoin[6] = {
+    " You are not allowed to gamble your",     " last coin.  Show some dignity!  You",
+    " might have just enough time to logoff",  " the BBS if you leave now.  We hope do",
+    " hope that you will come back again",     " tomorrow",
+};
+
+constexpr const char* kTurnLimit[6] = {
+    " You have reached the maximum number", " of turns allowed for today.  The ",
+    " House must have its limits, you",     " understand.  Thank you for playing",
+    " Lotrin and we hope that you will",    " come back again tomorrow!",
+};
+
+void TurnLimitNotice() {
+  GameState.TurnLimitReached = true;
+  Notice(18, kTurnLimit, "     ---PAUSED---      ");
+}
+
+std::uint8_t Upper(std::uint8_t k) { return (k >= 'a' && k <= 'z') ? static_cast<std::uint8_t>(k - 32) : k; }
+
+}  // namespace
+
+void DealCoins() {
+  GameState.Coins = 0;
+  GameState.Wager = 0;
+  GameState.Coins = static_cast<std::int32_t>(
+      std::lround(static_cast<double>(GameState.Minutes) / GameState.CoinMinutes));
+  ShowMinutesField(GameState.Minutes);
+  ClearCoinsField();
+  ShowCoinsField(GameState.Coins);
+  GameState.StartCoins = GameState.Coins;
+  ClearCoinValueField();
+  ShowCoinValueField();
+}
+
+void RunGameMenu() {
+  GameState.TurnLimitReached = false;
+  DrawGameScreen();
+  ClearPromptLine();
+  GameState.EventMinutes = MinutesToEvent();
+  if (GameState.EventMinutes < GameState.BankLimit) {
+    ShowEventWarning();
+  } else {
+    DrawBanner();
+  }
+  DealCoins();
+  ShowTitleBar();
+  Randomize();
+  for (;;) {
+    ClearMenuKeyField();
+    ParkMenuCursor();
+    std::uint8_t k;
+    for (;;) {
+      k = GetKey();
+      if (k == 13) k = 'P';
+      k = Upper(k);
+      if (k == 'H' || k == 'L' || k == 'P' || k == 'Q' || k == 'R') break;
+    }
+    PutText(1, 14, 0, std::string(1, static_cast<char>(k)));
+    if (k == 'P') {
+      if (GameState.Coins <= 0) {
+        // Cannot happen in play: a stake always leaves a coin.
+      } else if (GameState.Coins == 1) {
+        Notice(16, kLastCoin, "   ---PAUSED--- ");
+      } else if (GameState.TurnsToday >= GameState.MaxTurns) {
+        TurnLimitNotice();
+      } else {
+        PlayTurn();
+        if (GameState.TurnsToday >= GameState.MaxTurns) TurnLimitNotice();
+      }
+    } else if (k == 'H') {
+      ShowHelpFile();
+    } else if (k == 'L') {
+      ShowPlayerLog();
+    } else if (k == 'R') {
+      RedrawGameScreen();
+    } else if (k == 'Q') {
+      ClearPromptLine();
+      ShowPrompt("                   Are you sure? [Y/n]: ");
+      std::uint8_t a;
+      for (;;) {
+        a = Upper(GetKey());
+        if (a == 13) a = 'Y';
+        if (a == 'Y' || a == 'N') break;
+      }
+      PutText(0, 15, 0, std::string(1, static_cast<char>(a)));
+      if (a == 'Y') break;
+      ClearPromptLine();
+    }
+  }
+  CloseGame();
+}
+
+}  // namespace lotrin

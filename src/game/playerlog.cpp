@@ -1,0 +1,113 @@
+// The per-node player log: two lines a game, the last fifteen games.
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/text.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+constexpr std::size_t kKeepLines = 28;
+constexpr std::size_t kTrimAt = 30;
+
+void Check(int rc) {
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+}
+
+std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+
+}  // namespace
+
+std::string PlayerLogName() {
+  return DoorInfo.ProgramDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
+}
+
+void AppendPlayerLog(int turns, std::string_view outcome) {
+  const std::string name = PlayerLogName();
+  if (FileExists(name)) {
+    plat::DosFile f;
+    if (OpenWithRetry(f, name, OpenFor::kRead)) {
+      std::vector<std::string> lines;
+      plat::TextReader r;
+      plat::TextBegin(r, f);
+      std::string line;
+      while (plat::TextReadLine(r, line, 100)) lines.push_back(line);
+      int err = r.error;
+      Check(plat::FileClose(f));
+      Check(err);
+      if (lines.size() >= kTrimAt) {
+        std::string content;
+        for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i) content += lines[i] + "\r\n";
+        Check(plat::FileReplace(name, content));
+      }
+    }
+  }
+  plat::DosFile f;
+  if (!OpenWithRetry(f, name, OpenFor::kAppend)) return;
+  plat::WallTime t = plat::Now();
+  std::string date = (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" +
+                      std::to_string(t.year) + " ")
+                         .substr(0, 12);
+  std::string time = (std::to_string(t.hour) + ":" + TwoDigits(t.minute) + " ").substr(0, 6);
+  std::string entry = date + time + GameState.PlayerName.str() + ":\r\n" + "--" +
+                      std::to_string(turns) + " turns," + std::string(outcome.substr(0, 30)) + "\r\n";
+  int rc = plat::FileWrite(f, entry.data(), entry.size());
+  Check(plat::FileClose(f));
+  Check(rc);
+}
+
+void ShowPlayerLog() {
+  ClearBannerArea();
+  plat::DosFile f;
+  bool open = false;
+  for (int i = 0; i < 1000 && !open; ++i) {
+    int rc = plat::FileOpen(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite);
+    if (rc == 0) open = true;
+    if (rc != plat::kDosAccessDenied) break;
+  }
+  if (!open) {
+    PutText(0, 11, 0, At(6, 17) + "The log file is empty!");
+    plat::Delay(1000);
+    DrawBanner();
+    return;
+  }
+  PutText(0, 14, 0, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
+  PutText(0, 15, 0, At(6, 16) + " -------------------------------------");
+  int k = 2;
+  plat::TextReader r;
+  plat::TextBegin(r, f);
+  std::string line;
+  while (plat::TextReadLine(r, line, 255)) {
+    PutText(0, 12, 0, At(5 + k, 16) + " ");
+    PutText(0, 12, 0, line.substr(0, 39));
+    ++k;
+    if (k == 12) {
+      k = 0;
+      ClearPromptLine();
+      GotoRowCol(2, 36);
+      PromptKey("     ---PAUSED---      ", 10);
+      ClearPromptLine();
+      ClearBannerArea();
+    }
+  }
+  int err = r.error;
+  Check(plat::FileClose(f));
+  Check(err);
+  GotoRowCol(2, 36);
+  PromptKey("     ---PAUSED---      ", 10);
+  ClearPromptLine();
+  ClearBannerArea();
+  DrawBanner();
+  ShowTitleBar();
+}
+
+}  // namespace lotrin

@@ -1,0 +1,256 @@
+// The game's per-day files beside the program: the date file, the callers
+// who broke the bank today, and the turns played today.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/text.h"
+#include "console/output.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/runtime.h"
+
+namespace lotrin {
+namespace {
+
+constexpr int kRetryLimit = 300;   // attempts of the open-retry rule
+constexpr int kLockWaitMs = 5000;  // how long a node waits for another's turns update
+
+std::string InProgramDir(const char* name) { return DoorInfo.ProgramDir.str() + name; }
+std::string DateFile() { return InProgramDir("Lotrin.DTE"); }
+std::string BarredFile() { return InProgramDir("Lotrin.USR"); }
+std::string TurnsFile() { return InProgramDir("Lotrin.TRN"); }
+std::string TurnsLock() { return InProgramDir("Lotrin.LCK"); }
+
+int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
+  switch (mode) {
+    case OpenFor::kRead:
+      return plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyWrite);
+    case OpenFor::kAppend:
+      return plat::FileAppend(f, name, plat::Share::kDenyWrite);
+    case OpenFor::kCreate:
+      return plat::FileCreate(f, name, plat::Share::kDenyWrite);
+  }
+  return plat::kDosAccessDenied;
+}
+
+// Opens with a few immediate attempts while another node holds the file.
+bool OpenBounded(plat::DosFile& f, std::string_view name, plat::Access access, int attempts) {
+  for (int i = 0; i < attempts; ++i) {
+    int rc = plat::FileOpen(f, name, access, plat::Share::kDenyWrite);
+    if (rc == 0) return true;
+    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return false;
+  }
+  return false;
+}
+
+void WriteOrFail(plat::DosFile& f, const std::string& s) {
+  int rc = plat::FileWrite(f, s.data(), s.size());
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+}
+
+void CloseOrFail(plat::DosFile& f) {
+  int rc = plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+}
+
+// The name part of a turns-file line: the text before its first colon, at
+// most 35 characters.
+std::string NamePart(const std::string& line) {
+  std::size_t colon = line.find(':');
+  return line.substr(0, std::min<std::size_t>(colon, 35));
+}
+
+void DeleteDayFile(const std::string& name) {
+  plat::DosFile f;
+  for (int i = 0; i < 50; ++i) {
+    int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyWrite);
+    if (rc == 0) {
+      CloseOrFail(f);
+      rc = plat::FileErase(name);
+      if (rc != 0 && rc != plat::kDosFileNotFound) LOTRIN_RUNERROR(rc);
+      return;
+    }
+    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return;
+  }
+}
+
+}  // namespace
+
+bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode) {
+  int attempts = 0;
+  for (;;) {
+    int rc = OpenOnce(f, name, mode);
+    if (rc == 0) return true;
+    if (rc == plat::kDosFileNotFound && mode != OpenFor::kCreate) {
+      plat::DosFile c;
+      int cr = plat::FileCreate(c, name, plat::Share::kDenyNone);
+      if (cr == plat::kDosPathNotFound) return false;
+      if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
+      if (cr == 0) CloseOrFail(c);
+    } else if (rc == plat::kDosPathNotFound) {
+      return false;
+    }
+    // Access denied, or any other result: bounded the same way.
+    if (++attempts >= kRetryLimit) return false;
+  }
+}
+
+double DayNumber(int y, int m, int d) {
+  if (d < 1 || d > 31 || m < 1) return -1;
+  if (y < 100) y += 1900;
+  long a = (m - 14) / 12;
+  long r = d - 32075 + 1461L * (y + 4800 + a) / 4 + 367L * (m - 2 - 12 * a) / 12 -
+           3 * ((y + 4900 + a) / 100) / 4;
+  return static_cast<double>(r);
+}
+
+void RealToBytes(double v, std::uint8_t out[6]) {
+  for (int i = 0; i < 6; ++i) out[i] = 0;
+  if (v == 0) return;
+  bool neg = v < 0;
+  if (neg) v = -v;
+  int e = 0;
+  double frac = std::frexp(v, &e);  // v = frac * 2^e, frac in [0.5, 1)
+  // v = (1 + m / 2^39) * 2^(e - 1): exponent byte is e - 1 + 129.
+  double mant = (frac * 2 - 1) * 549755813888.0;  // 2^39
+  auto m = static_cast<std::uint64_t>(std::llround(mant));
+  if (m >= (1ULL << 39)) {
+    m = 0;
+    ++e;
+  }
+  out[0] = static_cast<std::uint8_t>(e - 1 + 129);
+  for (int i = 0; i < 5; ++i) out[1 + i] = static_cast<std::uint8_t>(m >> (8 * i));
+  if (neg) out[5] |= 0x80;
+}
+
+double BytesToReal(const std::uint8_t in[6]) {
+  if (in[0] == 0) return 0;
+  std::uint64_t m = 0;
+  for (int i = 0; i < 5; ++i) m |= static_cast<std::uint64_t>(in[1 + i]) << (8 * i);
+  bool neg = (m >> 39) & 1;
+  m &= (1ULL << 39) - 1;
+  double v = std::ldexp(1.0 + static_cast<double>(m) / 549755813888.0, in[0] - 129);
+  return neg ? -v : v;
+}
+
+void DailyReset() {
+  GameState.NewDay = false;
+  plat::WallTime t = plat::Now();
+  double today = DayNumber(t.year, t.month, t.day);
+  plat::DosFile f;
+  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, 50)) return;
+  std::uint8_t rec[6];
+  int rc = plat::FileReadRecord(f, 0, rec, 6);
+  if (rc != 0) {
+    plat::FileClose(f);
+    LOTRIN_RUNERROR(rc);
+  }
+  if (BytesToReal(rec) == today) {
+    CloseOrFail(f);
+    return;
+  }
+  GameState.NewDay = true;
+  RealToBytes(today, rec);
+  rc = plat::FileSeek(f, 0);
+  if (rc == 0) rc = plat::FileTruncate(f);
+  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
+  if (rc != 0) {
+    plat::FileClose(f);
+    LOTRIN_RUNERROR(rc);
+  }
+  CloseOrFail(f);
+  DeleteDayFile(BarredFile());
+  DeleteDayFile(TurnsFile());
+}
+
+bool IsBarredToday() {
+  if (!FileExists(BarredFile())) return false;
+  plat::DosFile f;
+  if (!OpenBounded(f, BarredFile(), plat::Access::kRead, 100)) return false;
+  plat::TextReader r;
+  plat::TextBegin(r, f);
+  std::string line;
+  std::string me = UpperCase(GameState.PlayerName.str());
+  bool found = false;
+  while (plat::TextReadLine(r, line, 255)) {
+    if (UpperCase(line) == me) {
+      found = true;
+      break;
+    }
+  }
+  int err = r.error;
+  CloseOrFail(f);
+  if (err != 0) LOTRIN_RUNERROR(err);
+  return found;
+}
+
+void LoadTurnsToday() {
+  if (!FileExists(TurnsFile())) return;
+  plat::DosFile f;
+  bool open = false;
+  for (int i = 0; i < 200 && !open; ++i) {
+    int rc = plat::FileOpen(f, TurnsFile(), plat::Access::kRead, plat::Share::kDenyWrite);
+    if (rc == 0) open = true;
+    if (rc == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
+  }
+  if (!open) plat::Halt(11);
+  plat::TextReader r;
+  plat::TextBegin(r, f);
+  std::string line;
+  while (plat::TextReadLine(r, line, 255)) {
+    std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    if (NamePart(line) == GameState.PlayerName.str()) {
+      GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
+    }
+  }
+  int err = r.error;
+  CloseOrFail(f);
+  if (err != 0) LOTRIN_RUNERROR(err);
+}
+
+// The caller's line replaces any earlier ones. Nodes settling at the same
+// moment take turns through a lock, and the new file is written beside the
+// old one and renamed over it, so no node's count is lost and a crash never
+// leaves half a file.
+void SaveTurnsToday() {
+  plat::FileLock lock;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return;
+  std::string content;
+  plat::DosFile f;
+  if (OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) {
+    plat::TextReader r;
+    plat::TextBegin(r, f);
+    std::string line;
+    while (plat::TextReadLine(r, line, 255)) {
+      bool mine = line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
+      if (!mine) content += line + "\r\n";
+    }
+    int err = r.error;
+    CloseOrFail(f);
+    if (err != 0) {
+      plat::LockRelease(lock);
+      LOTRIN_RUNERROR(err);
+    }
+  } else {
+    plat::LockRelease(lock);
+    return;  // the rule gave up: another node kept it, or the path is gone
+  }
+  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
+  int rc = plat::FileReplace(TurnsFile(), content);
+  plat::LockRelease(lock);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+}
+
+void AddToBarredList() {
+  plat::DosFile f;
+  if (!OpenWithRetry(f, BarredFile(), OpenFor::kAppend)) return;
+  WriteOrFail(f, UpperCase(GameState.PlayerName.str()) + "\r\n");
+  CloseOrFail(f);
+}
+
+}  // namespace lotrin

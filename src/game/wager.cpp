@@ -1,0 +1,182 @@
+// One turn: the stake, the bet, the tumbling dice and the payout; and the
+// program's random generator.
+#include <string>
+
+#include "bbslink/text.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+#include "platform/clock.h"
+#include "platform/wait.h"
+
+namespace lotrin {
+namespace {
+
+#define SQ "\xFE"
+constexpr const char* kFaces[7][3] = {
+    {"       ", "       ", "       "},
+    {"       ", "   " SQ "   ", "       "},
+    {"       ", " " SQ "   " SQ " ", "       "},
+    {"     " SQ " ", "   " SQ "   ", " " SQ "     "},
+    {" " SQ "   " SQ " ", "       ", " " SQ "   " SQ " "},
+    {" " SQ "   " SQ " ", "   " SQ "   ", " " SQ "   " SQ " "},
+    {" " SQ "   " SQ " ", " " SQ "   " SQ " ", " " SQ "   " SQ " "},
+};
+#undef SQ
+
+constexpr int kLeftDieCol = 22;
+constexpr int kRightDieCol = 30;
+constexpr int kDieTopRow = 19;
+
+void BlankDie(int col) {
+  for (int r = 0; r < 3; ++r) {
+    GotoRowCol(kDieTopRow + r, col);
+    PutText(1, 1, 0, "       ");
+  }
+}
+
+}  // namespace
+
+const char* const* DieFace(int face) { return kFaces[(face >= 1 && face <= 6) ? face : 0]; }
+
+void DrawDie(int col, int face) {
+  const char* const* rows = DieFace(face);
+  for (int r = 0; r < 3; ++r) {
+    GotoRowCol(kDieTopRow + r, col);
+    PutText(7, 1, 0, rows[r]);
+  }
+}
+
+void Randomize() {
+  plat::WallTime t = plat::Now();
+  RandSeed = (static_cast<std::uint32_t>(t.second * 256 + t.hundredths) << 16) +
+             static_cast<std::uint32_t>(t.hour * 256 + t.minute);
+}
+
+std::uint16_t Random(std::uint16_t n) {
+  RandSeed = RandSeed * 134775813u + 1u;
+  return static_cast<std::uint16_t>((static_cast<std::uint64_t>(RandSeed) * n) >> 32);
+}
+
+std::int16_t RollDie() {
+  std::uint16_t n = 201;
+  std::uint16_t r;
+  do {
+    r = Random(n);
+    ++n;
+  } while (r < 1 || r > 6);
+  return static_cast<std::int16_t>(r);
+}
+
+void DeductWager(std::int32_t w) {
+  GameState.Coins -= w;
+  ClearCoinsField();
+  ShowCoinsField(GameState.Coins);
+  GameState.Minutes -= w * GameState.CoinMinutes;
+  ClearMinutesField();
+  ShowMinutesField(GameState.Minutes);
+}
+
+void CreditWin(std::int32_t c) {
+  GameState.Coins += c;
+  ClearCoinsField();
+  ShowCoinsField(GameState.Coins);
+  ClearMinutesField();
+  GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
+  ShowMinutesField(GameState.Minutes);
+  if (GameState.Minutes >= GameState.BankLimit) {
+    ClearPromptLine();
+    ShowPrompt("             You Broke the Bank!");
+    GameState.BrokeBank = true;
+    plat::Delay(3000);
+    CloseGame();
+  }
+}
+
+std::int16_t AskWager() {
+  for (;;) {
+    ClearPromptLine();
+    std::string prompt = "Enter number of coins to wager (1.." + IntText(GameState.MaxWager);
+    prompt += GameState.LastWager.empty() ? "):" : ") [" + GameState.LastWager.str() + "]:";
+    ShowPrompt(prompt);
+    PutText(0, 15, 0, " ");
+    std::string answer = InputLine("", 0, 3);
+    if (answer.empty() && !GameState.LastWager.empty()) answer = GameState.LastWager.str();
+    std::int16_t v = 0;
+    if (!ParseInt16(answer, v) || v <= 0) continue;
+    if (v > GameState.MaxWager || v > GameState.Coins - 1) {
+      ClearPromptLine();
+      ShowPrompt("You cannot wager that many coins!");
+      plat::Delay(2000);
+      continue;
+    }
+    GameState.LastWager = IntText(v);
+    ShowWagerField(GameState.LastWager.str());
+    ClearPromptLine();
+    return v;
+  }
+}
+
+void AskBet() {
+  GameState.BetUnder = GameState.BetOver = GameState.BetSeven = false;
+  ClearPromptLine();
+  ShowPrompt("Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
+  std::uint8_t k;
+  for (;;) {
+    k = GetKey();
+    if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
+    if (k == 'U' || k == 'O' || k == 'S') break;
+  }
+  PutText(0, 15, 0, std::string(1, static_cast<char>(k)));
+  GameState.BetUnder = k == 'U';
+  GameState.BetOver = k == 'O';
+  GameState.BetSeven = k == 'S';
+}
+
+void PayOut(int left, int right) {
+  ClearPromptLine();
+  int sum = left + right;
+  if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
+    std::int32_t amount = 2 * GameState.Wager;
+    ShowPrompt("                       Paying " + IntText(amount) + " Coins");
+    CreditWin(amount);
+  } else if (sum == 7 && GameState.BetSeven) {
+    std::int32_t amount = 4 * GameState.Wager;
+    ShowPrompt("                       Paying " + IntText(amount) + " Coins!");
+    CreditWin(amount);
+  } else {
+    ShowPrompt("                           You Lose!");
+  }
+}
+
+void RollDice() {
+  ClearPromptLine();
+  ShowTitleBar();
+  BlankDie(kLeftDieCol);
+  BlankDie(kRightDieCol);
+  int left = RollDie();
+  int right = RollDie();
+  for (int frame = 0; frame < 5; ++frame) {
+    int a = RollDie();
+    int b = RollDie();
+    DrawDie(kLeftDieCol, a);
+    DrawDie(kRightDieCol, b);
+  }
+  DrawDie(kLeftDieCol, left);
+  DrawDie(kRightDieCol, right);
+  PayOut(left, right);
+}
+
+void PlayTurn() {
+  ClearWagerField();
+  GameState.TurnsToday = static_cast<std::int16_t>(GameState.TurnsToday + 1);
+  ClearTurnsField();
+  ShowTurnsField(GameState.TurnsToday);
+  GameState.Wager = AskWager();
+  DeductWager(GameState.Wager);
+  AskBet();
+  RollDice();
+}
+
+}  // namespace lotrin

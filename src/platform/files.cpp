@@ -1,0 +1,646 @@
+// Files with DOS semantics on Linux.
+//
+// Names. Every component of a path is looked up in its directory without
+// regard to ASCII case: an exact match wins, otherwise the first matching
+// entry in byte order. Once a component is missing, the rest of the path
+// keeps the spelling given (it cannot exist).
+//
+// Sharing. An open with write access, or one that denies write to others,
+// advertises that with a record lock on a byte far past any real data:
+// kWriteByte for "open with write access", kDenyByte for "denies write".
+// A new open tests the byte it conflicts with (F_OFD_GETLK) and takes its
+// own while it holds kMutexByte, so that two opens that exclude each other
+// cannot both pass the test. The mutex is a write lock for an open with
+// write access and a read lock for a read-only one: a descriptor can only
+// take the lock kinds its access allows, and two read-only opens never
+// exclude each other anyway. Locks belong to the open file description, so
+// they end with the open (also when the process is killed), and two opens
+// in one process conflict as opens from two processes do. Where the kernel
+// has no OFD locks (EINVAL), process-owned locks are used instead; then
+// opens within one process do not see each other. A file system without
+// record locks (ENOLCK) cannot enforce sharing; opens proceed there as on
+// DOS without SHARE.
+//
+// Files opened for writing only are opened read-write underneath, so that
+// their advertisement can be a shared lock like every other; FileRead still
+// refuses them. Only where the file is not readable is it opened write-only.
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace lotrin::plat {
+namespace {
+
+constexpr off_t kMutexByte = 0x7FFFFF00;
+constexpr off_t kWriteByte = kMutexByte + 1;
+constexpr off_t kDenyByte = kMutexByte + 2;  // kWriteByte and kDenyByte are adjacent
+
+constexpr std::size_t kTextChunk = 4096;  // bytes a text reader asks for at once
+
+int gShareRetries = 0;
+long gShareDelayNs = 0;
+bool gClassicLocks = false;  // the kernel answered EINVAL to an OFD lock
+unsigned gTempCounter = 0;
+
+bool IsSep(char c) {
+  return c == '/' || c == '\\';
+}
+char AsciiLower(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool HasLetter(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); });
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+  }
+  return true;
+}
+
+// A name with a NUL in it cannot be handed to the kernel.
+bool BadName(std::string_view s) {
+  return s.find('\0') != std::string_view::npos;
+}
+
+// Ends with a descriptor on an error path, where nothing more can be done
+// about a failing close.
+void Discard(int fd) {
+  if (fd >= 0 && close(fd) != 0) return;
+}
+
+// Removes a file of our own on an error path; the error being reported
+// matters more than one about the clean-up.
+void RemoveQuietly(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return;
+}
+
+void SleepNs(long ns) {
+  if (ns <= 0) return;
+  timespec ts{ns / 1000000000L, ns % 1000000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+// The entry of `dir` (empty or ending in "/") that `name` means, or empty
+// when there is none.
+std::string MatchEntry(const std::string& dir, const std::string& name) {
+  if (name.empty() || BadName(name)) return {};
+  struct stat st;
+  if (lstat((dir + name).c_str(), &st) == 0) return name;
+  if (errno != ENOENT || !HasLetter(name)) return {};
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return {};
+  std::string best;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view n = e->d_name;
+    // std::string_view compares as unsigned bytes: byte order.
+    if (SameNoCase(n, name) && (best.empty() || n < best)) best = n;
+  }
+  closedir(d);  // fails only for a stream that is not open
+  return best;
+}
+
+// The directory part of a resolved path, for "does the directory exist".
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool DirExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The DOS result for a failed open, create, erase or rename of `path`.
+int DosError(int err, const std::string& path) {
+  switch (err) {
+    case ENOENT:
+      return DirExists(ParentOf(path)) ? kDosFileNotFound : kDosPathNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyFiles;
+    case ENOSPC:
+    case EDQUOT:
+    case EIO:
+    case EFBIG:
+      return kDosWriteError;
+    default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EBUSY, EEXIST, ...
+      return kDosAccessDenied;
+  }
+}
+
+// The DOS result for a failed write or truncation on an open file.
+int WriteError(int err) {
+  switch (err) {
+    case EBADF:
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return kDosAccessDenied;
+    default:
+      return kDosWriteError;
+  }
+}
+
+int OpenFd(const std::string& path, int flags, mode_t mode) {
+  for (;;) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd >= 0 || errno != EINTR) return fd;
+  }
+}
+
+flock Range(short type, off_t start, off_t len) {
+  flock fl{};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  fl.l_pid = 0;  // OFD locks require 0
+  return fl;
+}
+
+// One record-lock call; 0, or -1 with errno.
+int LockCall(int fd, int ofdCmd, int classicCmd, flock& fl) {
+  for (;;) {
+    if (fcntl(fd, gClassicLocks ? classicCmd : ofdCmd, &fl) == 0) return 0;
+    if (errno == EINTR) continue;
+    if (errno == EINVAL && !gClassicLocks) {
+      gClassicLocks = true;
+      continue;
+    }
+    return -1;
+  }
+}
+
+int SetLock(int fd, short type, off_t start, off_t len, bool wait) {
+  flock fl = Range(type, start, len);
+  return wait ? LockCall(fd, F_OFD_SETLKW, F_SETLKW, fl) : LockCall(fd, F_OFD_SETLK, F_SETLK, fl);
+}
+
+// 1 when an open other than this one holds a lock in the range, 0 when
+// none does, -1 with errno on failure.
+int HeldByOthers(int fd, off_t start, off_t len) {
+  flock fl = Range(F_WRLCK, start, len);
+  if (LockCall(fd, F_OFD_GETLK, F_GETLK, fl) != 0) return -1;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+bool LockBusy(int err) {
+  return err == EAGAIN || err == EACCES || err == EDEADLK;
+}
+
+enum class ShareTry { kTaken, kBusy, kNoLocks };
+
+ShareTry ShareFailure(int err) {
+  return LockBusy(err) ? ShareTry::kBusy : ShareTry::kNoLocks;
+}
+
+// One attempt at taking this open's share locks.
+ShareTry ShareTake(int fd, bool readable, bool writer, bool denier) {
+  if (!writer && !denier) return ShareTry::kTaken;  // read-only, deny none: never refused
+  // A writer must find no deny-write open; a denier no open with write access.
+  const off_t testStart = denier ? kWriteByte : kDenyByte;
+  const off_t testLen = (writer && denier) ? 2 : 1;
+  const off_t takeStart = writer ? kWriteByte : kDenyByte;
+  const short mutexType = writer ? F_WRLCK : F_RDLCK;
+  const short adType = readable ? F_RDLCK : F_WRLCK;
+
+  if (SetLock(fd, mutexType, kMutexByte, 1, true) != 0) return ShareFailure(errno);
+  ShareTry result = ShareTry::kTaken;
+  const int held = HeldByOthers(fd, testStart, testLen);
+  if (held < 0) {
+    result = ShareFailure(errno);
+  } else if (held > 0) {
+    result = ShareTry::kBusy;
+  } else if (SetLock(fd, adType, takeStart, testLen, false) != 0) {
+    result = ShareFailure(errno);
+  }
+  // A mutex that cannot be dropped stays with the open; refusing the open
+  // closes it, which drops everything.
+  if (SetLock(fd, F_UNLCK, kMutexByte, 1, false) != 0) return ShareTry::kBusy;
+  return result;
+}
+
+// Takes the share locks, with the DOS sharing retries; false on a conflict.
+bool ShareAcquire(int fd, bool readable, bool writer, bool denier) {
+  for (int attempt = 0;; ++attempt) {
+    if (ShareTake(fd, readable, writer, denier) != ShareTry::kBusy) return true;
+    if (attempt >= gShareRetries) return false;
+    SleepNs(gShareDelayNs);
+  }
+}
+
+enum OpenKind { kOpenExisting, kOpenCreate, kOpenAppend };
+
+int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenKind kind) {
+  if (f.fd >= 0) FileClose(f);
+  if (BadName(path)) return kDosPathNotFound;
+  const std::string real = ResolvePath(path);
+  int flags = access == Access::kRead ? O_RDONLY : O_RDWR;
+  if (kind == kOpenCreate) flags |= O_CREAT;
+  if (kind == kOpenAppend) flags |= O_APPEND;
+  int fd = OpenFd(real, flags, 0666);
+  bool readable = true;
+  if (fd < 0 && errno == EACCES && access == Access::kWrite) {
+    fd = OpenFd(real, (flags & ~O_ACCMODE) | O_WRONLY, 0666);
+    readable = false;
+  }
+  if (fd < 0) return DosError(errno, real);
+
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    Discard(fd);
+    return kDosAccessDenied;
+  }
+  if (!ShareAcquire(fd, readable, access != Access::kRead, share == Share::kDenyWrite)) {
+    Discard(fd);
+    return kDosAccessDenied;
+  }
+  // A create truncates only once the sharing check let it in.
+  if (kind == kOpenCreate) {
+    int rc;
+    while ((rc = ftruncate(fd, 0)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      const int err = errno;
+      Discard(fd);
+      return WriteError(err);
+    }
+  }
+  if (kind == kOpenAppend && lseek(fd, 0, SEEK_END) < 0) {
+    Discard(fd);
+    return kDosAccessDenied;
+  }
+  f.fd = fd;
+  f.access = access;
+  f.path = real;
+  return kDosOk;
+}
+
+}  // namespace
+
+std::string ResolvePath(std::string_view dosPath) {
+  std::string out;
+  std::size_t i = 0;
+  const std::size_t n = dosPath.size();
+  if (n > 0 && IsSep(dosPath[0])) out = "/";
+  bool matching = true;
+  while (i < n) {
+    while (i < n && IsSep(dosPath[i])) ++i;
+    if (i >= n) break;
+    std::size_t j = i;
+    while (j < n && !IsSep(dosPath[j])) ++j;
+    std::string comp(dosPath.substr(i, j - i));
+    if (matching) {
+      std::string found = MatchEntry(out, comp);
+      if (found.empty()) {
+        matching = false;
+      } else {
+        comp = std::move(found);
+      }
+    }
+    out += comp;
+    if (j < n) out += '/';
+    i = j;
+  }
+  return out;
+}
+
+int FileOpen(DosFile& f, std::string_view path, Access access, Share share) {
+  return OpenDos(f, path, access, share, kOpenExisting);
+}
+
+int FileCreate(DosFile& f, std::string_view path, Share share) {
+  return OpenDos(f, path, Access::kReadWrite, share, kOpenCreate);
+}
+
+int FileAppend(DosFile& f, std::string_view path, Share share) {
+  return OpenDos(f, path, Access::kWrite, share, kOpenAppend);
+}
+
+int FileClose(DosFile& f) {
+  if (f.fd < 0) return kDosNotOpen;
+  const int fd = f.fd;
+  f.fd = -1;
+  // The descriptor is gone whatever close answers; an error here is a
+  // write that did not reach the disk (NFS reports them late).
+  if (close(fd) != 0 && errno != EINTR) return kDosWriteError;
+  return kDosOk;
+}
+
+int FileRead(DosFile& f, void* buf, std::size_t n, std::size_t* got) {
+  std::size_t done = 0;
+  if (got != nullptr) *got = 0;
+  if (f.fd < 0) return kDosNotOpen;
+  if (f.access == Access::kWrite) return kDosAccessDenied;
+  char* p = static_cast<char*>(buf);
+  while (done < n) {
+    const ssize_t r = read(f.fd, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      if (got != nullptr) *got = done;
+      return errno == EBADF || errno == EISDIR ? kDosAccessDenied : kDosReadPastEnd;
+    }
+    if (r == 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  if (got != nullptr) *got = done;
+  return kDosOk;
+}
+
+int FileWrite(DosFile& f, const void* buf, std::size_t n) {
+  if (f.fd < 0) return kDosNotOpen;
+  if (f.access == Access::kRead) return kDosAccessDenied;
+  const char* p = static_cast<const char*>(buf);
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t w = write(f.fd, p + done, n - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return WriteError(errno);
+    }
+    if (w == 0) return kDosWriteError;
+    done += static_cast<std::size_t>(w);
+  }
+  return kDosOk;
+}
+
+int FileSeek(DosFile& f, std::int64_t pos) {
+  if (f.fd < 0) return kDosNotOpen;
+  // A position before the start can never be read: as past the end.
+  if (pos < 0) return kDosReadPastEnd;
+  if (lseek(f.fd, static_cast<off_t>(pos), SEEK_SET) < 0) return kDosAccessDenied;
+  return kDosOk;
+}
+
+int FileTruncate(DosFile& f) {
+  if (f.fd < 0) return kDosNotOpen;
+  if (f.access == Access::kRead) return kDosAccessDenied;
+  const off_t here = lseek(f.fd, 0, SEEK_CUR);
+  if (here < 0) return kDosAccessDenied;
+  for (;;) {
+    if (ftruncate(f.fd, here) == 0) return kDosOk;
+    if (errno != EINTR) return errno == EINVAL ? kDosAccessDenied : WriteError(errno);
+  }
+}
+
+int FileReadRecord(DosFile& f, std::int64_t pos, void* buf, std::size_t n) {
+  const int rc = FileSeek(f, pos);
+  if (rc != kDosOk) return rc;
+  std::size_t got = 0;
+  const int rr = FileRead(f, buf, n, &got);
+  if (rr != kDosOk) return rr;
+  return got < n ? kDosReadPastEnd : kDosOk;
+}
+
+int FileErase(std::string_view path) {
+  if (BadName(path)) return kDosPathNotFound;
+  const std::string real = ResolvePath(path);
+  if (unlink(real.c_str()) == 0) return kDosOk;
+  return DosError(errno, real);
+}
+
+int FileRename(std::string_view from, std::string_view to) {
+  if (BadName(from) || BadName(to)) return kDosPathNotFound;
+  const std::string src = ResolvePath(from);
+  struct stat st;
+  if (lstat(src.c_str(), &st) != 0) return DosError(errno, src);
+  const std::string dst = ResolvePath(to);
+  if (dst == src) return kDosOk;  // the same name, perhaps in another case
+  if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), RENAME_NOREPLACE) == 0) {
+    return kDosOk;
+  }
+  int err = errno;
+  if (err == EINVAL || err == ENOSYS) {
+    // No RENAME_NOREPLACE on this file system: test first.
+    if (lstat(dst.c_str(), &st) == 0) return kDosAccessDenied;
+    if (rename(src.c_str(), dst.c_str()) == 0) return kDosOk;
+    err = errno;
+  }
+  if (err == EEXIST || err == ENOTEMPTY) return kDosAccessDenied;
+  if (err == ENOENT) return kDosPathNotFound;  // the source exists: the target's directory does not
+  return DosError(err, dst);
+}
+
+bool FileExists(std::string_view path) {
+  if (path.empty() || BadName(path)) return false;
+  struct stat st;
+  return lstat(ResolvePath(path).c_str(), &st) == 0;
+}
+
+std::int64_t FileSize(std::string_view path) {
+  if (path.empty() || BadName(path)) return 0;
+  struct stat st;
+  if (stat(ResolvePath(path).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::int64_t>(st.st_size);
+}
+
+bool IsDirectory(std::string_view path) {
+  if (path.empty() || BadName(path)) return false;
+  return DirExists(ResolvePath(path));
+}
+
+int FileReplace(std::string_view path, std::string_view content) {
+  if (path.empty() || BadName(path)) return kDosPathNotFound;
+  std::string real = ResolvePath(path);
+  struct stat old;
+  if (lstat(real.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+    // The new file goes beside the file the link names, keeping the link.
+    if (char* target = realpath(real.c_str(), nullptr)) {
+      real = target;
+      std::free(target);
+    }
+  }
+  const bool hasOld = stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  const std::size_t slash = real.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? real : real.substr(slash + 1, std::string::npos);
+  const std::string stem = dir + "." + base.substr(0, 180) + "." + std::to_string(getpid()) + ".";
+  std::string tmp;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    tmp = stem + std::to_string(gTempCounter++) + ".tmp";
+    fd = OpenFd(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return DosError(errno, tmp);
+  }
+  if (fd < 0) return kDosAccessDenied;
+
+  if (hasOld) {
+    // Keep the old file's permission bits and, where we may, its owner.
+    // A file system without them (vfat) refuses; the content matters more.
+    const bool modeKept = fchmod(fd, old.st_mode & 07777) == 0;
+    const bool ownerKept = (old.st_uid == geteuid() && old.st_gid == getegid()) ||
+                           fchown(fd, old.st_uid, old.st_gid) == 0;
+    static_cast<void>(modeKept);
+    static_cast<void>(ownerKept);
+  }
+  DosFile tf;
+  tf.fd = fd;
+  tf.access = Access::kWrite;
+  int rc = FileWrite(tf, content.data(), content.size());
+  if (rc == kDosOk && fsync(fd) != 0 && errno != EINVAL) rc = kDosWriteError;
+  const int cr = FileClose(tf);
+  if (rc == kDosOk) rc = cr;
+  if (rc == kDosOk && rename(tmp.c_str(), real.c_str()) != 0) rc = DosError(errno, real);
+  if (rc != kDosOk) {
+    RemoveQuietly(tmp);
+    return rc;
+  }
+  // Make the rename itself durable; the new file is in place either way.
+  const int dfd = OpenFd(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY, 0);
+  if (dfd >= 0) {
+    const bool synced = fsync(dfd) == 0;  // some file systems cannot sync a directory
+    static_cast<void>(synced);
+    Discard(dfd);
+  }
+  return kDosOk;
+}
+
+void SetShareRetry(int retries, int delay) {
+  gShareRetries = std::clamp(retries, 0, 1000);
+  gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
+}
+
+bool LockAcquire(FileLock& lock, std::string_view path, int ms) {
+  LockRelease(lock);
+  if (path.empty() || BadName(path)) return false;
+  const int fd = OpenFd(ResolvePath(path), O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return false;
+  // Counted attempts, not a clock: a test's frozen clock must not hang us.
+  const int tries = std::max(ms, 0);
+  for (int i = 0;; ++i) {
+    if (SetLock(fd, F_WRLCK, 0, 0, false) == 0 || !LockBusy(errno)) {
+      // Without record locks on this file system there is nothing to wait for.
+      lock.fd = fd;
+      return true;
+    }
+    if (i >= tries) break;
+    SleepNs(1000000L);
+  }
+  Discard(fd);
+  return false;
+}
+
+void LockRelease(FileLock& lock) {
+  Discard(lock.fd);
+  lock.fd = -1;
+}
+
+void TextBegin(TextReader& r, DosFile& f) {
+  r.file = &f;
+  r.buf.clear();
+  r.pos = 0;
+  r.eof = false;
+  r.pendingCr = false;
+  r.error = 0;
+}
+
+namespace {
+
+bool TextRefill(TextReader& r) {
+  r.buf.resize(kTextChunk);
+  std::size_t got = 0;
+  const int rc = FileRead(*r.file, r.buf.data(), kTextChunk, &got);
+  r.buf.resize(got);
+  r.pos = 0;
+  if (rc != kDosOk) {
+    r.error = rc;
+    r.eof = true;
+    return false;
+  }
+  if (got == 0) r.eof = true;
+  return got > 0;
+}
+
+}  // namespace
+
+bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen) {
+  line.clear();
+  if (r.file == nullptr) {
+    r.error = kDosNotOpen;
+    return false;
+  }
+  if (r.error != 0) return false;
+  bool any = false;
+  for (;;) {
+    if (r.pos >= r.buf.size() && (r.eof || !TextRefill(r))) return r.error == 0 && any;
+    if (r.pendingCr) {
+      r.pendingCr = false;
+      if (r.buf[r.pos] == '\n') {
+        ++r.pos;
+        continue;
+      }
+    }
+    const std::size_t end = r.buf.find_first_of("\r\n", r.pos);
+    const std::size_t stop = end == std::string::npos ? r.buf.size() : end;
+    if (stop > r.pos) any = true;
+    if (line.size() < maxLen) {
+      line.append(r.buf, r.pos, std::min(stop - r.pos, maxLen - line.size()));
+    }
+    r.pos = stop;
+    if (end == std::string::npos) continue;
+    r.pendingCr = r.buf[end] == '\r';
+    ++r.pos;
+    return true;
+  }
+}
+
+std::string ExecutableDir() {
+  std::string buf(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < buf.size()) {
+      buf.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    if (buf.size() >= 65536) return {};
+    buf.resize(buf.size() * 2);
+  }
+  const std::size_t slash = buf.find_last_of('/');
+  if (slash == std::string::npos) return {};
+  return buf.substr(0, slash + 1);
+}
+
+std::string CurrentDir() {
+  std::string buf(256, '\0');
+  for (;;) {
+    if (getcwd(buf.data(), buf.size()) != nullptr) break;
+    if (errno != ERANGE || buf.size() >= 65536) return {};
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(buf.find('\0'));
+  if (buf.empty() || buf[0] != '/') return {};  // "(unreachable)": outside our root
+  if (buf.back() != '/') buf += '/';
+  return buf;
+}
+
+int ChangeDir(std::string_view path) {
+  if (path.empty() || BadName(path)) return kDosPathNotFound;
+  if (chdir(ResolvePath(path).c_str()) == 0) return kDosOk;
+  return errno == EACCES || errno == EPERM ? kDosAccessDenied : kDosPathNotFound;
+}
+
+}  // namespace lotrin::plat

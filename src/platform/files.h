@@ -1,0 +1,106 @@
+// Files with DOS semantics on Linux: names matched without regard to case in
+// every path component, "\" and "/" both separating directories, DOS result
+// codes, and the DOS sharing modes enforced between processes with POSIX
+// record locks (open-file-description locks where the kernel has them).
+//
+// Result codes: 0 done, 2 file not found, 3 path not found, 4 too many open
+// files, 5 access denied (permission, read-only file system, or a sharing
+// conflict), 100 read past end, 101 write error (disk full), 103 file not open.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace lotrin::plat {
+
+enum : int {
+  kDosOk = 0,
+  kDosFileNotFound = 2,
+  kDosPathNotFound = 3,
+  kDosTooManyFiles = 4,
+  kDosAccessDenied = 5,
+  kDosReadPastEnd = 100,
+  kDosWriteError = 101,
+  kDosNotOpen = 103,
+};
+
+enum class Access { kRead, kWrite, kReadWrite };
+enum class Share { kDenyNone, kDenyWrite };
+
+struct DosFile {
+  int fd = -1;
+  Access access = Access::kRead;
+  std::string path;  // the resolved Linux path
+};
+
+// The path with both separators turned into "/" and every existing component
+// matched without regard to case (exact match first, else the first match in
+// byte order). Components that do not exist keep the spelling given.
+std::string ResolvePath(std::string_view dosPath);
+
+// Opens an existing file. A sharing conflict answers 5 at once, after the
+// sharing retries set with SetShareRetry.
+int FileOpen(DosFile& f, std::string_view path, Access access, Share share);
+// Creates (or truncates) a file and opens it for reading and writing.
+int FileCreate(DosFile& f, std::string_view path, Share share);
+// Opens for appending at the end; the file must exist.
+int FileAppend(DosFile& f, std::string_view path, Share share);
+int FileClose(DosFile& f);
+// Reads up to n bytes; *got is how many came. Reading nothing at the end is
+// not an error here; record readers turn a short read into 100 themselves.
+int FileRead(DosFile& f, void* buf, std::size_t n, std::size_t* got);
+// Writes all n bytes (loops on short writes and EINTR); 101 on failure.
+int FileWrite(DosFile& f, const void* buf, std::size_t n);
+int FileSeek(DosFile& f, std::int64_t pos);
+int FileTruncate(DosFile& f);
+// Reads one whole record at pos: 100 when the file holds fewer bytes.
+int FileReadRecord(DosFile& f, std::int64_t pos, void* buf, std::size_t n);
+
+int FileErase(std::string_view path);
+int FileRename(std::string_view from, std::string_view to);
+// Any directory entry of that name, directories included.
+bool FileExists(std::string_view path);
+// Size in bytes of the entry, 0 when none.
+std::int64_t FileSize(std::string_view path);
+bool IsDirectory(std::string_view path);
+
+// Writes a whole file anew: the bytes go to a new file beside it, which is
+// then renamed over the old one, so a crash never leaves half a file.
+int FileReplace(std::string_view path, std::string_view content);
+
+// The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
+void SetShareRetry(int retries, int delay);
+
+// An exclusive lock on a small lock file, for serialising a multi-step
+// update between processes. Tries for about `ms` milliseconds.
+struct FileLock {
+  int fd = -1;
+};
+bool LockAcquire(FileLock& lock, std::string_view path, int ms);
+void LockRelease(FileLock& lock);
+
+// Text reading with CR LF, LF or CR line ends, through a buffer.
+struct TextReader {
+  DosFile* file = nullptr;
+  std::string buf;
+  std::size_t pos = 0;
+  bool eof = false;
+  bool pendingCr = false;  // a CR ended the last line; swallow one LF after it
+  int error = 0;
+};
+void TextBegin(TextReader& r, DosFile& f);
+// The next line without its end; false at the end of the file (or on an
+// error, then r.error is set). Lines longer than maxLen keep their first
+// maxLen characters, the rest of the line is skipped.
+bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen = 255);
+
+// The directory of the running executable, with a trailing "/".
+std::string ExecutableDir();
+// Current working directory with a trailing "/"; empty on failure.
+std::string CurrentDir();
+// Changes directory (names matched without regard to case). 0 or a DOS code.
+int ChangeDir(std::string_view path);
+
+}  // namespace lotrin::plat

@@ -1,0 +1,148 @@
+#include "platform/runtime.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace lotrin::plat {
+namespace {
+
+Proc gExitProc = nullptr;
+Proc gRestorers[8] = {};
+int gRestorerCount = 0;
+bool gExiting = false;
+int gExitCode = 0;
+RunErrorInfo gRunError;
+void (*gSignalAction)(int) = nullptr;
+volatile sig_atomic_t gPendingSignal = 0;
+sigset_t gWaitMask;
+
+void RunRestorers() {
+  for (int i = gRestorerCount - 1; i >= 0; --i) gRestorers[i]();
+}
+
+[[noreturn]] void Finish(int code) {
+  std::fflush(nullptr);
+  std::exit(code & 0xFF);
+}
+
+extern "C" void OnSignal(int sig) {
+  if (gPendingSignal == 0 || sig == SIGINT) gPendingSignal = sig;
+}
+
+// Source files whose places run-time errors name; the number is the index + 1.
+constexpr const char* kSourceFiles[] = {
+    "driver.cpp",   "cmdline.cpp",  "wager.cpp",    "menu.cpp",     "records.cpp",
+    "settle.cpp",   "playerlog.cpp", "screen.cpp",  "textfiles.cpp", "hotkeys.cpp",
+    "exitpath.cpp", "gamestate.cpp", "doorinfo.cpp", "dropfile.cpp", "timebank.cpp",
+    "multinode.cpp", "kit.cpp",     "text.cpp",     "output.cpp",   "input.cpp",
+    "fossil.cpp",   "statusbar.cpp", "display.cpp", "video.cpp",    "ra200.cpp",
+    "convert.cpp",  "files.cpp",    "clock.cpp",    "runtime.cpp",  "wait.cpp",
+    "sysop.cpp",
+};
+
+}  // namespace
+
+void SetExitProc(Proc p) { gExitProc = p; }
+Proc GetExitProc() { return gExitProc; }
+
+void AddFinalRestorer(Proc p) {
+  if (gRestorerCount < 8) gRestorers[gRestorerCount++] = p;
+}
+
+void Halt(int code) {
+  if (gExiting) {
+    // An end inside the exit procedure ends the process at once.
+    gExitCode = code;
+    RunRestorers();
+    Finish(code);
+  }
+  gExiting = true;
+  gExitCode = code;
+  if (gExitProc) {
+    Proc p = gExitProc;
+    gExitProc = nullptr;
+    p();
+  }
+  RunRestorers();
+  Finish(gExitCode);
+}
+
+void RunError(int code, const char* file, int line) {
+  if (!gExiting) {
+    gRunError.raised = true;
+    gRunError.code = code;
+    gRunError.file = SourceFileNumber(file);
+    gRunError.line = static_cast<std::uint16_t>(line);
+  }
+  Halt(code);
+}
+
+int ExitCode() { return gExitCode; }
+RunErrorInfo& RunError() { return gRunError; }
+bool Exiting() { return gExiting; }
+
+std::uint16_t SourceFileNumber(const char* path) {
+  const char* base = std::strrchr(path, '/');
+  base = base ? base + 1 : path;
+  for (std::size_t i = 0; i < sizeof kSourceFiles / sizeof kSourceFiles[0]; ++i) {
+    if (std::strcmp(base, kSourceFiles[i]) == 0) return static_cast<std::uint16_t>(i + 1);
+  }
+  return 0xFFFF;
+}
+
+void InstallSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  struct sigaction ign {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, nullptr);
+
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SIGINT);
+  sigaddset(&block, SIGHUP);
+  sigaddset(&block, SIGTERM);
+  sigprocmask(SIG_BLOCK, &block, &gWaitMask);
+  sigdelset(&gWaitMask, SIGINT);
+  sigdelset(&gWaitMask, SIGHUP);
+  sigdelset(&gWaitMask, SIGTERM);
+}
+
+void SetSignalAction(void (*action)(int sig)) { gSignalAction = action; }
+
+const void* WaitSigmask() { return &gWaitMask; }
+
+void CheckSignals() {
+  // A signal may be pending while blocked: look without waiting.
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    if (sigismember(&pending, SIGINT) || sigismember(&pending, SIGHUP) ||
+        sigismember(&pending, SIGTERM)) {
+      struct timespec zero {};
+      sigset_t all;
+      sigemptyset(&all);
+      sigaddset(&all, SIGINT);
+      sigaddset(&all, SIGHUP);
+      sigaddset(&all, SIGTERM);
+      int sig = sigtimedwait(&all, nullptr, &zero);
+      if (sig > 0) OnSignal(sig);
+    }
+  }
+  int sig = gPendingSignal;
+  if (sig != 0 && gSignalAction && !gExiting) {
+    gPendingSignal = 0;
+    gSignalAction(sig);
+  }
+}
+
+}  // namespace lotrin::plat

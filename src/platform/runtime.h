@@ -1,0 +1,47 @@
+// How the program ends. Every end goes through Halt: the installed exit
+// procedure runs once, then the final restorers (terminal modes), then the
+// process ends with the code. A run-time error is a Halt that also records
+// its code and the place it was raised (source file number, line).
+// Signals only set a flag; waits call the installed signal action at once.
+#pragma once
+
+#include <cstdint>
+
+namespace lotrin::plat {
+
+using Proc = void (*)();
+
+struct RunErrorInfo {
+  bool raised = false;
+  bool handled = false;
+  int code = 0;
+  std::uint16_t file = 0;  // number of the source file
+  std::uint16_t line = 0;
+};
+
+void SetExitProc(Proc p);
+Proc GetExitProc();
+// Restorers run after the exit procedure on every end, also a nested one.
+void AddFinalRestorer(Proc p);
+
+[[noreturn]] void Halt(int code);
+[[noreturn]] void RunError(int code, const char* file, int line);
+int ExitCode();
+RunErrorInfo& RunError();
+bool Exiting();
+
+// The number that identifies a source file in run-time error locations.
+std::uint16_t SourceFileNumber(const char* path);
+
+// SIGINT, SIGHUP and SIGTERM are blocked outside waits and only set a flag;
+// SIGPIPE is ignored. The action is called by the waits when a flag is seen.
+void InstallSignals();
+void SetSignalAction(void (*action)(int sig));
+// The signal mask to use in ppoll (the three unblocked).
+const void* WaitSigmask();
+// Calls the signal action if a signal arrived.
+void CheckSignals();
+
+}  // namespace lotrin::plat
+
+#define LOTRIN_RUNERROR(code) ::lotrin::plat::RunError((code), __FILE__, __LINE__)

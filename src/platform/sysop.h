@@ -1,0 +1,37 @@
+// The sysop's terminal: opened once, its modes saved and put in raw mode,
+// and restored on every end (also when the descriptor has died meanwhile).
+#pragma once
+
+#include <termios.h>
+
+#include <string>
+#include <string_view>
+
+namespace lotrin::plat {
+
+struct SysopTerm {
+  int inFd = -1;
+  int outFd = -1;
+  bool ownFds = false;   // opened by us (SYSOP_TTY), closed at the end
+  bool isTty = false;
+  bool saved = false;
+  termios savedModes{};
+  bool inputOpen = false;  // false after end of file or an error on input
+};
+
+// Uses the door's standard input and output.
+bool SysopOpenStdio(SysopTerm& t);
+// Opens a terminal device by path (read and write, not as controlling tty).
+bool SysopOpenPath(SysopTerm& t, std::string_view path);
+// Puts a terminal in raw mode (8 bits, no echo, no line editing, no signals).
+void SysopRaw(SysopTerm& t);
+// Restores the saved modes; tolerates a dead descriptor.
+void SysopRestore(SysopTerm& t);
+// Writes all bytes, waiting for room when the terminal is slow. False on
+// a dead terminal (the sysop's screen is then given up, not the door).
+bool SysopWrite(SysopTerm& t, std::string_view bytes);
+// Reads what is there without waiting; empty when nothing. Marks the input
+// closed on end of file or error.
+std::string SysopReadAvailable(SysopTerm& t);
+
+}  // namespace lotrin::plat

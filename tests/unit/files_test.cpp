@@ -1,0 +1,739 @@
+// The file layer: names without regard to case, DOS result codes, sharing
+// modes within a process and against another process, text line ends,
+// replacing files, the lock file, and the clock.
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+
+extern char** environ;
+
+namespace lotrin::plat {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long ElapsedUs(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count());
+}
+
+// Another process holding a file: lotrin_sharehold.
+struct Holder {
+  pid_t pid = -1;
+  int in = -1;   // its standard input; closing it ends a hold of 0 ms
+  int out = -1;  // its standard output
+};
+
+Holder SpawnHolder(const std::string& path, const char* mode, const char* ms) {
+  Holder h;
+  int inPipe[2];
+  int outPipe[2];
+  if (pipe2(inPipe, O_CLOEXEC) != 0) return h;
+  if (pipe2(outPipe, O_CLOEXEC) != 0) {
+    close(inPipe[0]);
+    close(inPipe[1]);
+    return h;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+  posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
+  std::string prog = LOTRIN_TEST_HELPER;
+  std::string p = path;
+  std::string m = mode;
+  std::string t = ms;
+  char* argv[] = {prog.data(), p.data(), m.data(), t.data(), nullptr};
+  if (posix_spawn(&h.pid, prog.c_str(), &fa, nullptr, argv, environ) != 0) h.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(inPipe[0]);
+  close(outPipe[1]);
+  h.in = inPipe[1];
+  h.out = outPipe[0];
+  return h;
+}
+
+// True once the holder said "held"; false when it ended without.
+bool WaitHeld(Holder& h) {
+  std::string got;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (got.find("held\n") == std::string::npos) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{h.out, POLLIN, 0};
+    const int pr = poll(&pfd, 1, static_cast<int>(left.count()));
+    if (pr < 0 && errno == EINTR) continue;
+    if (pr <= 0) return false;
+    char buf[64];
+    const ssize_t r = read(h.out, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    got.append(buf, static_cast<std::size_t>(r));
+  }
+  return true;
+}
+
+// Ends the hold and answers the holder's exit status (-1 when it did not exit).
+int Finish(Holder& h) {
+  if (h.in >= 0) close(h.in);
+  if (h.out >= 0) close(h.out);
+  h.in = h.out = -1;
+  if (h.pid < 0) return -1;
+  int status = 0;
+  pid_t w;
+  while ((w = waitpid(h.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  h.pid = -1;
+  if (w < 0 || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "lotrin-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    char* real = realpath(tmpl.c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    dir_ = std::string(real) + "/";
+    std::free(real);
+  }
+  void TearDown() override {
+    SetShareRetry(0, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+
+  std::string P(const std::string& rel) const { return dir_ + rel; }
+
+  void Put(const std::string& rel, const std::string& bytes) {
+    const int fd = open(P(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << rel;
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(close(fd), 0);
+  }
+  void MkDir(const std::string& rel) { ASSERT_EQ(mkdir(P(rel).c_str(), 0755), 0) << rel; }
+
+  std::string Get(const std::string& rel) const {
+    std::string out;
+    const int fd = open(P(rel).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "<missing>";
+    char buf[4096];
+    ssize_t r;
+    while ((r = read(fd, buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(r));
+    close(fd);
+    return out;
+  }
+
+  std::vector<std::string> List(const std::string& rel = "") const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(P(rel), ec)) {
+      names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string dir_;  // absolute, ends in "/"
+};
+
+TEST_F(FilesTest, ResolvesEveryComponentWithoutRegardToCase) {
+  MkDir("Node1");
+  Put("Node1/DORINFO1.DEF", "");
+  for (const char* n : {"door.cfg", "Door.Cfg", "DOOR.CFG"}) Put(n, "");
+  // Seven spellings of "abc", not "ABC": the byte-order first is "ABc",
+  // whatever order the directory hands them out in.
+  for (const char* n : {"abc", "abC", "aBc", "aBC", "Abc", "AbC", "ABc"}) Put(n, "");
+  Put("caf\xC9", "");  // not an ASCII letter: never folded
+
+  struct Case {
+    const char* given;
+    const char* want;
+  } cases[] = {
+      {"door.cfg", "door.cfg"},  // exact matches win
+      {"Door.Cfg", "Door.Cfg"},
+      {"dOOR.CFG", "DOOR.CFG"},  // else the first in byte order
+      {"ABC", "ABc"},
+      {"aBc", "aBc"},
+      {"node1\\dorinfo1.def", "Node1/DORINFO1.DEF"},
+      {"NODE1/DorInfo1.Def", "Node1/DORINFO1.DEF"},
+      {"node1\\\\/dorinfo1.def", "Node1/DORINFO1.DEF"},
+      {"node1\\", "Node1/"},
+      {"node1\\New.Txt", "Node1/New.Txt"},  // a new name keeps its spelling
+      {"NoDir\\Node1\\Door.CFG", "NoDir/Node1/Door.CFG"},
+      {"caf\xE9", "caf\xE9"},
+  };
+  std::string backslashed = dir_;
+  std::replace(backslashed.begin(), backslashed.end(), '/', '\\');
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolvePath(dir_ + c.given), dir_ + c.want) << c.given;
+    EXPECT_EQ(ResolvePath(backslashed + c.given), dir_ + c.want) << c.given;
+  }
+  EXPECT_EQ(ResolvePath(""), "");
+}
+
+TEST_F(FilesTest, ChangeDirAndRelativeNames) {
+  MkDir("Node1");
+  Put("Node1/DORINFO1.DEF", "x");
+  const std::string saved = CurrentDir();
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.back(), '/');
+
+  EXPECT_EQ(ChangeDir(P("NODE1")), kDosOk);
+  EXPECT_EQ(CurrentDir(), P("Node1/"));
+  EXPECT_EQ(ResolvePath("dorinfo1.def"), "DORINFO1.DEF");
+  EXPECT_EQ(ResolvePath("..\\NODE1\\Dorinfo1.def"), "../Node1/DORINFO1.DEF");
+  EXPECT_TRUE(FileExists("DorInfo1.Def"));
+  EXPECT_EQ(ChangeDir(".."), kDosOk);
+  EXPECT_EQ(CurrentDir(), dir_);
+  EXPECT_EQ(ChangeDir("nothere"), kDosPathNotFound);
+  EXPECT_EQ(CurrentDir(), dir_);
+  ASSERT_EQ(chdir(saved.c_str()), 0);
+}
+
+TEST_F(FilesTest, ExecutableDirIsWhereThisProgramIs) {
+  const std::string d = ExecutableDir();
+  ASSERT_FALSE(d.empty());
+  EXPECT_EQ(d.front(), '/');
+  EXPECT_EQ(d.back(), '/');
+  struct stat self;
+  struct stat there;
+  ASSERT_EQ(stat("/proc/self/exe", &self), 0);
+  ASSERT_EQ(stat((d + program_invocation_short_name).c_str(), &there), 0);
+  EXPECT_EQ(self.st_ino, there.st_ino);
+  EXPECT_EQ(self.st_dev, there.st_dev);
+}
+
+TEST_F(FilesTest, DosResultCodes) {
+  Put("Present.Txt", "abc");
+  MkDir("Sub");
+  DosFile f;
+  auto tryOpen = [&](const char* rel, Access a) {
+    const int rc = FileOpen(f, P(rel), a, Share::kDenyNone);
+    FileClose(f);
+    return rc;
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int want;
+  } cases[] = {
+      {"open existing", [&] { return tryOpen("present.txt", Access::kRead); }, kDosOk},
+      {"open missing file", [&] { return tryOpen("missing.txt", Access::kRead); },
+       kDosFileNotFound},
+      {"open in missing dir", [&] { return tryOpen("NoDir/x.txt", Access::kRead); },
+       kDosPathNotFound},
+      {"file as a dir", [&] { return tryOpen("present.txt/x", Access::kRead); }, kDosPathNotFound},
+      {"open dir to write", [&] { return tryOpen("sub", Access::kReadWrite); }, kDosAccessDenied},
+      {"open dir to read", [&] { return tryOpen("SUB", Access::kRead); }, kDosAccessDenied},
+      {"create in missing dir",
+       [&] {
+         const int rc = FileCreate(f, P("NoDir/x"), Share::kDenyNone);
+         FileClose(f);
+         return rc;
+       },
+       kDosPathNotFound},
+      {"append missing",
+       [&] {
+         const int rc = FileAppend(f, P("missing.txt"), Share::kDenyNone);
+         FileClose(f);
+         return rc;
+       },
+       kDosFileNotFound},
+      {"erase missing", [&] { return FileErase(P("missing.txt")); }, kDosFileNotFound},
+      {"erase in missing dir", [&] { return FileErase(P("NoDir/x")); }, kDosPathNotFound},
+      {"erase a dir", [&] { return FileErase(P("sub")); }, kDosAccessDenied},
+      {"rename missing", [&] { return FileRename(P("missing"), P("x")); }, kDosFileNotFound},
+      {"rename onto existing", [&] { return FileRename(P("present.txt"), P("SUB")); },
+       kDosAccessDenied},
+      {"rename into missing dir", [&] { return FileRename(P("present.txt"), P("NoDir/x")); },
+       kDosPathNotFound},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(), c.want) << c.what;
+  EXPECT_EQ(Get("Present.Txt"), "abc");
+
+  // Reading a write-only open and writing a read-only one are refused.
+  char b[4];
+  std::size_t got = 0;
+  ASSERT_EQ(FileOpen(f, P("PRESENT.TXT"), Access::kRead, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileWrite(f, "x", 1), kDosAccessDenied);
+  EXPECT_EQ(FileTruncate(f), kDosAccessDenied);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  ASSERT_EQ(FileOpen(f, P("PRESENT.TXT"), Access::kWrite, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileRead(f, b, sizeof b, &got), kDosAccessDenied);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(Get("Present.Txt"), "abc");
+}
+
+TEST_F(FilesTest, NotOpenIs103) {
+  DosFile f;
+  char b[4];
+  std::size_t got = 7;
+  EXPECT_EQ(FileRead(f, b, sizeof b, &got), kDosNotOpen);
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(FileWrite(f, "x", 1), kDosNotOpen);
+  EXPECT_EQ(FileSeek(f, 0), kDosNotOpen);
+  EXPECT_EQ(FileTruncate(f), kDosNotOpen);
+  EXPECT_EQ(FileReadRecord(f, 0, b, 1), kDosNotOpen);
+  EXPECT_EQ(FileClose(f), kDosNotOpen);
+
+  Put("a", "line\r\n");
+  ASSERT_EQ(FileOpen(f, P("a"), Access::kRead, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosNotOpen);
+  TextReader r;
+  TextBegin(r, f);
+  std::string line;
+  EXPECT_FALSE(TextReadLine(r, line));
+  EXPECT_EQ(r.error, kDosNotOpen);
+}
+
+// Runs as root here, which passes every permission check: the refusal is
+// shown from a child that gave up root.
+TEST_F(FilesTest, PermissionDeniedIs5) {
+  Put("Secret.Dat", "x");
+  ASSERT_EQ(chmod(P("Secret.Dat").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  auto attempt = [&]() {
+    DosFile f;
+    const int a = FileOpen(f, P("secret.dat"), Access::kRead, Share::kDenyNone);
+    const int b = FileCreate(f, P("NewOne.Dat"), Share::kDenyNone);
+    const int c = FileErase(P("SECRET.DAT"));
+    const int d = FileReplace(P("secret.dat"), "y");
+    return (a == kDosAccessDenied ? 1 : 0) | (b == kDosAccessDenied ? 2 : 0) |
+           (c == kDosAccessDenied ? 4 : 0) | (d == kDosAccessDenied ? 8 : 0);
+  };
+  if (geteuid() != 0) {
+    ASSERT_EQ(chmod(P("Secret.Dat").c_str(), 0), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    EXPECT_EQ(attempt(), 15);
+    ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+    return;
+  }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(attempt());
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot give up root here";
+  EXPECT_EQ(WEXITSTATUS(status), 15);
+  EXPECT_EQ(Get("Secret.Dat"), "x");
+  EXPECT_EQ(List(), std::vector<std::string>{"Secret.Dat"});
+}
+
+TEST_F(FilesTest, TooManyOpenFilesIs4) {
+  Put("f", "x");
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 40;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<DosFile> files(64);
+  int rc = kDosOk;
+  for (DosFile& f : files) {
+    rc = FileOpen(f, P("F"), Access::kRead, Share::kDenyNone);
+    if (rc != kDosOk) break;
+  }
+  for (DosFile& f : files) FileClose(f);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_EQ(rc, kDosTooManyFiles);
+}
+
+TEST_F(FilesTest, DiskFullIs101) {
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, "/dev/full", Access::kWrite, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileWrite(f, "abc", 3), kDosWriteError);
+  EXPECT_EQ(FileClose(f), kDosOk);
+}
+
+TEST_F(FilesTest, ReadsRecordsAndShortReads) {
+  Put("Rec.Bin", std::string("0123456789", 10));
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, P("rec.bin"), Access::kRead, Share::kDenyNone), kDosOk);
+  char b[8] = {};
+  EXPECT_EQ(FileReadRecord(f, 4, b, 4), kDosOk);
+  EXPECT_EQ(std::string(b, 4), "4567");
+  EXPECT_EQ(FileReadRecord(f, 0, b, 8), kDosOk);
+  EXPECT_EQ(std::string(b, 8), "01234567");
+  EXPECT_EQ(FileReadRecord(f, 8, b, 4), kDosReadPastEnd);  // two of four bytes there
+  EXPECT_EQ(FileReadRecord(f, 20, b, 1), kDosReadPastEnd);
+  EXPECT_NE(FileSeek(f, -1), kDosOk);
+
+  std::size_t got = 99;
+  ASSERT_EQ(FileSeek(f, 7), kDosOk);
+  EXPECT_EQ(FileRead(f, b, sizeof b, &got), kDosOk);
+  EXPECT_EQ(got, 3u);
+  EXPECT_EQ(std::string(b, 3), "789");
+  EXPECT_EQ(FileRead(f, b, sizeof b, &got), kDosOk);  // at the end: nothing, no error
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(FileClose(f), kDosOk);
+}
+
+TEST_F(FilesTest, CreateAppendTruncate) {
+  Put("DATA.TXT", "old content");
+  const mode_t savedMask = umask(027);
+  DosFile f;
+  ASSERT_EQ(FileCreate(f, P("data.txt"), Share::kDenyWrite), kDosOk);  // the existing file, emptied
+  EXPECT_EQ(FileWrite(f, "new", 3), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  ASSERT_EQ(FileCreate(f, P("Fresh.Dat"), Share::kDenyNone), kDosOk);  // the given spelling
+  EXPECT_EQ(FileClose(f), kDosOk);
+  umask(savedMask);
+  EXPECT_EQ(List(), (std::vector<std::string>{"DATA.TXT", "Fresh.Dat"}));
+  EXPECT_EQ(Get("DATA.TXT"), "new");
+  struct stat st;
+  ASSERT_EQ(stat(P("Fresh.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // 0666 less the umask
+
+  ASSERT_EQ(FileAppend(f, P("Data.Txt"), Share::kDenyNone), kDosOk);
+  ASSERT_EQ(FileSeek(f, 0), kDosOk);  // appends go to the end whatever the position
+  EXPECT_EQ(FileWrite(f, "er", 2), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(Get("DATA.TXT"), "newer");
+
+  ASSERT_EQ(FileOpen(f, P("data.TXT"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+  ASSERT_EQ(FileSeek(f, 2), kDosOk);
+  EXPECT_EQ(FileTruncate(f), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(Get("DATA.TXT"), "ne");
+}
+
+TEST_F(FilesTest, ExistsSizeAndDirectories) {
+  Put("Present.Txt", "abc");
+  MkDir("Sub");
+  ASSERT_EQ(symlink("nowhere", P("Dangling").c_str()), 0);
+  EXPECT_TRUE(FileExists(P("PRESENT.TXT")));
+  EXPECT_TRUE(FileExists(P("sub")));  // directories too
+  EXPECT_TRUE(FileExists(P("dangling")));
+  EXPECT_FALSE(FileExists(P("missing")));
+  EXPECT_FALSE(FileExists(""));
+  EXPECT_EQ(FileSize(P("present.txt")), 3);
+  EXPECT_EQ(FileSize(P("missing")), 0);
+  EXPECT_TRUE(IsDirectory(P("SUB")));
+  EXPECT_TRUE(IsDirectory(P("sub\\")));
+  EXPECT_FALSE(IsDirectory(P("present.txt")));
+  EXPECT_FALSE(IsDirectory(P("missing")));
+}
+
+TEST_F(FilesTest, RenameAndErase) {
+  Put("Old.Txt", "1");
+  Put("B.TXT", "2");
+  EXPECT_EQ(FileRename(P("old.txt"), P("New.Txt")), kDosOk);
+  EXPECT_EQ(FileRename(P("new.txt"), P("b.txt")), kDosAccessDenied);  // B.TXT is there
+  EXPECT_EQ(FileRename(P("NEW.TXT"), P("new.txt")), kDosOk);          // the same name to DOS
+  EXPECT_EQ(List(), (std::vector<std::string>{"B.TXT", "New.Txt"}));
+  EXPECT_EQ(Get("New.Txt"), "1");
+  EXPECT_EQ(Get("B.TXT"), "2");
+  EXPECT_EQ(FileErase(P("b.txt")), kDosOk);
+  EXPECT_EQ(List(), std::vector<std::string>{"New.Txt"});
+}
+
+TEST_F(FilesTest, ReplaceWritesBesideAndLeavesNoTemporary) {
+  Put("Turns.Dat", "old");
+  ASSERT_EQ(chmod(P("Turns.Dat").c_str(), 0640), 0);
+  EXPECT_EQ(FileReplace(P("TURNS.DAT"), "new\r\n"), kDosOk);
+  EXPECT_EQ(List(), std::vector<std::string>{"Turns.Dat"});
+  EXPECT_EQ(Get("Turns.Dat"), "new\r\n");
+  struct stat st;
+  ASSERT_EQ(stat(P("Turns.Dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);  // permission bits kept
+
+  std::string big(100000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7);
+  EXPECT_EQ(FileReplace(P("New.Dat"), big), kDosOk);
+  EXPECT_EQ(Get("New.Dat"), big);
+
+  MkDir("Busy");
+  Put("Busy/inside", "");
+  EXPECT_EQ(FileReplace(P("busy"), "x"), kDosAccessDenied);  // cannot replace a directory
+  EXPECT_EQ(FileReplace(P("NoDir/x"), "y"), kDosPathNotFound);
+  EXPECT_EQ(List(), (std::vector<std::string>{"Busy", "New.Dat", "Turns.Dat"}));
+  EXPECT_EQ(List("Busy"), std::vector<std::string>{"inside"});
+}
+
+struct OpenMode {
+  const char* name;
+  Access access;
+  Share share;
+};
+constexpr OpenMode kModes[] = {
+    {"r-denynone", Access::kRead, Share::kDenyNone},
+    {"r-denywrite", Access::kRead, Share::kDenyWrite},
+    {"rw-denynone", Access::kReadWrite, Share::kDenyNone},
+    {"rw-denywrite", Access::kReadWrite, Share::kDenyWrite},
+    {"w-denynone", Access::kWrite, Share::kDenyNone},
+    {"w-denywrite", Access::kWrite, Share::kDenyWrite},
+};
+// The second open's DOS result while the first is open: refused when one
+// has write access and the other denies write.
+constexpr int kShareTable[6][6] = {
+    // second: rDN rDW rwDN rwDW wDN wDW       first:
+    {0, 0, 0, 0, 0, 0},  // r-denynone
+    {0, 0, 5, 5, 5, 5},  // r-denywrite
+    {0, 5, 0, 5, 0, 5},  // rw-denynone
+    {0, 5, 5, 5, 5, 5},  // rw-denywrite
+    {0, 5, 0, 5, 0, 5},  // w-denynone
+    {0, 5, 5, 5, 5, 5},  // w-denywrite
+};
+
+TEST_F(FilesTest, SharingModesWithinOneProcess) {
+  Put("Shared.Dat", "keep");
+  for (int i = 0; i < 6; ++i) {
+    for (int j = 0; j < 6; ++j) {
+      SCOPED_TRACE(std::string(kModes[i].name) + " then " + kModes[j].name);
+      DosFile first;
+      DosFile second;
+      ASSERT_EQ(FileOpen(first, P("shared.dat"), kModes[i].access, kModes[i].share), kDosOk);
+      EXPECT_EQ(FileOpen(second, P("SHARED.DAT"), kModes[j].access, kModes[j].share),
+                kShareTable[i][j]);
+      FileClose(second);
+      EXPECT_EQ(FileClose(first), kDosOk);
+      // Nothing of either open is left behind.
+      EXPECT_EQ(FileOpen(second, P("shared.dat"), kModes[j].access, kModes[j].share), kDosOk);
+      EXPECT_EQ(FileClose(second), kDosOk);
+    }
+  }
+  // Creating or appending is writing: refused while another open denies
+  // write, and the file is not emptied by the refused create.
+  DosFile holder;
+  DosFile other;
+  ASSERT_EQ(FileOpen(holder, P("shared.dat"), Access::kRead, Share::kDenyWrite), kDosOk);
+  EXPECT_EQ(FileCreate(other, P("Shared.dat"), Share::kDenyNone), kDosAccessDenied);
+  EXPECT_EQ(FileAppend(other, P("Shared.dat"), Share::kDenyNone), kDosAccessDenied);
+  EXPECT_EQ(FileClose(holder), kDosOk);
+  EXPECT_EQ(Get("Shared.Dat"), "keep");
+}
+
+TEST_F(FilesTest, SharingAgainstAnotherProcess) {
+  Put("Node.Dat", "x");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "0");
+  ASSERT_GT(h.pid, 0);
+  ASSERT_TRUE(WaitHeld(h));
+
+  DosFile f;
+  SetShareRetry(8, 10);
+  EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kRead, Share::kDenyNone), kDosOk);  // never refused
+  EXPECT_EQ(FileClose(f), kDosOk);
+  auto t0 = Clock::now();
+  EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kReadWrite, Share::kDenyNone), kDosAccessDenied);
+  EXPECT_GE(ElapsedUs(t0), 8000);  // eight retries about a millisecond apart
+  EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kRead, Share::kDenyWrite), kDosAccessDenied);
+  EXPECT_EQ(Finish(h), 0);
+  EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+
+  // Now this process holds it: a compatible node gets in, a writer does not.
+  Holder reader = SpawnHolder(P("Node.Dat"), "r-denynone", "0");
+  ASSERT_TRUE(WaitHeld(reader));
+  EXPECT_EQ(Finish(reader), 0);
+  Holder writer = SpawnHolder(P("Node.Dat"), "rw-denynone", "0");
+  EXPECT_FALSE(WaitHeld(writer));
+  EXPECT_EQ(Finish(writer), kDosAccessDenied);
+  EXPECT_EQ(FileClose(f), kDosOk);
+
+  ASSERT_EQ(FileOpen(f, P("NODE.DAT"), Access::kRead, Share::kDenyWrite), kDosOk);
+  Holder denier = SpawnHolder(P("Node.Dat"), "r-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(denier));
+  EXPECT_EQ(Finish(denier), 0);
+  EXPECT_EQ(FileClose(f), kDosOk);
+}
+
+TEST_F(FilesTest, LocksDieWithAKilledProcess) {
+  Put("Node.Dat", "x");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  DosFile f;
+  EXPECT_EQ(FileOpen(f, P("node.dat"), Access::kReadWrite, Share::kDenyNone), kDosAccessDenied);
+  ASSERT_EQ(kill(h.pid, SIGKILL), 0);
+  EXPECT_EQ(Finish(h), -1);
+  EXPECT_EQ(FileOpen(f, P("node.dat"), Access::kReadWrite, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+}
+
+TEST_F(FilesTest, RetriesOutlastAShortHold) {
+  Put("Node.Dat", "x");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "200");
+  ASSERT_TRUE(WaitHeld(h));
+  SetShareRetry(300, 100);  // up to 300 retries 10 ms apart
+  DosFile f;
+  EXPECT_EQ(FileOpen(f, P("node.dat"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(Finish(h), 0);
+}
+
+TEST_F(FilesTest, LockFileExcludesOthers) {
+  FileLock a;
+  FileLock b;
+  ASSERT_TRUE(LockAcquire(a, P("Lotrin.LCK"), 0));
+  EXPECT_EQ(List(), std::vector<std::string>{"Lotrin.LCK"});
+  auto t0 = Clock::now();
+  EXPECT_FALSE(LockAcquire(b, P("lotrin.lck"), 20));  // another open in this process
+  EXPECT_GE(ElapsedUs(t0), 20000);
+  LockRelease(a);
+  EXPECT_TRUE(LockAcquire(b, P("lotrin.lck"), 0));
+  LockRelease(b);
+
+  Holder h = SpawnHolder(P("LOTRIN.LCK"), "lock", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  EXPECT_FALSE(LockAcquire(a, P("lotrin.lck"), 5));
+  EXPECT_EQ(Finish(h), 0);
+  EXPECT_TRUE(LockAcquire(a, P("lotrin.lck"), 0));
+  LockRelease(a);
+  EXPECT_EQ(List(), std::vector<std::string>{"Lotrin.LCK"});
+}
+
+std::vector<std::string> ReadLines(const std::string& path, std::size_t maxLen) {
+  std::vector<std::string> lines;
+  DosFile f;
+  if (FileOpen(f, path, Access::kRead, Share::kDenyNone) != kDosOk) return {"<no file>"};
+  TextReader r;
+  TextBegin(r, f);
+  std::string line;
+  while (TextReadLine(r, line, maxLen)) lines.push_back(line);
+  if (r.error != 0) lines.push_back("<error>");
+  FileClose(f);
+  return lines;
+}
+
+TEST_F(FilesTest, TextLineEnds) {
+  using V = std::vector<std::string>;
+  const std::string x300(300, 'x');
+  const std::string x255(255, 'x');
+  struct Case {
+    std::string bytes;
+    std::size_t maxLen;
+    V want;
+  } cases[] = {
+      {"one\r\ntwo\r\n", 255, {"one", "two"}},
+      {"one\ntwo\n", 255, {"one", "two"}},
+      {"one\rtwo\r", 255, {"one", "two"}},
+      {"one\r\n\r\ntwo", 255, {"one", "", "two"}},  // last line without an end
+      {"a\r\rb\n\rc", 255, {"a", "", "b", "", "c"}},
+      {"\n", 255, {""}},
+      {"", 255, {}},
+      {"last", 255, {"last"}},
+      {std::string("a\0b\xff\x1a\r\n", 7), 255, {std::string("a\0b\xff\x1a", 5)}},
+      {x300 + "\r\nshort\r\n", 255, {x255, "short"}},
+      {x300 + "\r\n", 300, {x300}},
+      {x300, 255, {x255}},
+      {"abcdef\r\n", 3, {"abc"}},
+  };
+  for (const Case& c : cases) {
+    Put("t.txt", c.bytes);
+    EXPECT_EQ(ReadLines(P("T.TXT"), c.maxLen), c.want) << c.bytes.substr(0, 40);
+  }
+}
+
+// Lines of seven bytes put a line end at every offset of a buffer, so
+// somewhere a CR ends one read and its LF starts the next.
+TEST_F(FilesTest, TextLineEndsAcrossReads) {
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (const char* end : ends) {
+    const std::string body = std::string(7 - std::strlen(end), 'q') + end;
+    std::string bytes;
+    for (int i = 0; i < 4096; ++i) bytes += body;
+    Put("t.txt", bytes);
+    const std::vector<std::string> lines = ReadLines(P("t.txt"), 255);
+    EXPECT_EQ(lines.size(), 4096u) << std::strlen(end);
+    EXPECT_TRUE(std::all_of(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l == body.substr(0, 7 - std::strlen(end));
+    }));
+  }
+  const std::string longLine(10000, 'y');
+  Put("t.txt", longLine + "\r\nend");
+  EXPECT_EQ(ReadLines(P("t.txt"), 255), (std::vector<std::string>{std::string(255, 'y'), "end"}));
+  EXPECT_EQ(ReadLines(P("t.txt"), 20000), (std::vector<std::string>{longLine, "end"}));
+}
+
+// Civil date of a day count since 1970-01-01 (proleptic Gregorian).
+void CivilFromDays(long z, int& y, int& m, int& d) {
+  z += 719468;
+  const long era = (z >= 0 ? z : z - 146096) / 146097;
+  const long doe = z - era * 146097;
+  const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long mp = (5 * doy + 2) / 153;
+  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+}
+
+TEST(ClockTest, WallClockIsLocalTime) {
+  const char* oldTz = std::getenv("TZ");
+  const std::string saved = oldTz ? oldTz : "";
+  struct Zone {
+    const char* tz;
+    long offset;  // seconds east of UTC
+  } zones[] = {{"UTC0", 0}, {"IST-5:30", 19800}, {"XST+11", -39600}};
+  for (const Zone& z : zones) {
+    SCOPED_TRACE(z.tz);
+    ASSERT_EQ(setenv("TZ", z.tz, 1), 0);
+    tzset();
+    WallTime w;
+    time_t t0 = 0;
+    for (int i = 0; i < 5; ++i) {  // the same second before and after
+      t0 = time(nullptr);
+      w = Now();
+      if (time(nullptr) == t0) break;
+    }
+    const long local = static_cast<long>(t0) + z.offset;
+    const long days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const long secs = local - days * 86400;
+    int y, m, d;
+    CivilFromDays(days, y, m, d);
+    EXPECT_EQ(w.year, y);
+    EXPECT_EQ(w.month, m);
+    EXPECT_EQ(w.day, d);
+    EXPECT_EQ(w.hour, secs / 3600);
+    EXPECT_EQ(w.minute, secs / 60 % 60);
+    EXPECT_EQ(w.second, secs % 60);
+    EXPECT_GE(w.hundredths, 0);
+    EXPECT_LE(w.hundredths, 99);
+    EXPECT_EQ(w.msInMinute / 1000, w.second);
+    EXPECT_EQ(w.msInMinute % 1000 / 10, w.hundredths);
+  }
+  if (oldTz) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  tzset();
+}
+
+TEST(ClockTest, MonotonicMillisecondsAdvance) {
+  const std::int64_t a = MonotonicMs();
+  timespec ts{0, 30000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+  const std::int64_t b = MonotonicMs();
+  EXPECT_GE(b - a, 30);
+  EXPECT_LT(b - a, 10000);
+}
+
+}  // namespace
+}  // namespace lotrin::plat

@@ -1,0 +1,167 @@
+// The game's rules that must hold to the bit: the generator, the dice, the
+// day number and its 48-bit real, and the texts of the exit path.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "common/cp437.h"
+#include "console/output.h"
+#include "console/video.h"
+#include "game/game.h"
+#include "game/gamestate.h"
+
+namespace lotrin {
+namespace {
+
+// Expected values from an independent implementation of the generator:
+// seed = seed * 134775813 + 1 (mod 2^32), result = (seed * n) >> 32.
+TEST(Generator, RandomSequenceForAFixedSeed) {
+  RandSeed = 0x12345678u;
+  std::vector<int> got;
+  for (int i = 0; i < 5; ++i) got.push_back(Random(100));
+  EXPECT_EQ(got, (std::vector<int>{79, 47, 85, 94, 89}));
+  EXPECT_EQ(RandSeed, 0xE60911E5u);
+}
+
+TEST(Generator, RollDieRestartsAt201ForEachDie) {
+  RandSeed = 0x12345678u;
+  std::vector<int> got;
+  for (int i = 0; i < 12; ++i) got.push_back(RollDie());
+  EXPECT_EQ(got, (std::vector<int>{3, 6, 3, 3, 2, 4, 4, 3, 6, 4, 3, 6}));
+  EXPECT_EQ(RandSeed, 0x05B9DBB3u);
+}
+
+TEST(Generator, RandomStaysBelowN) {
+  RandSeed = 0xFFFFFFFFu;
+  for (int i = 0; i < 10000; ++i) {
+    std::uint16_t n = static_cast<std::uint16_t>(1 + i % 300);
+    EXPECT_LT(Random(n), n);
+  }
+}
+
+TEST(Generator, FacesAreEquallyLikely) {
+  RandSeed = 7;
+  int count[7] = {};
+  for (int i = 0; i < 60000; ++i) ++count[RollDie()];
+  for (int f = 1; f <= 6; ++f) EXPECT_NEAR(count[f], 10000, 400) << "face " << f;
+}
+
+TEST(DayNumberTest, KnownDays) {
+  EXPECT_EQ(DayNumber(2000, 1, 1), 2451545);
+  EXPECT_EQ(DayNumber(1993, 5, 7), 2449115);
+  EXPECT_EQ(DayNumber(93, 5, 7), 2449115);  // two-digit years are 19xx
+  EXPECT_EQ(DayNumber(2026, 12, 20), 2461395);
+  EXPECT_EQ(DayNumber(2026, 12, 0), -1);
+  EXPECT_EQ(DayNumber(2026, 0, 5), -1);
+}
+
+TEST(Real48, DayOfFirstJanuary2000) {
+  std::uint8_t b[6];
+  RealToBytes(2451545, b);
+  const std::uint8_t want[6] = {0x96, 0x00, 0x00, 0x64, 0xA1, 0x15};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(b[i], want[i]) << i;
+  EXPECT_EQ(BytesToReal(want), 2451545.0);
+}
+
+TEST(Real48, RoundTripsAndZero) {
+  for (double v : {1.0, -1.0, 0.5, 2461395.0, 12345.25, -7.0}) {
+    std::uint8_t b[6];
+    RealToBytes(v, b);
+    EXPECT_EQ(BytesToReal(b), v);
+  }
+  std::uint8_t z[6];
+  RealToBytes(0, z);
+  for (auto c : z) EXPECT_EQ(c, 0);
+  const std::uint8_t zeroExp[6] = {0, 0x12, 0x34, 0, 0, 0};
+  EXPECT_EQ(BytesToReal(zeroExp), 0.0);
+}
+
+TEST(ExitTexts, ReasonsAndErrorCodes) {
+  EXPECT_EQ(ExitReasonText(1), "Carrier Lost");
+  EXPECT_EQ(ExitReasonText(5), "Cannot Find ExitInfo.Bbs");
+  EXPECT_EQ(ExitReasonText(11), "11");
+  EXPECT_EQ(ExitReasonText(255), "Sysop Hit Ctrl-Break!");
+  EXPECT_EQ(ExitReasonText(42), "42");
+  EXPECT_EQ(ErrorCodeText(2), "DOS ERROR : File not found");
+  EXPECT_EQ(ErrorCodeText(100), "I/O ERROR : Disk read error, read past eof on Typed File");
+  EXPECT_EQ(ErrorCodeText(120), "I/O ERROR : 120");
+  EXPECT_EQ(ErrorCodeText(152), "CRITICAL ERROR : Drive not ready");
+  EXPECT_EQ(ErrorCodeText(203), "FATAL ERROR : Heap overflow (Not enough memory to run)");
+  EXPECT_EQ(ErrorCodeText(0), "UNKNOWN ERROR : 0");
+  EXPECT_EQ(ErrorCodeText(-3), "UNKNOWN ERROR : -3");
+  EXPECT_EQ(ErrorCodeText(250), "UNKNOWN ERROR : 250");
+  EXPECT_EQ(HexWord(10), "000A");
+  EXPECT_EQ(HexWord(65535), "FFFF");
+}
+
+TEST(DoorRecord, FlagText) {
+  EXPECT_EQ(FlagText(0), "--------");
+  EXPECT_EQ(FlagText(255), "XXXXXXXX");
+  EXPECT_EQ(FlagText(1), "X-------");
+  EXPECT_EQ(FlagText(128), "-------X");
+}
+
+TEST(ColorSequenceTest, AnsiForms) {
+  EXPECT_EQ(ColorSequence(0, 15, 0), "\x1b[0;1;37;40m");
+  EXPECT_EQ(ColorSequence(1, 14, 1), "\x1b[1;5;33;44m");
+  EXPECT_EQ(ColorSequence(7, 1, 0), "\x1b[0;0;34;47m");
+  EXPECT_EQ(ColorSequence(0, 7, 0), "\x1b[0;0;37;40m");
+}
+
+// The banner and the die faces as drawn on the local screen, compared with
+// the picture written out here in Unicode.
+class LocalScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DoorInfo.LocalMode = true;
+    DoorInfo.TimeLeft = 1000;
+    DoorInfo.StatusBar = false;
+    LocalScreen.attached = false;
+    LocalScreen.stderrForSysop = false;
+  }
+  std::u32string Row(int row, int col, int n) {
+    std::u32string s;
+    for (int c = col; c < col + n; ++c) s += Cp437ToUnicode(LocalScreen.grid.At(row, c).ch);
+    return s;
+  }
+};
+
+TEST_F(LocalScreenTest, BannerArt) {
+  const char32_t* want[12] = {
+      U" ╥  ╥╓╖ ╥╥──╖╓──╖╓─╖  ║   ╔╦══════╦╗   ", U" ║  ║║╙╖║║  ║╟─  ╟─╨╖ ║   ║║      ║║   ",
+      U" ╙──╜╨ ╙╜╨──╜╙──╜╨  ╨ ║   ╚╝      ║║   ", U"        ╓────╖        ║           ║║   ",
+      U"             ║        ║           ║║   ", U"             ║        ║           ║║   ",
+      U"             ║        ║           ║║   ", U"             ╨        ║           ║║   ",
+      U"                      ║           ╚╝   ", U" ╓──╖ ╥  ╥ ╓──╖ ╓╖ ╥  ║   ╕        ╕   ",
+      U" ╟─   ╙╖╓╜ ╟─   ║╙╖║  ║   ╘╡  FOR  │   ", U" ╙──╜  ╙╜  ╙──╜ ╨ ╙╜  ║    ╧       ╧   ",
+  };
+  for (int mode : {1, 5}) {
+    DoorInfo.GraphicsMode = static_cast<std::uint8_t>(mode);
+    DrawBanner();
+    for (int r = 0; r < 12; ++r) EXPECT_EQ(Row(5 + r, 16, 39), want[r]) << "mode " << mode << " row " << 5 + r;
+  }
+  // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
+  DoorInfo.GraphicsMode = 1;
+  DrawBanner();
+  EXPECT_EQ(LocalScreen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
+  EXPECT_EQ(LocalScreen.grid.At(5, 18).attr, 0x2F);  // bright white on green
+}
+
+TEST_F(LocalScreenTest, DieFaces) {
+  DoorInfo.GraphicsMode = 1;
+  const char32_t* want[7][3] = {
+      {}, {U"       ", U"   ■   ", U"       "}, {U"       ", U" ■   ■ ", U"       "},
+      {U"     ■ ", U"   ■   ", U" ■     "}, {U" ■   ■ ", U"       ", U" ■   ■ "},
+      {U" ■   ■ ", U"   ■   ", U" ■   ■ "}, {U" ■   ■ ", U" ■   ■ ", U" ■   ■ "},
+  };
+  for (int face = 1; face <= 6; ++face) {
+    DrawDie(22, face);
+    for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(19 + r, 22, 7), want[face][r]) << face;
+    EXPECT_EQ(LocalScreen.grid.At(19, 22).attr, 0x71);  // blue on light grey
+  }
+}
+
+}  // namespace
+}  // namespace lotrin

@@ -1,0 +1,71 @@
+// The shared text routines: their results are stored, compared and shown.
+#include <gtest/gtest.h>
+
+#include "bbslink/text.h"
+#include "console/statusbar.h"
+#include "bbslink/doorinfo.h"
+
+namespace lotrin {
+namespace {
+
+TEST(TextRoutines, Case) {
+  EXPECT_EQ(ProperCase("JOHN SMITH-JONES"), "John Smith-Jones");
+  EXPECT_EQ(ProperCase("mcDONALD"), "Mcdonald");
+  EXPECT_EQ(ProperCase("o'BRIEN"), "O'brien");
+  EXPECT_EQ(ProperCase("ANNE-MARIE"), "Anne-Marie");
+  EXPECT_EQ(ProperCase(" jane"), " Jane");
+  EXPECT_EQ(UpperCase("abc\x81\xE9z"), "ABC\x81\xE9Z");  // only a-z change
+}
+
+TEST(TextRoutines, TrimAndPad) {
+  EXPECT_EQ(TrimLeft("   "), "");
+  EXPECT_EQ(TrimLeft("  a b "), "a b ");
+  EXPECT_EQ(TrimRight("  a b  "), "  a b");
+  EXPECT_EQ(PadLeft("12", 5), "   12");
+  EXPECT_EQ(PadRight("ABCDEFG", 5), "ABCDE");
+  EXPECT_EQ(PadRight("7 Min", 8), "7 Min   ");
+  EXPECT_EQ(RepeatChar(0, 'x'), "");
+  EXPECT_EQ(RepeatChar(3, 'x'), "xxx");
+  EXPECT_EQ(FirstWords(1, "38400 BAUD,N,8,1"), "38400");
+  EXPECT_EQ(FirstWords(2, "a  b"), "a ");
+  EXPECT_EQ(LeftChars("abcdef", 3), "abc");
+  EXPECT_EQ(BoolText(true), "True");
+}
+
+TEST(TextRoutines, IntegerValues) {
+  struct Case {
+    const char* text;
+    int value;
+  } cases[] = {{"60", 60},     {"  60", 60}, {"", 0},         {"abc", 0},       {"60abc", 0},
+               {"-5", -5},     {"32767", 32767}, {"32768", 0}, {"-32768", -32768}, {"007", 7},
+               {"60 ", 0},     {"+3", 3}};
+  for (const Case& c : cases) EXPECT_EQ(IntValue(c.text), c.value) << c.text;
+  std::int16_t v = 0;
+  EXPECT_FALSE(ParseInt16(" 5", v));
+  EXPECT_FALSE(ParseInt16("", v));
+  EXPECT_FALSE(ParseInt16("-", v));
+  EXPECT_TRUE(ParseInt16("1000", v));
+  EXPECT_EQ(v, 1000);
+}
+
+TEST(TextRoutines, SaturatingMinutes) {
+  EXPECT_EQ(SatAdd16(32767, 10), 32767);
+  EXPECT_EQ(SatAdd16(-32768, -1), -32768);
+  EXPECT_EQ(SatAdd16(60, -70), -10);
+}
+
+TEST(StatusBarText, Placeholders) {
+  DoorInfo.TimeLeft = 7;
+  DoorInfo.Security = 100;
+  DoorInfo.GraphicsMode = 5;
+  DoorInfo.BaudText = "38400 BAUD,N,8,1";
+  EXPECT_EQ(ExpandStatusText("~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
+  DoorInfo.TimeLeft = 123;
+  EXPECT_EQ(ExpandStatusText("~R"), "123 Min ");
+  EXPECT_EQ(ExpandStatusText("a~Xb~"), "a?Xb?");
+  DoorInfo.Security = -1;  // shown unsigned
+  EXPECT_EQ(ExpandStatusText("~S"), "65535");
+}
+
+}  // namespace
+}  // namespace lotrin
