@@ -17,18 +17,18 @@
 namespace lotrin::plat {
 
 struct AnsiState {
-  std::uint8_t attr = 0x07;   // current attribute
+  std::uint8_t attr = 0x07;  // current attribute
   bool bold = false, blink = false, reverse = false;
   std::uint8_t fg = 7, bg = 0;  // 0-7 colour numbers in PC order
   int savedRow = 1, savedCol = 1;
   // parser
-  int phase = 0;  // 0 text, 1 after ESC, 2 in CSI
+  int phase = 0;        // 0 text, 1 after ESC, 2 in CSI
   int params[16] = {};  // -1 = empty (take the default); values capped at 9999
   int nparams = 0;      // parameters begun; one past 16 is counted but not kept
   bool paramStarted = false;
   bool privateMarker = false;  // '<', '=', '>' or '?' seen: the sequence is dropped
   bool intermediate = false;   // an intermediate byte (20h-2Fh) seen: dropped too
-  int bells = 0;  // BEL characters seen
+  int bells = 0;               // BEL characters seen
   // Bottom row of the scrolling region: 25 normally, 23 while the status
   // bar holds rows 24 and 25.
   int scrollBottom = 25;

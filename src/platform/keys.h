@@ -20,7 +20,7 @@ namespace lotrin::plat {
 constexpr int kEscPauseMs = 60;
 
 struct KeyDecoder {
-  std::string pending;         // an incomplete sequence
+  std::string pending;            // an incomplete sequence
   std::int64_t pendingSince = 0;  // monotonic ms when `pending` began
   std::deque<std::uint8_t> out;   // decoded key bytes (0 + scan for two-byte keys)
   // Enter seen: an LF or NUL right after it (within the pause) is its tail.

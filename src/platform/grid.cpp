@@ -1,0 +1,83 @@
+// The 80 x 25 cell grid. Positions are clamped or clipped before any cell is
+// touched, so hostile coordinates from a caller cannot reach outside it.
+#include "platform/grid.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace lotrin::plat {
+namespace {
+
+constexpr int kCells = kRows * kCols;
+
+Cell& Linear(Grid& g, int i) {
+  return g.cells[i / kCols][i % kCols];
+}
+
+// Index of the clamped start position, and how many of n cells fit after it.
+int FitFrom(int col, int row, int n, int* start) {
+  *start = (Clamp(row, 1, kRows) - 1) * kCols + (Clamp(col, 1, kCols) - 1);
+  if (n <= 0) return 0;
+  return std::min(n, kCells - *start);
+}
+
+}  // namespace
+
+void GridClear(Grid& g, std::uint8_t attr) {
+  for (auto& line : g.cells) line.fill(Cell{' ', attr});
+  g.row = 1;
+  g.col = 1;
+}
+
+void GridWrite(Grid& g, int col, int row, std::uint8_t attr, const std::uint8_t* s, int n) {
+  if (s == nullptr) return;
+  int start = 0;
+  const int count = FitFrom(col, row, n, &start);
+  for (int i = 0; i < count; ++i) Linear(g, start + i) = Cell{s[i], attr};
+}
+
+void GridWriteChars(Grid& g, int col, int row, const std::uint8_t* s, int n) {
+  if (s == nullptr) return;
+  int start = 0;
+  const int count = FitFrom(col, row, n, &start);
+  for (int i = 0; i < count; ++i) Linear(g, start + i).ch = s[i];
+}
+
+void GridMoveBlock(Grid& g, int x1, int y1, int x2, int y2, int dx, int dy) {
+  // Source clipped to the screen; each cell keeps its offset from (x1, y1).
+  const int sx1 = std::max(x1, 1), sx2 = std::min(x2, kCols);
+  const int sy1 = std::max(y1, 1), sy2 = std::min(y2, kRows);
+  if (sx1 > sx2 || sy1 > sy2) return;
+  const auto saved = g.cells;  // the copy makes overlapping moves safe
+  for (int r = sy1; r <= sy2; ++r) {
+    const std::int64_t tr = std::int64_t{r} - y1 + dy;
+    if (tr < 1 || tr > kRows) continue;
+    for (int c = sx1; c <= sx2; ++c) {
+      const std::int64_t tc = std::int64_t{c} - x1 + dx;
+      if (tc < 1 || tc > kCols) continue;
+      g.cells[tr - 1][tc - 1] = saved[r - 1][c - 1];
+    }
+  }
+}
+
+void GridScrollUp(Grid& g, int x1, int y1, int x2, int y2) {
+  const int cx1 = std::max(x1, 1), cx2 = std::min(x2, kCols);
+  const int cy1 = std::max(y1, 1), cy2 = std::min(y2, kRows);
+  if (cx1 > cx2 || cy1 > cy2) return;
+  GridMoveBlock(g, cx1, cy1 + 1, cx2, cy2, cx1, cy1);
+  for (int c = cx1; c <= cx2; ++c) g.At(cy2, c).ch = ' ';
+}
+
+void GridFill(Grid& g, int x1, int y1, int x2, int y2, std::uint8_t attr) {
+  const int cx1 = std::max(x1, 1), cx2 = std::min(x2, kCols);
+  const int cy1 = std::max(y1, 1), cy2 = std::min(y2, kRows);
+  for (int r = cy1; r <= cy2; ++r)
+    for (int c = cx1; c <= cx2; ++c) g.At(r, c) = Cell{' ', attr};
+}
+
+void GridClearEol(Grid& g, int row, int col, std::uint8_t attr) {
+  const int r = Clamp(row, 1, kRows);
+  for (int c = Clamp(col, 1, kCols); c <= kCols; ++c) g.At(r, c) = Cell{' ', attr};
+}
+
+}  // namespace lotrin::plat

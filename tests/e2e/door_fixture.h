@@ -1,0 +1,81 @@
+// A scratch node with the door beside it, and the moves of a caller.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace lotrin::e2e {
+
+// Date-file records (48-bit reals of day numbers), written out by hand.
+inline const std::string kDay20Dec2026("\x96\x00\x00\x4C\x3B\x16", 6);
+inline const std::string kDay19Dec2026("\x96\x00\x00\x48\x3B\x16", 6);
+inline const std::string kDay1Jan2000("\x96\x00\x00\x64\xA1\x15", 6);
+
+class DoorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node = MakeNode();
+    WriteDrop();
+    WriteFile(DoorFile("Lotrin.DTE"), kDay20Dec2026);
+  }
+  void TearDown() override {
+    CloseDoor(door);
+    door = nullptr;
+    RemoveNode(node);
+  }
+
+  std::string DoorFile(const std::string& name) const { return node.doorDir + name; }
+  std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
+  void WriteDrop() {
+    WriteFile(NodeFile("DORINFO1.DEF"), DorinfoText(dorinfo));
+    WriteFile(NodeFile("EXITINFO.BBS"), ExitInfoBytes(exitinfo));
+  }
+
+  Door* Start(std::vector<std::string> args = {"2", "60", "20"}, EnvList env = {}) {
+    door = StartDoor(node, std::move(args), clock, std::move(env));
+    return door;
+  }
+  // Waits for the menu: the player field is drawn and the cursor parked.
+  bool AtMenu(int timeoutMs = 10000) {
+    if (!WaitText(door, "Player: ", timeoutMs)) return false;
+    for (int i = 0; i < 50; ++i) {
+      if (Cursor(door) == std::make_pair(21, 48)) return true;
+      Pump(door, 100);
+    }
+    return false;
+  }
+  // One turn: P, the stake, the bet; waits for the payout line.
+  bool Turn(const std::string& stake, char bet) {
+    if (!Send(door, "p") || !WaitText(door, "Enter number of coins to wager")) return false;
+    if (!Send(door, stake + "\r") || !WaitText(door, "Betting on")) return false;
+    if (!Send(door, std::string(1, bet))) return false;
+    for (int i = 0; i < 100; ++i) {
+      std::string prompt = Row(door, 2);
+      if (prompt.find("Paying") != std::string::npos || prompt.find("You Lose!") != std::string::npos) {
+        return AtMenu();
+      }
+      Pump(door, 50);
+    }
+    return false;
+  }
+  int Quit() {
+    EXPECT_TRUE(Send(door, "q"));
+    EXPECT_TRUE(WaitText(door, "Are you sure? [Y/n]:"));
+    EXPECT_TRUE(Send(door, "y"));
+    return WaitExit(door);
+  }
+  std::vector<std::string> DorinfoLines() { return Lines(ReadFile(NodeFile("DORINFO1.DEF"))); }
+  std::string Exitinfo() { return ReadFile(NodeFile("EXITINFO.BBS")); }
+
+  NodeDir node;
+  Dorinfo dorinfo;
+  ExitInfo exitinfo;
+  Clock clock;  // frozen at 2026-12-20 10:17:05
+  Door* door = nullptr;
+};
+
+}  // namespace lotrin::e2e

@@ -1,0 +1,794 @@
+// End-to-end harness: scratch node directories, drop files, a pty run of the
+// door read back through libvterm, the clock set with libfaketime.
+#include "harness.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#ifndef LOTRIN_BINARY
+#error "LOTRIN_BINARY must name the built door"
+#endif
+#ifndef LOTRIN_SOURCE_DIR
+#error "LOTRIN_SOURCE_DIR must name the source tree"
+#endif
+
+namespace lotrin::e2e {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Upper bound on bytes taken from the pty per drain, so a door that floods
+// its output cannot keep a wait from reaching its deadline.
+constexpr std::size_t kDrainLimit = 64 * 1024;
+// How long Send waits for the door to take input before giving up.
+constexpr int kSendTimeoutMs = 10000;
+// How long a reaped door's leftover output is waited for when some other
+// process still holds the pty open.
+constexpr int kAfterExitMs = 50;
+// How long a process killed with SIGKILL is waited for.
+constexpr int kReapMs = 5000;
+
+std::string Errno() {
+  return std::strerror(errno);
+}
+
+SteadyClock::time_point Deadline(int ms) {
+  return SteadyClock::now() + std::chrono::milliseconds(std::max(ms, 0));
+}
+
+int Remaining(SteadyClock::time_point deadline) {
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  if (left <= 0) return 0;
+  return static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+bool WriteAllFd(int fd, const char* data, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = write(fd, data, len);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    len -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (out < 0) {
+    close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    if (!WriteAllFd(out, buf, static_cast<std::size_t>(n))) {
+      ok = false;
+      break;
+    }
+  }
+  // The mode given to open is filtered by the umask; the door must be
+  // executable whatever the umask.
+  if (fchmod(out, mode) != 0) ok = false;
+  if (close(out) != 0) ok = false;
+  close(in);
+  return ok;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool CellInRange(int row1, int col1) {
+  return row1 >= 1 && row1 <= kRows && col1 >= 1 && col1 <= kCols;
+}
+
+void SetEnv(EnvList& env, const std::string& key, const std::string& value) {
+  for (auto& kv : env) {
+    if (kv.first == key) {
+      kv.second = value;
+      return;
+    }
+  }
+  env.emplace_back(key, value);
+}
+
+void UnsetEnv(EnvList& env, const std::string& key) {
+  env.erase(std::remove_if(env.begin(), env.end(), [&](const auto& kv) { return kv.first == key; }),
+            env.end());
+}
+
+void PutPascal(std::string& rec, std::size_t at, std::size_t max, const std::string& s) {
+  std::size_t len = std::min(s.size(), max);
+  rec[at] = static_cast<char>(len);
+  rec.replace(at + 1, len, s, 0, len);
+}
+
+void PutWord(std::string& rec, std::size_t at, int value) {
+  auto v = static_cast<uint16_t>(value);
+  rec[at] = static_cast<char>(v & 0xFF);
+  rec[at + 1] = static_cast<char>(v >> 8);
+}
+
+int16_t GetWord(const std::string& rec, std::size_t at) {
+  if (rec.size() < at + 2) {
+    ADD_FAILURE() << "EXITINFO record of " << rec.size() << " bytes has no word at " << at;
+    return 0;
+  }
+  auto lo = static_cast<uint16_t>(static_cast<unsigned char>(rec[at]));
+  auto hi = static_cast<uint16_t>(static_cast<unsigned char>(rec[at + 1]));
+  return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
+}
+
+// Feeds bytes read from the pty to the terminal; what the terminal answers
+// is queued for the door (sent by FlushReplies, outside of any drain).
+void FeedTerminal(Door* d, const char* buf, std::size_t n) {
+  d->raw.append(buf, n);
+  vterm_input_write(d->vt, buf, n);
+  char reply[256];
+  while (vterm_output_get_buffer_current(d->vt) > 0) {
+    std::size_t rn = vterm_output_read(d->vt, reply, sizeof reply);
+    if (rn == 0) break;
+    if (d->answerQueries) d->pendingReplies.append(reply, rn);
+  }
+}
+
+// Writes bytes to the pty master. With drain set, the door's output is read
+// while the pty is full, so a door blocked on its own output can go on
+// taking input; replies of the terminal are written without draining (they
+// are written from inside a drain).
+bool WriteMaster(Door* d, const char* data, std::size_t len, bool drain) {
+  auto deadline = Deadline(kSendTimeoutMs);
+  while (len > 0) {
+    ssize_t n = write(d->master, data, len);
+    if (n > 0) {
+      data += n;
+      len -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) return false;  // EIO: the door's side is gone
+    int left = Remaining(deadline);
+    if (left == 0) {
+      ADD_FAILURE() << "the door took no input for " << kSendTimeoutMs << " ms; " << len
+                    << " bytes not sent";
+      return false;
+    }
+    bool withInput = drain && !d->outputEnded;
+    pollfd p{d->master, static_cast<short>(POLLOUT | (withInput ? POLLIN : 0)), 0};
+    int r = poll(&p, 1, left);
+    if (r < 0 && errno != EINTR) {
+      ADD_FAILURE() << "poll on the pty: " << Errno();
+      return false;
+    }
+    if (r <= 0) continue;
+    if (withInput && (p.revents & (POLLIN | POLLHUP))) {
+      // One chunk; the loop comes back here while the pty stays full.
+      char buf[4096];
+      ssize_t got = read(d->master, buf, sizeof buf);
+      if (got > 0) {
+        FeedTerminal(d, buf, static_cast<std::size_t>(got));
+      } else if (got == 0 || (got < 0 && errno == EIO)) {
+        d->outputEnded = true;
+      }
+    } else if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void FlushReplies(Door* d) {
+  if (d->pendingReplies.empty()) return;
+  std::string out;
+  out.swap(d->pendingReplies);
+  WriteMaster(d, out.data(), out.size(), false);
+}
+
+// Feeds bytes read from the pty to the terminal and sends back what the
+// terminal answers (cursor position reports and the like).
+void Feed(Door* d, const char* buf, std::size_t n) {
+  FeedTerminal(d, buf, n);
+  FlushReplies(d);
+}
+
+// Reads what is in the pty now. 1: got data; 0: nothing there; -1: output
+// ended (and nothing read this time).
+int Drain(Door* d) {
+  if (d->outputEnded) return -1;
+  char buf[4096];
+  std::size_t total = 0;
+  while (total < kDrainLimit) {
+    ssize_t n = read(d->master, buf, sizeof buf);
+    if (n > 0) {
+      Feed(d, buf, static_cast<std::size_t>(n));
+      total += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n < 0 && errno != EIO) ADD_FAILURE() << "read from the pty: " << Errno();
+    d->outputEnded = true;  // EIO: every slave descriptor is closed
+    break;
+  }
+  if (total > 0) return 1;
+  return d->outputEnded ? -1 : 0;
+}
+
+// Waits up to timeoutMs for output and reads it; the result as for Drain.
+int PumpOnce(Door* d, int timeoutMs) {
+  if (d->outputEnded) return -1;
+  pollfd p{d->master, POLLIN, 0};
+  int r = poll(&p, 1, timeoutMs);
+  if (r < 0) {
+    if (errno == EINTR) return 0;
+    ADD_FAILURE() << "poll on the pty: " << Errno();
+    d->outputEnded = true;
+    return -1;
+  }
+  if (r == 0) return 0;
+  return Drain(d);
+}
+
+template <typename Pred>
+bool WaitFor(Door* d, int timeoutMs, Pred pred) {
+  if (d == nullptr) return false;
+  auto deadline = Deadline(timeoutMs);
+  for (;;) {
+    if (pred()) return true;
+    if (d->outputEnded) return false;
+    int left = Remaining(deadline);
+    if (left == 0) return false;
+    PumpOnce(d, left);
+  }
+}
+
+void RecordStatus(Door* d, int status) {
+  d->exited = true;
+  if (WIFEXITED(status)) {
+    d->exitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    d->exitStatus = 128 + WTERMSIG(status);
+  } else {
+    d->exitStatus = -1;
+  }
+}
+
+// Reaps the door if it has exited. With block set, waits up to kReapMs (used
+// after SIGKILL).
+bool Reap(Door* d, bool block) {
+  if (d->exited) return true;
+  if (block && d->pidfd >= 0) {
+    pollfd p{d->pidfd, POLLIN, 0};
+    auto deadline = Deadline(kReapMs);
+    for (;;) {
+      int r = poll(&p, 1, Remaining(deadline));
+      if (r < 0 && errno == EINTR) continue;
+      break;
+    }
+  }
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(d->pid, &status, block && d->pidfd < 0 ? 0 : WNOHANG);
+    if (r < 0 && errno == EINTR) continue;
+    if (r == d->pid) {
+      RecordStatus(d, status);
+      return true;
+    }
+    if (r < 0) {
+      ADD_FAILURE() << "waitpid " << d->pid << ": " << Errno();
+      d->exited = true;
+      d->exitStatus = -1;
+      return true;
+    }
+    return false;
+  }
+}
+
+// After the door is reaped: read what it left in the pty. Ends at once when
+// the last slave descriptor is closed (EIO after the data); waits a moment
+// for stragglers when another process still holds the slave.
+void DrainAfterExit(Door* d) {
+  while (!d->outputEnded) {
+    if (PumpOnce(d, kAfterExitMs) != 1) break;
+  }
+}
+
+void KillGroup(Door* d) {
+  // The door is the leader of its own session and process group (forkpty).
+  // Only while it is not reaped is its pid surely still that group.
+  if (d->exited || d->pid <= 0) return;
+  kill(-d->pid, SIGKILL);
+  kill(d->pid, SIGKILL);
+}
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+NodeDir MakeNode() {
+  NodeDir node;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+  std::string templ = base + "/lotrin-e2e-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp " << templ << ": " << Errno();
+    return node;
+  }
+  node.root = buf.data();
+  node.doorDir = node.root + "/door/";
+  node.nodeDir = node.root + "/node/";
+  for (const std::string& dir : {node.doorDir, node.nodeDir}) {
+    if (mkdir(dir.c_str(), 0755) != 0) ADD_FAILURE() << "mkdir " << dir << ": " << Errno();
+  }
+
+  std::string door = node.doorDir + "lotrin";
+  if (link(LOTRIN_BINARY, door.c_str()) != 0 && !CopyFile(LOTRIN_BINARY, door, 0755)) {
+    ADD_FAILURE() << "cannot put the door " << LOTRIN_BINARY << " into " << door << ": " << Errno();
+  }
+  // The door may rewrite its own files (the date file): copies, never links
+  // into the source tree.
+  for (const char* name : {"Lotrin.ANS", "Lotrin.ASC", "Lotrin.Hlp", "Lotrin.DTE"}) {
+    std::string from = std::string(LOTRIN_SOURCE_DIR) + "/data/" + name;
+    if (access(from.c_str(), F_OK) != 0) continue;
+    if (!CopyFile(from, node.doorDir + name, 0644)) {
+      ADD_FAILURE() << "cannot copy " << from << ": " << Errno();
+    }
+  }
+  return node;
+}
+
+void RemoveNode(const NodeDir& node) {
+  // Only ever a tree this harness made.
+  if (node.root.find("/lotrin-e2e-") == std::string::npos) return;
+  if (std::getenv("LOTRIN_KEEP_NODES") != nullptr) {
+    std::fprintf(stderr, "[e2e] kept node directory %s\n", node.root.c_str());
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(node.root, ec);
+  if (ec) ADD_FAILURE() << "remove " << node.root << ": " << ec.message();
+}
+
+std::string ReadFile(const std::string& path) {
+  std::string out;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    ADD_FAILURE() << "open " << path << ": " << Errno();
+    return out;
+  }
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ADD_FAILURE() << "read " << path << ": " << Errno();
+      break;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << "create " << path << ": " << Errno();
+    return;
+  }
+  if (!WriteAllFd(fd, bytes.data(), bytes.size())) {
+    ADD_FAILURE() << "write " << path << ": " << Errno();
+  }
+  if (close(fd) != 0) ADD_FAILURE() << "close " << path << ": " << Errno();
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t lf = bytes.find('\n', start);
+    if (lf == std::string::npos) {
+      out.push_back(bytes.substr(start));
+      break;
+    }
+    std::size_t end = (lf > start && bytes[lf - 1] == '\r') ? lf - 1 : lf;
+    out.push_back(bytes.substr(start, end - start));
+    start = lf + 1;
+  }
+  return out;
+}
+
+std::string DorinfoText(const Dorinfo& d) {
+  std::string out;
+  for (const std::string* field :
+       {&d.bbs, &d.sysopFirst, &d.sysopLast, &d.port, &d.baud, &d.unused, &d.first, &d.last,
+        &d.city, &d.graphics, &d.security, &d.minutes}) {
+    out += *field;
+    out += d.eol;
+  }
+  return out;
+}
+
+std::string ExitInfoBytes(const ExitInfo& e) {
+  std::string rec(kExitInfoSize, '\0');
+  PutPascal(rec, kExitUserNameAt, kExitUserNameMax, e.userName);
+  for (std::size_t i = 0; i < 4; ++i) rec[kExitFlagsAt + i] = static_cast<char>(e.flags[i]);
+  PutWord(rec, kExitElapsedAt, e.elapsed);
+  rec[kExitEventStatusAt] = static_cast<char>(e.eventStatus);
+  PutPascal(rec, kExitEventTimeAt, kExitEventTimeMax, e.eventTime);
+  rec[kExitEventForcedAt] = static_cast<char>(e.eventForced);
+  PutWord(rec, kExitTmLimitAt, e.tmLimit);
+  return rec;
+}
+
+int16_t ExitElapsed(const std::string& bytes) {
+  return GetWord(bytes, kExitElapsedAt);
+}
+int16_t ExitTmLimit(const std::string& bytes) {
+  return GetWord(bytes, kExitTmLimitAt);
+}
+
+std::string FakeTimeLibrary() {
+  const char* own = std::getenv("LOTRIN_FAKETIME_LIB");
+  if (own != nullptr && *own != '\0' && access(own, R_OK) == 0) return own;
+  static const char* const kPlaces[] = {
+      "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/aarch64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/i386-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib/arm-linux-gnueabihf/faketime/libfaketime.so.1",
+      "/usr/lib/riscv64-linux-gnu/faketime/libfaketime.so.1",
+      "/usr/lib64/faketime/libfaketime.so.1",
+      "/usr/lib/faketime/libfaketime.so.1",
+      "/usr/local/lib/faketime/libfaketime.so.1",
+      "/usr/local/lib/libfaketime.so.1",
+      "/usr/lib/libfaketime.so.1",
+  };
+  for (const char* p : kPlaces) {
+    if (access(p, R_OK) == 0) return p;
+  }
+  return {};
+}
+
+std::string FakeTimeSpec(const Clock& clock) {
+  if (clock.frozen) return clock.start;
+  std::string spec = "@" + clock.start;
+  if (clock.speed != 1.0) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, " x%g", clock.speed);
+    spec += buf;
+  }
+  return spec;
+}
+
+Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock,
+                EnvList extraEnv, const std::string& program) {
+  std::string prog = program.empty() ? node.doorDir + "lotrin" : program;
+
+  const char* path = std::getenv("PATH");
+  EnvList env = {
+      {"PATH", (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin"},
+      {"HOME", node.root},
+      {"TERM", "xterm-256color"},
+      {"TZ", "UTC"},
+      {"LANG", "C.UTF-8"},
+  };
+  std::string lib = FakeTimeLibrary();
+  if (lib.empty()) {
+    ADD_FAILURE() << "libfaketime not found (apt-get install -y faketime libfaketime); the run "
+                     "uses the real clock";
+  } else {
+    SetEnv(env, "LD_PRELOAD", lib);
+  }
+  std::string spec = FakeTimeSpec(clock);
+  if (clock.timestampFile.empty()) {
+    SetEnv(env, "FAKETIME", spec);
+  } else {
+    WriteFile(clock.timestampFile, spec + "\n");
+    SetEnv(env, "FAKETIME_TIMESTAMP_FILE", clock.timestampFile);
+    SetEnv(env, "FAKETIME_NO_CACHE", "1");
+  }
+  if (clock.frozen) SetEnv(env, "FAKETIME_DONT_FAKE_MONOTONIC", "1");
+  // A sanitizer build refuses a library preloaded before its runtime, and
+  // leak checking trips over the preload's own allocations.
+  SetEnv(env, "ASAN_OPTIONS", "verify_asan_link_order=0:detect_leaks=0");
+  for (const auto& [key, value] : extraEnv) {
+    if (value.empty()) {
+      UnsetEnv(env, key);
+    } else {
+      SetEnv(env, key, value);
+    }
+  }
+
+  // Everything the child needs is built before the fork: after it the child
+  // only makes system calls.
+  std::vector<std::string> envStrings;
+  envStrings.reserve(env.size());
+  for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.push_back(prog.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string dir = node.nodeDir;
+  static const char kChdirFailed[] = "e2e harness: chdir to the node directory failed\r\n";
+  static const char kExecFailed[] = "e2e harness: exec failed\r\n";
+
+  winsize ws{};
+  ws.ws_row = kRows;
+  ws.ws_col = kCols;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) {
+    ADD_FAILURE() << "forkpty: " << Errno();
+    return nullptr;
+  }
+  if (pid == 0) {
+    // Whatever the test process set, the door starts with default signal
+    // handling and nothing blocked.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (chdir(dir.c_str()) != 0) {
+      if (write(STDERR_FILENO, kChdirFailed, sizeof kChdirFailed - 1) < 0) _exit(126);
+      _exit(126);
+    }
+    execve(prog.c_str(), argv.data(), envp.data());
+    if (write(STDERR_FILENO, kExecFailed, sizeof kExecFailed - 1) < 0) _exit(127);
+    _exit(127);
+  }
+
+  Door* d = new Door;
+  d->pid = pid;
+  d->master = master;
+  int flags = fcntl(master, F_GETFL);
+  if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) {
+    ADD_FAILURE() << "cannot make the pty non-blocking: " << Errno();
+  }
+  // Later doors of the same test must not inherit this pty: a second copy of
+  // the master hides the hang-up from this door.
+  if (fcntl(master, F_SETFD, FD_CLOEXEC) != 0) {
+    ADD_FAILURE() << "cannot set close-on-exec on the pty: " << Errno();
+  }
+#ifdef SYS_pidfd_open
+  d->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (d->pidfd < 0) d->pidfd = -1;
+#endif
+  d->vt = vterm_new(kRows, kCols);
+  vterm_set_utf8(d->vt, 1);
+  d->screen = vterm_obtain_screen(d->vt);
+  vterm_screen_reset(d->screen, 1);
+  return d;
+}
+
+bool Pump(Door* d, int ms) {
+  if (d == nullptr) return false;
+  auto deadline = Deadline(ms);
+  do {
+    if (PumpOnce(d, Remaining(deadline)) < 0) return false;
+  } while (Remaining(deadline) > 0);
+  return !d->outputEnded;
+}
+
+bool WaitText(Door* d, const std::string& utf8, int timeoutMs) {
+  return WaitFor(d, timeoutMs, [&] {
+    std::string all;
+    for (int r = 1; r <= kRows; ++r) all += Row(d, r);
+    return all.find(utf8) != std::string::npos;
+  });
+}
+
+bool WaitRow(Door* d, int row1, const std::string& text, int timeoutMs) {
+  return WaitFor(d, timeoutMs, [&] { return Row(d, row1).find(text) != std::string::npos; });
+}
+
+std::string Row(Door* d, int row1) {
+  std::string out;
+  if (d == nullptr || !CellInRange(row1, 1)) {
+    ADD_FAILURE() << "no row " << row1;
+    return out;
+  }
+  for (int c = 0; c < kCols; ++c) {
+    VTermScreenCell cell{};
+    if (!vterm_screen_get_cell(d->screen, VTermPos{row1 - 1, c}, &cell)) {
+      out += ' ';
+      continue;
+    }
+    uint32_t first = cell.chars[0];
+    if (first == 0) {
+      out += ' ';
+      continue;
+    }
+    if (first == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+      AppendUtf8(out, cell.chars[i]);
+    }
+  }
+  return out;
+}
+
+std::string Screen(Door* d) {
+  std::string out;
+  if (d == nullptr) return out;
+  for (int r = 1; r <= kRows; ++r) {
+    if (r > 1) out += '\n';
+    out += Trimmed(Row(d, r));
+  }
+  return out;
+}
+
+std::string Dump(Door* d) {
+  if (d == nullptr) return "(no door)";
+  std::string out = "\n";
+  for (int r = 1; r <= kRows; ++r) {
+    char num[8];
+    std::snprintf(num, sizeof num, "%2d|", r);
+    out += num;
+    out += Trimmed(Row(d, r));
+    out += '\n';
+  }
+  auto [row, col] = Cursor(d);
+  out += "cursor " + std::to_string(row) + "," + std::to_string(col);
+  if (d->exited) out += ", exited " + std::to_string(d->exitStatus);
+  out += '\n';
+  return out;
+}
+
+CellInfo CellAt(Door* d, int row1, int col1) {
+  CellInfo info{U' ', -1, -1, false, false};
+  if (d == nullptr || !CellInRange(row1, col1)) {
+    ADD_FAILURE() << "no cell " << row1 << "," << col1;
+    return info;
+  }
+  VTermScreenCell cell{};
+  if (!vterm_screen_get_cell(d->screen, VTermPos{row1 - 1, col1 - 1}, &cell)) return info;
+  if (cell.chars[0] != 0) info.ch = static_cast<char32_t>(cell.chars[0]);
+  auto colour = [](const VTermColor& c, bool isBg) {
+    if (isBg ? VTERM_COLOR_IS_DEFAULT_BG(&c) : VTERM_COLOR_IS_DEFAULT_FG(&c)) return -1;
+    if (VTERM_COLOR_IS_INDEXED(&c)) return static_cast<int>(c.indexed.idx);
+    return -2;
+  };
+  info.fg = colour(cell.fg, false);
+  info.bg = colour(cell.bg, true);
+  info.bold = cell.attrs.bold != 0;
+  info.blink = cell.attrs.blink != 0;
+  return info;
+}
+
+std::pair<int, int> Cursor(Door* d) {
+  if (d == nullptr) return {0, 0};
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(d->vt), &pos);
+  return {pos.row + 1, pos.col + 1};
+}
+
+bool Send(Door* d, const std::string& bytes) {
+  if (d == nullptr) return false;
+  bool ok = WriteMaster(d, bytes.data(), bytes.size(), true);
+  FlushReplies(d);
+  return ok;
+}
+
+bool SendSlow(Door* d, const std::string& bytes, int gapMs) {
+  if (d == nullptr) return false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) Pump(d, gapMs);
+    if (!Send(d, bytes.substr(i, 1))) return false;
+  }
+  return true;
+}
+
+int WaitExit(Door* d, int timeoutMs) {
+  if (d == nullptr) return -1;
+  if (d->exited) return d->exitStatus;
+  auto deadline = Deadline(timeoutMs);
+  for (;;) {
+    if (Reap(d, false)) {
+      DrainAfterExit(d);
+      return d->exitStatus;
+    }
+    int left = Remaining(deadline);
+    if (left == 0) break;
+    pollfd fds[2];
+    nfds_t n = 0;
+    bool watchOutput = !d->outputEnded;
+    if (watchOutput) fds[n++] = pollfd{d->master, POLLIN, 0};
+    if (d->pidfd >= 0) fds[n++] = pollfd{d->pidfd, POLLIN, 0};
+    // Without a pidfd the exit is only seen by asking again: short slices.
+    int slice = d->pidfd >= 0 ? left : std::min(left, 20);
+    int r = poll(n > 0 ? fds : nullptr, n, slice);
+    if (r < 0 && errno != EINTR) {
+      ADD_FAILURE() << "poll while waiting for the door: " << Errno();
+      break;
+    }
+    if (r > 0 && watchOutput && fds[0].revents != 0) Drain(d);
+  }
+  KillGroup(d);
+  Reap(d, true);
+  d->timedOut = true;
+  d->exitStatus = -1;
+  DrainAfterExit(d);
+  return -1;
+}
+
+void Signal(Door* d, int sig) {
+  if (d == nullptr || d->exited || d->pid <= 0) return;
+  if (kill(d->pid, sig) != 0) ADD_FAILURE() << "kill " << d->pid << ": " << Errno();
+}
+
+void CloseDoor(Door* d) {
+  if (d == nullptr) return;
+  if (!Reap(d, false)) {
+    KillGroup(d);
+    Reap(d, true);
+  }
+  if (d->vt != nullptr) vterm_free(d->vt);
+  if (d->master >= 0) close(d->master);
+  if (d->pidfd >= 0) close(d->pidfd);
+  delete d;
+}
+
+}  // namespace lotrin::e2e
