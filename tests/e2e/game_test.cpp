@@ -383,5 +383,65 @@ TEST_F(GameTest, BulletinBeforeTheGame) {
   EXPECT_EQ(Quit(), 0);
 }
 
+// OM_DEBUG=ON (any case) writes the kit's debug log beside the door.
+TEST_F(GameTest, DebugLogWhenAskedFor) {
+  Start({"2", "60", "20"}, {{"OM_DEBUG", "on"}});
+  ASSERT_TRUE(AtMenu());
+  EXPECT_EQ(Quit(), 0);
+  std::vector<std::string> log = Lines(ReadFile(DoorFile("DEBUG01.OMD")));
+  std::vector<std::string> want = {
+      " * 12-20-26  10:17:05   ExitInfo.BBS Conversion Routines",
+      " * 12-20-26  10:17:05   RA V2.00 Exitinfo.bbs - No Change Required",
+      " % 12-20-26  10:17:05   Searching For dorinfo1.def",
+      " % 12-20-26  10:17:05   Reading Dorinfo",
+      " % 12-20-26  10:17:05   Searching for exitinfo.bbs",
+      " % 12-20-26  10:17:05   Reading EXITINFO.BBS",
+      " % 12-20-26  10:17:05   Assigning Online Message Name for RA 2.00",
+      " % 12-20-26  10:17:05   Function : GetSysDir",
+  };
+  ASSERT_GE(log.size(), want.size() + 3) << ReadFile(DoorFile("DEBUG01.OMD"));
+  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(log[i], want[i]);
+  EXPECT_EQ(log[log.size() - 3], " % 12-20-26  10:17:05   Message name = ");
+  EXPECT_EQ(log[log.size() - 2], " % 12-20-26  10:17:05   GetDorinfo completed successfully!");
+  EXPECT_EQ(log.back(), " % 12-20-26  10:17:05   Trapexit Begin");
+}
+
+TEST_F(GameTest, NoDebugLogOtherwise) {
+  Start({"2", "60", "20"}, {{"OM_DEBUG", "YES"}});
+  ASSERT_TRUE(AtMenu());
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_FALSE(Exists(DoorFile("DEBUG01.OMD")));
+}
+
+// A semaphore directory that does not exist ends the run at once.
+TEST_F(GameTest, MissingSemaphoreDirectory) {
+  const std::string before = ReadFile(NodeFile("DORINFO1.DEF"));
+  Start({"2", "60", "20"}, {{"RASEM", "/nonexistent/sem"}});
+  EXPECT_EQ(WaitExit(door), 6);
+  EXPECT_NE(Screen(door).find("A Directory Change error has occured trying to locate"), std::string::npos)
+      << Dump(door);
+  EXPECT_NE(Screen(door).find("/nonexistent/sem"), std::string::npos);
+  EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), before);
+}
+
+// A drop file naming a serial port with no driver behind it: the door says
+// so to the sysop only (standard error here, which is not the caller's
+// line) and ends normally, touching no BBS file.
+TEST_F(GameTest, RemotePortWithoutDriverIsRefused) {
+  dorinfo.port = "COM2";
+  WriteDrop();
+  const std::string before = ReadFile(NodeFile("DORINFO1.DEF"));
+  const std::string log = node.root + "/stderr.txt";
+  door = StartDoor(node, {"-c", "exec \"$0\" 2 60 20 2>" + log, node.doorDir + "lotrin"}, clock, {},
+                   "/bin/sh");
+  EXPECT_EQ(WaitExit(door), 0);
+  std::string err = ReadFile(log);
+  EXPECT_NE(err.find("\aFossil not installed\r\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("■ Coin Value: 2 minutes ■"), std::string::npos) << err;
+  EXPECT_EQ(door->raw.find("Fossil"), std::string::npos) << "nothing reaches the caller's side";
+  EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), before);
+  EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
+}
+
 }  // namespace
 }  // namespace lotrin::e2e
