@@ -42,41 +42,32 @@ void MetaOrDrop(KeyDecoder& k, std::uint8_t b) {
   if (const std::uint8_t scan = ScanCodeOfLetter(static_cast<char>(b & 0x7F))) Extended(k, scan);
 }
 
+// Keys named by the final letter alone, the same after CSI and SS3.
+struct FinalKey {
+  char final;
+  std::uint8_t scan;
+};
+constexpr FinalKey kFinalKeys[] = {
+    {'A', kUp},  {'B', kDown},    {'C', kRight},   {'D', kLeft},    {'H', kHome},
+    {'F', kEnd}, {'P', kF1},      {'Q', kF1 + 1},  {'R', kF1 + 2},  {'S', kF1 + 3},
+};
+
+bool FinalLetterKey(KeyDecoder& k, std::uint8_t f) {
+  for (const FinalKey& e : kFinalKeys) {
+    if (U(e.final) == f) {
+      Extended(k, e.scan);
+      return true;
+    }
+  }
+  return false;
+}
+
 // The key of a complete CSI sequence with parameter bytes p and final byte f;
 // anything not a key is swallowed.
 void CsiKey(KeyDecoder& k, std::string_view p, std::uint8_t f) {
   if (!std::all_of(p.begin(), p.end(), [](char c) { return (c >= '0' && c <= '9') || c == ';'; }))
     return;  // private markers or intermediates: a report, not a key
-  switch (f) {
-    case 'A':
-      Extended(k, kUp);
-      return;
-    case 'B':
-      Extended(k, kDown);
-      return;
-    case 'C':
-      Extended(k, kRight);
-      return;
-    case 'D':
-      Extended(k, kLeft);
-      return;
-    case 'H':
-      Extended(k, kHome);
-      return;
-    case 'F':
-      Extended(k, kEnd);
-      return;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      Extended(k, static_cast<std::uint8_t>(kF1 + (f - 'P')));
-      return;
-    case '~':
-      break;
-    default:
-      return;
-  }
+  if (FinalLetterKey(k, f) || f != '~') return;
   int n = 0;
   for (char c : p) {
     if (c == ';') break;
@@ -114,36 +105,10 @@ void CsiKey(KeyDecoder& k, std::string_view p, std::uint8_t f) {
 
 // The key of ESC O f (keypad in application mode included).
 void Ss3Key(KeyDecoder& k, std::uint8_t f) {
-  switch (f) {
-    case 'A':
-      Extended(k, kUp);
-      return;
-    case 'B':
-      Extended(k, kDown);
-      return;
-    case 'C':
-      Extended(k, kRight);
-      return;
-    case 'D':
-      Extended(k, kLeft);
-      return;
-    case 'H':
-      Extended(k, kHome);
-      return;
-    case 'F':
-      Extended(k, kEnd);
-      return;
-    case 'P':
-    case 'Q':
-    case 'R':
-    case 'S':
-      Extended(k, static_cast<std::uint8_t>(kF1 + (f - 'P')));
-      return;
-    case 'M':
-      Key(k, 13);
-      return;
-    default:
-      break;
+  if (FinalLetterKey(k, f)) return;
+  if (f == 'M') {
+    Key(k, 13);
+    return;
   }
   if (f >= 'p' && f <= 'y')
     Key(k, static_cast<std::uint8_t>('0' + (f - 'p')));
