@@ -68,6 +68,22 @@ class DoorTest : public ::testing::Test {
     EXPECT_TRUE(Send(door, "y"));
     return WaitExit(door);
   }
+  // The caller's time as the BBS will read it: EXITINFO.BBS offsets 1293
+  // (time limit) and 721 (minutes used), DORINFO1.DEF line 12, and the other
+  // eleven lines of the drop file as the BBS wrote them.
+  void ExpectBbsTime(int tmLimit, int elapsed, const std::string& line12) {
+    std::string rec = Exitinfo();
+    ASSERT_EQ(rec.size(), 2363u);
+    EXPECT_EQ(ExitTmLimit(rec), tmLimit);
+    EXPECT_EQ(ExitElapsed(rec), elapsed);
+    ExitInfo want = exitinfo;
+    want.tmLimit = tmLimit;
+    want.elapsed = elapsed;
+    EXPECT_EQ(rec, ExitInfoBytes(want)) << "only the two time words change";
+    Dorinfo d = dorinfo;
+    d.minutes = line12;
+    EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), DorinfoText(d));
+  }
   std::vector<std::string> DorinfoLines() { return Lines(ReadFile(NodeFile("DORINFO1.DEF"))); }
   std::string Exitinfo() { return ReadFile(NodeFile("EXITINFO.BBS")); }
 

@@ -33,15 +33,7 @@ TEST_F(GameTest, WonGameAddsTheWinnings) {
   EXPECT_NE(Screen(door).find("You played the game for 0 minutes"), std::string::npos);
   EXPECT_NE(Screen(door).find("Returning to LOTRIN TEST BBS"), std::string::npos);
 
-  std::string rec = Exitinfo();
-  ASSERT_EQ(rec.size(), 2363u);
-  EXPECT_EQ(ExitTmLimit(rec), 70);
-  EXPECT_EQ(ExitElapsed(rec), 5);
-  auto lines = DorinfoLines();
-  ASSERT_EQ(lines.size(), 12u);
-  EXPECT_EQ(lines[11], "70");
-  EXPECT_EQ(lines[0], "LOTRIN TEST BBS");
-  EXPECT_EQ(lines[6], "JANE");
+  ExpectBbsTime(70, 5, "70");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
   EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
@@ -58,10 +50,8 @@ TEST_F(GameTest, LostGameTakesTheLosses) {
   EXPECT_EQ(Quit(), 0);
   EXPECT_NE(Screen(door).find("We're sorry you didn't do too well."), std::string::npos);
   EXPECT_NE(Screen(door).find("You lost: 15 minutes"), std::string::npos);
-  std::string rec = Exitinfo();
-  EXPECT_EQ(ExitTmLimit(rec), 45);
-  EXPECT_EQ(ExitElapsed(rec), 30);
-  EXPECT_EQ(DorinfoLines()[11], "45");
+  ExpectBbsTime(45, 30, "45");
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 15 minutes\r\n");
 }
 
@@ -73,9 +63,7 @@ TEST_F(GameTest, QuittingAtOnceBreaksEven) {
   EXPECT_EQ(Quit(), 0);
   EXPECT_NE(Screen(door).find("Congratulations.  It seems you broke even.  The only thing"), std::string::npos)
       << Dump(door);
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 60);
-  EXPECT_EQ(ExitElapsed(Exitinfo()), 15);
-  EXPECT_EQ(DorinfoLines()[11], "60");
+  ExpectBbsTime(60, 15, "60");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:0\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--0 turns, Broke even \r\n");
 }
@@ -113,7 +101,8 @@ TEST_F(GameTest, BrokeTheBankAndTheHouseGuard) {
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.USR")), "JANE DOE\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
             "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 6 mins, broke the bank\r\n");
-  EXPECT_EQ(DorinfoLines()[11], "66");
+  ExpectBbsTime(66, 9, "66");
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
   CloseDoor(door);
 
   WriteDrop();
@@ -127,8 +116,9 @@ TEST_F(GameTest, BrokeTheBankAndTheHouseGuard) {
   EXPECT_NE(s.find("You may return again tomorrow if you wish.  Now run along and"), std::string::npos);
   EXPECT_NE(s.find("Returning to LOTRIN TEST BBS"), std::string::npos);
   EXPECT_EQ(s.find("Player:"), std::string::npos) << "no game screen";
-  EXPECT_EQ(DorinfoLines()[11], "60");
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 60);
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
+  EXPECT_EQ(Lines(ReadFile(DoorFile("LT_01.LOG"))).size(), 2u) << "a refused run logs no game";
 }
 
 // Turns count across runs of the day; at the limit the notice comes at once
@@ -154,6 +144,7 @@ TEST_F(GameTest, TurnLimitReached) {
   EXPECT_NE(Screen(door).find("You have reached the maximum number of turns allowed: (2)"), std::string::npos)
       << Dump(door);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:2\r\n");
+  ExpectBbsTime(58, 17, "58");  // one coin of 2 minutes lost
 }
 
 // With 4 minutes and 2-minute coins the caller has 2 coins: only a stake of
@@ -179,8 +170,9 @@ TEST_F(GameTest, TheLastCoin) {
   ASSERT_TRUE(AtMenu());
   EXPECT_NE(Row(door, 23).find("  1 "), std::string::npos) << "no turn counted";
   EXPECT_EQ(Quit(), 0);
-  EXPECT_EQ(DorinfoLines()[11], "2");
+  ExpectBbsTime(2, 17, "2");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 2 minutes\r\n");
 }
 
 // The previous stake is offered again; an empty answer takes it.
@@ -195,7 +187,8 @@ TEST_F(GameTest, LastWagerIsTheDefault) {
   ASSERT_TRUE(WaitText(door, "Paying 14 Coins"));
   ASSERT_TRUE(AtMenu());
   EXPECT_EQ(Quit(), 0);
-  EXPECT_EQ(DorinfoLines()[11], "88");  // 30 + 7 + 7 coins of 2 minutes
+  ExpectBbsTime(88, -13, "88");  // 30 + 7 + 7 coins of 2 minutes
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:2\r\n");
 }
 
 // An event before the caller could finish winning: the warning, and the
@@ -220,8 +213,7 @@ TEST_F(GameTest, EventWarningWithTheTimeBank) {
   EXPECT_NE(s.find("Your total time is 70 minutes."), std::string::npos);
   EXPECT_NE(s.find("Time automatically deposited in your time bank account: 5 minutes"), std::string::npos);
   EXPECT_EQ(ReadFile(NodeFile("THEBANK.EXT")), "Jane Doe:5\r\n");
-  EXPECT_EQ(DorinfoLines()[11], "65");  // 10 won, 5 of them banked
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 65);
+  ExpectBbsTime(65, 10, "65");  // 10 won, 5 of them banked
 }
 
 TEST_F(GameTest, EventWarningWithoutTheTimeBank) {
@@ -240,7 +232,7 @@ TEST_F(GameTest, EventWarningWithoutTheTimeBank) {
             std::string::npos)
       << Dump(door);
   EXPECT_FALSE(Exists(NodeFile("THEBANK.EXT")));
-  EXPECT_EQ(DorinfoLines()[11], "70");
+  ExpectBbsTime(70, 5, "70");
 }
 
 // More goes to the bank than was won (the caller started with more time than
@@ -263,9 +255,8 @@ TEST_F(GameTest, BankedMoreThanWonEndsAtTheEvent) {
   EXPECT_EQ(ReadFile(NodeFile("THEBANK.EXT")), "Jane Doe:35\r\n");
   // In memory the caller had 59 minutes (one counted by the kit): 24 are
   // taken to end at 35; the BBS's record held 60, so it now holds 36.
-  EXPECT_EQ(DorinfoLines()[11], "36");
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 36);
-  EXPECT_EQ(ExitElapsed(Exitinfo()), 39);
+  ExpectBbsTime(36, 39, "36");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
 }
 
 // The time runs out while the caller plays: exit code 2 and its log line,
@@ -284,7 +275,7 @@ TEST_F(GameTest, TimeLimitRunsOut) {
   EXPECT_EQ(err[2].substr(0, 13), " ! 12-20-26  ");
   EXPECT_EQ(err[2].substr(21), "   Time Limit Exceeded");
   EXPECT_EQ(err[3], "");
-  EXPECT_EQ(DorinfoLines()[11], "3");
+  ExpectBbsTime(60, 15, "3");
   EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
   EXPECT_FALSE(Exists(DoorFile("LT_01.LOG")));
 }
@@ -330,7 +321,8 @@ TEST_F(GameTest, CtrlCEndsAsCtrlBreakAndRestoresTheTerminal) {
   std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
   ASSERT_GE(err.size(), 3u);
   EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Sysop Hit Ctrl-Break!");
-  EXPECT_EQ(DorinfoLines()[11], "60");
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
 }
 
 // SIGHUP is the caller gone: exit code 1, nothing settled.
@@ -343,7 +335,7 @@ TEST_F(GameTest, HangupSignalIsCarrierLoss) {
   std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
   ASSERT_GE(err.size(), 3u);
   EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Carrier Lost");
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 60);
+  ExpectBbsTime(60, 15, "60");
   EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
 }
 
@@ -381,6 +373,53 @@ TEST_F(GameTest, BulletinBeforeTheGame) {
   ASSERT_TRUE(Send(door, " "));
   ASSERT_TRUE(AtMenu());
   EXPECT_EQ(Quit(), 0);
+}
+
+// The player log keeps the last fifteen games: at 30 lines it is cut to the
+// last 28 before the new entry; at 29 it is not cut.
+TEST_F(GameTest, PlayerLogKeepsTheLastFifteenGames) {
+  for (int lines : {30, 29}) {
+    std::string log;
+    for (int i = 1; i <= lines; ++i) log += "old line " + std::to_string(i) + "\r\n";
+    WriteFile(DoorFile("LT_01.LOG"), log);
+    Start();
+    ASSERT_TRUE(AtMenu());
+    EXPECT_EQ(Quit(), 0);
+    CloseDoor(door);
+    door = nullptr;
+    std::vector<std::string> got = Lines(ReadFile(DoorFile("LT_01.LOG")));
+    ASSERT_EQ(got.size(), lines == 30 ? 30u : 31u) << lines;
+    EXPECT_EQ(got[0], lines == 30 ? "old line 3" : "old line 1");
+    EXPECT_EQ(got[got.size() - 2], "12-20-2026 10:17 Jane Doe:");
+    EXPECT_EQ(got.back(), "--0 turns, Broke even ");
+    WriteDrop();
+  }
+}
+
+// How the caller's turns of the day are found in the turns file.
+TEST_F(GameTest, TurnsFileLookup) {
+  struct Case {
+    const char* file;
+    const char* shown;  // row 23, columns 1-8
+    const char* after;  // the file after quitting at once
+  } cases[] = {
+      {"jane doe:5\r\n", "  0     ", "jane doe:5\r\nJane Doe:0\r\n"},  // case matters
+      {"Jane Doe:3\r\nX:1\r\nJane Doe:8\r\n", "  8     ", "X:1\r\nJane Doe:8\r\n"},
+      {"Jane Doe:123456\r\n", "  1234  ", "Jane Doe:1234\r\n"},  // four digits read
+      {"Jane Doe\r\n:7\r\n", "  0     ", "Jane Doe\r\n:7\r\nJane Doe:0\r\n"},
+      {"Jane Doe:2", "  2     ", "Jane Doe:2\r\n"},  // no line end at the end
+  };
+  for (const Case& c : cases) {
+    WriteFile(DoorFile("Lotrin.TRN"), c.file);
+    Start({"2", "60", "1000"});
+    ASSERT_TRUE(AtMenu()) << c.file;
+    EXPECT_EQ(Row(door, 23).substr(0, 8), c.shown) << c.file;
+    EXPECT_EQ(Quit(), 0);
+    CloseDoor(door);
+    door = nullptr;
+    EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), c.after) << c.file;
+    WriteDrop();
+  }
 }
 
 // OM_DEBUG=ON (any case) writes the kit's debug log beside the door.
