@@ -1,0 +1,451 @@
+// Several nodes on one door directory: the date file held by another node
+// while the door starts, many nodes settling into the turns file at the same
+// moment, and one caller on two nodes the same day. Every run is the built
+// door on a pty with the clock frozen at 2026-12-20 10:17:05; with that clock
+// the first turns roll 1+3, 1+4, 3+1, so a bet on "under" wins each of them.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "door_fixture.h"
+
+#ifndef LOTRIN_SHAREHOLD
+#error "LOTRIN_SHAREHOLD must name the share-hold helper"
+#endif
+
+extern char** environ;
+
+namespace lotrin::e2e {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr const char* kStrace = "/usr/bin/strace";
+
+int MsLeft(SteadyClock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+std::string TwoDigits(int n) {
+  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
+}
+
+// ---------------------------------------------------------------------------
+// Another node holding a file: lotrin_sharehold on two pipes. It says "held"
+// once it has the file; with a hold time of 0 it keeps the file until its
+// standard input is closed.
+// ---------------------------------------------------------------------------
+
+struct Holder {
+  pid_t pid = -1;
+  int in = -1;   // its standard input; closing it releases the file
+  int out = -1;  // its standard output
+  int exitStatus = -1;
+};
+
+void CloseFd(int& fd) {
+  if (fd >= 0 && close(fd) != 0) ADD_FAILURE() << "close: " << std::strerror(errno);
+  fd = -1;
+}
+
+// Reads the holder's output until it has said "held" (true), or it ended or
+// the deadline passed (false).
+bool WaitHeld(Holder& h, int timeoutMs) {
+  std::string got;
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  while (got.find("held\n") == std::string::npos) {
+    pollfd p{h.out, POLLIN, 0};
+    int r = poll(&p, 1, MsLeft(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    char buf[64];
+    ssize_t n = read(h.out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got.append(buf, static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// Starts the holder on path in mode; hold 0 keeps it until Release.
+bool StartHolder(Holder& h, const std::string& path, const char* mode, int holdMs) {
+  int in[2];
+  int out[2];
+  if (pipe2(in, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    return false;
+  }
+  if (pipe2(out, O_CLOEXEC) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    CloseFd(in[0]);
+    CloseFd(in[1]);
+    return false;
+  }
+  posix_spawn_file_actions_t fa;
+  bool ok = posix_spawn_file_actions_init(&fa) == 0;
+  ok = ok && posix_spawn_file_actions_adddup2(&fa, in[0], 0) == 0;
+  ok = ok && posix_spawn_file_actions_adddup2(&fa, out[1], 1) == 0;
+  std::string prog = LOTRIN_SHAREHOLD;
+  std::string ms = std::to_string(holdMs);
+  std::string file = path;
+  std::string how = mode;
+  char* argv[] = {prog.data(), file.data(), how.data(), ms.data(), nullptr};
+  int rc = ok ? posix_spawn(&h.pid, prog.c_str(), &fa, nullptr, argv, environ) : -1;
+  if (ok) posix_spawn_file_actions_destroy(&fa);
+  CloseFd(in[0]);
+  CloseFd(out[1]);
+  h.in = in[1];
+  h.out = out[0];
+  if (rc != 0) {
+    ADD_FAILURE() << "cannot start " << prog << ": " << (rc > 0 ? std::strerror(rc) : "file actions");
+    h.pid = -1;
+    return false;
+  }
+  if (!WaitHeld(h, 10000)) {
+    ADD_FAILURE() << "the holder did not take " << path << " (" << mode << ")";
+    return false;
+  }
+  return true;
+}
+
+void Release(Holder& h) { CloseFd(h.in); }
+
+// Waits for the holder to end (its output closes when it exits); killed at
+// the deadline. Returns its exit status, -1 if it had to be killed.
+int ReapHolder(Holder& h, int timeoutMs = 10000) {
+  if (h.pid < 0) return h.exitStatus;
+  Release(h);
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  bool ended = false;
+  while (h.out >= 0 && !ended) {
+    pollfd p{h.out, POLLIN, 0};
+    int r = poll(&p, 1, MsLeft(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    char buf[64];
+    ssize_t n = read(h.out, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    ended = n <= 0;
+  }
+  if (!ended) kill(h.pid, SIGKILL);
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(h.pid, &status, 0)) < 0 && errno == EINTR) {
+  }
+  h.exitStatus = (ended && r == h.pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  h.pid = -1;
+  CloseFd(h.out);
+  return h.exitStatus;
+}
+
+// ---------------------------------------------------------------------------
+// Watching who opens files in the door directory.
+// ---------------------------------------------------------------------------
+
+// Waits until `name` in the directory watched by ifd has been opened `count`
+// times; *first is when the first open was seen. The watch must report
+// closes too: opens and closes alternate, so the kernel never merges two
+// opens into one event.
+bool WaitOpens(int ifd, const std::string& name, int count, int timeoutMs, SteadyClock::time_point* first) {
+  auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  int seen = 0;
+  for (;;) {
+    pollfd p{ifd, POLLIN, 0};
+    int r = poll(&p, 1, MsLeft(deadline));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      ADD_FAILURE() << name << " opened " << seen << " times, not " << count;
+      return false;
+    }
+    alignas(inotify_event) char buf[4096];
+    ssize_t n = read(ifd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      ADD_FAILURE() << "read from inotify: " << std::strerror(errno);
+      return false;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      if ((ev->mask & IN_OPEN) && ev->len > 0 && name == ev->name) {
+        if (seen == 0) *first = SteadyClock::now();
+        if (++seen >= count) return true;
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The moves of a caller on one door among several.
+// ---------------------------------------------------------------------------
+
+// The menu is up: the player field drawn and the cursor parked.
+bool AtMenuOf(Door* d, int timeoutMs = 20000) {
+  if (!WaitText(d, "Player: ", timeoutMs)) return false;
+  for (int i = 0; i < 100; ++i) {
+    if (Cursor(d) == std::make_pair(21, 48)) return true;
+    Pump(d, 50);
+  }
+  return false;
+}
+
+// One winning turn of one coin: P, stake 1, under; back at the menu.
+bool TurnOf(Door* d) {
+  if (!Send(d, "p") || !WaitText(d, "Enter number of coins to wager")) return false;
+  if (!Send(d, "1\r") || !WaitText(d, "Betting on")) return false;
+  if (!Send(d, "u") || !WaitRow(d, 2, "Paying 2 Coins")) return false;
+  return AtMenuOf(d);
+}
+
+bool AskQuit(Door* d) { return Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:"); }
+
+// The turns count on row 23 (the field at its start).
+std::string TurnsShown(Door* d) { return Row(d, 23).substr(0, 8); }
+
+class NodesTest : public DoorTest {
+ protected:
+  void TearDown() override {
+    for (Door* d : doors) CloseDoor(d);
+    doors.clear();
+    if (holder.pid >= 0) ReapHolder(holder, 100);
+    DoorTest::TearDown();
+  }
+
+  // Node n: its own directory of drop files beside the shared door directory,
+  // the caller's first and last name on DORINFO lines 7 and 8.
+  NodeDir OtherNode(int n, const std::string& first, const std::string& last, const std::string& full) {
+    NodeDir other = node;
+    other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
+    if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
+      ADD_FAILURE() << "mkdir " << other.nodeDir << ": " << std::strerror(errno);
+    }
+    Dorinfo d = dorinfo;
+    d.first = first;
+    d.last = last;
+    ExitInfo e = exitinfo;
+    e.userName = full;
+    WriteFile(other.nodeDir + "DORINFO1.DEF", DorinfoText(d));
+    WriteFile(other.nodeDir + "EXITINFO.BBS", ExitInfoBytes(e));
+    return other;
+  }
+
+  Door* StartOn(const NodeDir& on, int n) {
+    Door* d = StartDoor(on, {"2", "60", "20", "/N" + std::to_string(n)}, clock);
+    doors.push_back(d);
+    return d;
+  }
+
+  std::vector<Door*> doors;
+  Holder holder;
+};
+
+// One strace line: the process, the time in seconds, the call.
+struct Traced {
+  double at;
+  std::string call;
+};
+
+std::vector<Traced> TraceOf(const std::string& log, const std::string& naming) {
+  std::vector<Traced> out;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.find(naming) == std::string::npos) continue;
+    std::istringstream fields(line);
+    long pid = 0;
+    Traced t{0, {}};
+    if (!(fields >> pid >> t.at)) continue;
+    fields >> std::ws;
+    std::getline(fields, t.call);
+    out.push_back(t);
+  }
+  return out;
+}
+
+// The date file held deny-write by another node for the whole start: the
+// door makes its 50 attempts, each with the sharing retries about a
+// millisecond apart, then gives up on the reset. Yesterday's turns stay.
+TEST_F(NodesTest, DateFileHeldByAnotherNodeSkipsTheReset) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is not installed";
+  const std::string lib = FakeTimeLibrary();
+  ASSERT_FALSE(lib.empty()) << "libfaketime is needed";
+  WriteFile(DoorFile("Lotrin.DTE"), kDay19Dec2026);
+  WriteFile(DoorFile("Lotrin.TRN"), "Jane Doe:19\r\n");
+  ASSERT_TRUE(StartHolder(holder, DoorFile("Lotrin.DTE"), "rw-denywrite", 0));
+
+  // strace itself runs on the real clock (its time stamps are the measure);
+  // only the door gets the preload.
+  const std::string log = node.root + "/strace.log";
+  door = StartDoor(node,
+                   {"-f", "-ttt", "-y", "-e", "trace=openat,fcntl", "-E", "LD_PRELOAD=" + lib, "-o", log,
+                    node.doorDir + "lotrin", "2", "60", "20"},
+                   clock, {{"LD_PRELOAD", ""}}, kStrace);
+  ASSERT_TRUE(AtMenu(30000)) << Dump(door);
+  EXPECT_EQ(TurnsShown(door), "  19    ") << Dump(door);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay19Dec2026);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:19\r\n");
+  EXPECT_EQ(ReapHolder(holder), 0);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay19Dec2026) << "the settlement leaves the date file alone";
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:19\r\n");
+
+  // Every attempt opens the file once and is refused on its sharing check,
+  // which is made 1 + 8 times on that descriptor, about 1 ms apart, before
+  // the open answers 5: at least 50 opens and 450 lock calls, spread over
+  // at least 400 ms of delays.
+  std::vector<Traced> dte = TraceOf(ReadFile(log), "Lotrin.DTE");
+  std::size_t opens = 0, lockCalls = 0;
+  double first = 0, last = 0;
+  for (const Traced& t : dte) {
+    bool open = t.call.rfind("openat(", 0) == 0;
+    bool lock = t.call.rfind("fcntl(", 0) == 0;
+    if (open) ++opens;
+    if (lock) ++lockCalls;
+    if ((open || lock) && first == 0) first = t.at;
+    if (open || lock) last = t.at;
+  }
+  EXPECT_GE(opens, 50u) << "the door's own attempts";
+  EXPECT_GE(lockCalls, 50u * 9) << "each attempt checks the other node's hold 1 + 8 times";
+  EXPECT_GE(last - first, 0.400) << "8 delays of about 1 ms in each of 50 attempts";
+}
+
+// The other node lets go while the door is still retrying: the door gets in
+// and clears the day. The hold lasts until the door has been refused 25
+// times (its opens of the date file, seen through inotify) and at least
+// 150 ms since its first attempt. The door's 50 attempts with their sharing
+// retries take over 400 ms, and the 25 left after the 25th over 200 ms, so
+// it is still at it when the file is free; a door that does not wait between
+// its retries has given up by then.
+TEST_F(NodesTest, DateFileReleasedDuringTheRetriesResets) {
+  WriteFile(DoorFile("Lotrin.DTE"), kDay19Dec2026);
+  WriteFile(DoorFile("Lotrin.TRN"), "Jane Doe:19\r\n");
+  WriteFile(DoorFile("Lotrin.USR"), "JANE DOE\r\n");
+  ASSERT_TRUE(StartHolder(holder, DoorFile("Lotrin.DTE"), "rw-denywrite", 0));
+  int ifd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(ifd, 0) << std::strerror(errno);
+  ASSERT_GE(inotify_add_watch(ifd, node.doorDir.c_str(), IN_OPEN | IN_CLOSE), 0) << std::strerror(errno);
+  Start();
+  SteadyClock::time_point first{};
+  bool refused = WaitOpens(ifd, "Lotrin.DTE", 25, 20000, &first);
+  if (refused) Pump(door, MsLeft(first + std::chrono::milliseconds(150)));
+  Release(holder);
+  EXPECT_EQ(close(ifd), 0);
+  ASSERT_TRUE(refused) << "the door stopped trying the date file" << Dump(door);
+  EXPECT_EQ(ReapHolder(holder), 0);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  EXPECT_EQ(TurnsShown(door), "  0     ") << Dump(door);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay20Dec2026);
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.USR")));
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:0\r\n");
+}
+
+// Twenty nodes settle at the same moment into one turns file: every
+// caller's line is there once, nothing is left over from the replacement,
+// and each node has its own log and drop files.
+TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
+  constexpr int kNodes = 20;
+  std::vector<NodeDir> nodes;
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string num = "NUMBER" + TwoDigits(n);
+    nodes.push_back(OtherNode(n, "USER", num, "User Number" + TwoDigits(n)));
+  }
+  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[n - 1], n), nullptr);
+  for (int n = 1; n <= kNodes; ++n) {
+    Door* d = doors[n - 1];
+    ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
+    ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
+  }
+  for (int n = 1; n <= kNodes; ++n) ASSERT_TRUE(AskQuit(doors[n - 1])) << "node " << n << Dump(doors[n - 1]);
+  // The answers go out back to back; the doors settle together.
+  for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
+  for (int n = 1; n <= kNodes; ++n) {
+    Door* d = doors[n - 1];
+    EXPECT_EQ(WaitExit(d, 60000), 0) << "node " << n << Dump(d);
+    EXPECT_NE(Screen(d).find("Your winnings are: 2 minutes"), std::string::npos) << "node " << n << Dump(d);
+  }
+
+  std::vector<std::string> lines = Lines(ReadFile(DoorFile("Lotrin.TRN")));
+  std::multiset<std::string> got(lines.begin(), lines.end());
+  std::multiset<std::string> want;
+  for (int n = 1; n <= kNodes; ++n) want.insert("User Number" + TwoDigits(n) + ":1");
+  EXPECT_EQ(got, want) << ReadFile(DoorFile("Lotrin.TRN"));
+  EXPECT_EQ(lines.size(), static_cast<std::size_t>(kNodes));
+
+  std::set<std::string> allowed = {"lotrin",     "Lotrin.ANS", "Lotrin.ASC", "Lotrin.Hlp",
+                                   "Lotrin.DTE", "Lotrin.TRN", "Lotrin.LCK"};
+  for (int n = 1; n <= kNodes; ++n) allowed.insert("LT_" + TwoDigits(n) + ".LOG");
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(node.doorDir, ec)) {
+    std::string name = entry.path().filename().string();
+    EXPECT_TRUE(allowed.count(name)) << "left in the door directory: " << name;
+  }
+  EXPECT_FALSE(ec) << ec.message();
+
+  for (int n = 1; n <= kNodes; ++n) {
+    const std::string tag = TwoDigits(n);
+    EXPECT_EQ(ReadFile(DoorFile("LT_" + tag + ".LOG")),
+              "12-20-2026 10:17 User Number" + tag + ":\r\n--1 turns, Won 2 minutes\r\n")
+        << "node " << n;
+    std::vector<std::string> drop = Lines(ReadFile(nodes[n - 1].nodeDir + "DORINFO1.DEF"));
+    ASSERT_EQ(drop.size(), 12u) << "node " << n;
+    EXPECT_EQ(drop[7], "NUMBER" + tag) << "node " << n;
+    EXPECT_EQ(drop[11], "62") << "node " << n << ": one coin of 2 minutes won";
+  }
+}
+
+// One caller on two nodes the same day: a run starts with the turns the
+// earlier runs settled, and the turns file keeps one line for the caller,
+// holding the count of the last settlement.
+TEST_F(NodesTest, SameCallerOnTwoNodes) {
+  WriteFile(DoorFile("Lotrin.TRN"), "Someone Else:7\r\n");
+  NodeDir one = OtherNode(1, "JANE", "DOE", "Jane Doe");
+  NodeDir two = OtherNode(2, "JANE", "DOE", "Jane Doe");
+
+  Door* a = StartOn(one, 1);
+  ASSERT_TRUE(AtMenuOf(a)) << Dump(a);
+  EXPECT_EQ(TurnsShown(a), "  0     ") << Dump(a);
+  ASSERT_TRUE(TurnOf(a) && TurnOf(a)) << Dump(a);
+  ASSERT_TRUE(AskQuit(a) && Send(a, "y"));
+  ASSERT_EQ(WaitExit(a), 0) << Dump(a);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:2\r\n");
+
+  // Both nodes start from the settled 2; node 2 settles last with 4.
+  Door* b = StartOn(two, 2);
+  OtherNode(1, "JANE", "DOE", "Jane Doe");  // node 1's drop files anew
+  Door* c = StartOn(one, 1);
+  ASSERT_TRUE(AtMenuOf(b)) << Dump(b);
+  ASSERT_TRUE(AtMenuOf(c)) << Dump(c);
+  EXPECT_EQ(TurnsShown(b), "  2     ") << Dump(b);
+  EXPECT_EQ(TurnsShown(c), "  2     ") << Dump(c);
+  ASSERT_TRUE(TurnOf(b) && TurnOf(b)) << Dump(b);
+  ASSERT_TRUE(TurnOf(c)) << Dump(c);
+  ASSERT_TRUE(AskQuit(c) && Send(c, "y"));
+  ASSERT_EQ(WaitExit(c), 0) << Dump(c);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:3\r\n");
+  ASSERT_TRUE(AskQuit(b) && Send(b, "y"));
+  ASSERT_EQ(WaitExit(b), 0) << Dump(b);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:4\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_02.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--4 turns, Won 4 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--2 turns, Won 4 minutes\r\n"
+            "12-20-2026 10:17 Jane Doe:\r\n--3 turns, Won 2 minutes\r\n");
+}
+
+}  // namespace
+}  // namespace lotrin::e2e
