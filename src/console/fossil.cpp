@@ -1,21 +1,57 @@
 #include "console/fossil.h"
 
+#include <cstdlib>
+#include <string>
+
 #include "bbslink/doorinfo.h"
+#include "console/video.h"
+#include "platform/line.h"
+#include "platform/runtime.h"
 #include "platform/wait.h"
 
 namespace lotrin {
 
 FossilState Fossil;
 
-// No endpoint serves COM1 to COM4 yet: a remote port has no driver, and the
-// door refuses politely ("Fossil not installed"). Local mode needs none.
-void FossilInit(int /*port*/) {
+namespace {
+
+plat::LineState gLine;
+bool gFlowControl = false;
+bool gRestorerAdded = false;
+
+// How long the exit path waits for a slow caller before it gives up on the
+// last bytes: the door is ending anyway.
+constexpr int kExitFlushMs = 2000;
+
+void CloseLine() { plat::LineClose(gLine); }
+
+// The endpoint of COM1 to COM4: FOSSIL_COMn, standard I/O when unset.
+std::string Endpoint(int port) {
+  std::string name = "FOSSIL_COM" + std::to_string(port + 1);
+  const char* v = std::getenv(name.c_str());
+  return (v && *v) ? std::string(v) : std::string("stdio");
+}
+
+}  // namespace
+
+void FossilInit(int port) {
   if (DoorInfo.LocalMode) {
     Fossil.FossilActive = true;
     return;
   }
   Fossil.FossilInitFunction = 0x1C;
-  Fossil.FossilActive = false;
+  if (gLine.kind != plat::LineKind::kNone) {
+    Fossil.FossilActive = true;
+    return;
+  }
+  gLine.flowControl = gFlowControl && !DoorInfo.OutputBuffered;
+  Fossil.FossilActive = port >= 0 && port <= 3 && plat::LineOpen(gLine, Endpoint(port));
+  if (Fossil.FossilActive) {
+    if (!gRestorerAdded) plat::AddFinalRestorer(CloseLine);
+    gRestorerAdded = true;
+    LocalKeepStderrOff(gLine.inFd);
+    LocalKeepStderrOff(gLine.outFd);
+  }
 }
 
 bool FossilPresent() {
@@ -23,19 +59,39 @@ bool FossilPresent() {
   return Fossil.FossilActive;
 }
 
-void FossilClose() { Fossil.FossilActive = false; }
+void FossilClose() {
+  plat::LineClose(gLine);
+  Fossil.FossilActive = false;
+}
 
-void SendChar(std::uint8_t /*ch*/) {}
+void FossilFlush() {
+  if (DoorInfo.LocalMode || gLine.out.empty()) return;
+  if (plat::Exiting()) {
+    (void)plat::LineFlush(gLine, kExitFlushMs);
+    return;
+  }
+  if (plat::LineFlush(gLine) == plat::LineResult::kTimeout) plat::Halt(7);  // CTS time-out
+}
 
-std::uint8_t ReceiveChar() { return 0; }
+void SendChar(std::uint8_t ch) {
+  if (DoorInfo.LocalMode) return;
+  if (!plat::LineRoom(gLine)) FossilFlush();
+  plat::LineQueue(gLine, ch);
+}
 
-bool CharWaiting() { return false; }
+std::uint8_t ReceiveChar() { return plat::LineReceive(gLine); }
 
-bool CarrierPresent() { return DoorInfo.LocalMode || Fossil.FossilActive; }
+bool CharWaiting() { return !DoorInfo.LocalMode && plat::LineCharWaiting(gLine); }
 
-bool OutputReady() { return true; }
+bool CarrierPresent() { return DoorInfo.LocalMode || plat::LineCarrier(gLine); }
 
-void SetDtr(int /*on*/) {}
+bool OutputReady() { return DoorInfo.LocalMode || plat::LineRoom(gLine); }
+
+void SetDtr(int on) {
+  if (DoorInfo.LocalMode) return;
+  if (on == 0) FossilFlush();
+  plat::LineDtr(gLine, on != 0);
+}
 
 void DropDtr() {
   SetDtr(0);
@@ -43,10 +99,11 @@ void DropDtr() {
   SetDtr(1);
 }
 
-void SetFlowControl() {}
+void SetFlowControl() {
+  gFlowControl = true;
+  plat::LineFlowControl(gLine, true);
+}
 
-void FossilFlush() {}
-
-int FossilInputFd() { return -1; }
+int FossilInputFd() { return DoorInfo.LocalMode ? -1 : gLine.inFd; }
 
 }  // namespace lotrin

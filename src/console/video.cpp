@@ -90,6 +90,10 @@ void StdOutLine(std::string_view text) {
   StdOutWrite(s);
 }
 
+void LocalKeepStderrOff(int fd) {
+  if (fd >= 0 && SameFile(2, fd)) LocalScreen.stderrForSysop = false;
+}
+
 void LocalFlush() {
   LocalScreenState& s = LocalScreen;
   if (!s.attached) return;

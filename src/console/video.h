@@ -41,6 +41,9 @@ void LocalWrite(std::string_view bytes);
 // to standard error when there is no console (never onto the caller's line).
 void StdOutWrite(std::string_view bytes);
 void StdOutLine(std::string_view text);
+// Sysop-only text never goes to standard error when that is this file (the
+// caller's line).
+void LocalKeepStderrOff(int fd);
 // Mirrors changed cells to the sysop's terminal.
 void LocalFlush();
 // Forces a full redraw of the sysop's terminal at the next flush.

@@ -2,6 +2,12 @@
 // door read back through libvterm, the clock set with libfaketime.
 #include "harness.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "common/cp437.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -166,6 +172,52 @@ int16_t GetWord(const std::string& rec, std::size_t at) {
 // is queued for the door (sent by FlushReplies, outside of any drain).
 void FeedTerminal(Door* d, const char* buf, std::size_t n) {
   d->raw.append(buf, n);
+  std::string shown;
+  if (d->cp437 || d->telnetClient || d->bbsTerminal) {
+    for (std::size_t i = 0; i < n; ++i) {
+      auto b = static_cast<unsigned char>(buf[i]);
+      if (d->telnetClient) {
+        // 0 data, 1 after IAC, 2 option byte, 3 in SB, 4 IAC in SB
+        int& ph = d->telnetPhase;
+        if (ph == 1) {
+          ph = b == 255 ? 0 : (b >= 251 && b <= 254) ? 2 : b == 250 ? 3 : 0;
+          if (b != 255) continue;
+        } else if (ph == 2) {
+          ph = 0;
+          continue;
+        } else if (ph == 3) {
+          if (b == 255) ph = 4;
+          continue;
+        } else if (ph == 4) {
+          ph = b == 240 ? 0 : 3;
+          continue;
+        } else if (b == 255) {
+          ph = 1;
+          continue;
+        }
+      }
+      if (d->cp437 && (b >= 0x80 || (b != 0x1b && b < 0x20 && b != '\r' && b != '\n' && b != '\b' &&
+                                     b != 7 && b != 12 && b != 0) )) {
+        AppendUtf8(shown, Cp437ToUnicode(b));
+      } else if (d->cp437 && b == 12) {
+        shown += "\x1b[2J\x1b[H";  // a BBS terminal clears on form feed
+      } else {
+        shown += static_cast<char>(b);
+      }
+      if (d->bbsTerminal) {
+        static const char kClear[] = "\x1b[2J";
+        d->clearMatch = (b == static_cast<unsigned char>(kClear[d->clearMatch]))
+                            ? d->clearMatch + 1
+                            : (b == 0x1b ? 1 : 0);
+        if (d->clearMatch == 4) {
+          shown += "\x1b[H";
+          d->clearMatch = 0;
+        }
+      }
+    }
+    buf = shown.data();
+    n = shown.size();
+  }
   vterm_input_write(d->vt, buf, n);
   char reply[256];
   while (vterm_output_get_buffer_current(d->vt) > 0) {
@@ -181,8 +233,9 @@ void FeedTerminal(Door* d, const char* buf, std::size_t n) {
 // are written from inside a drain).
 bool WriteMaster(Door* d, const char* data, std::size_t len, bool drain) {
   auto deadline = Deadline(kSendTimeoutMs);
+  const int out = d->writeFd >= 0 ? d->writeFd : d->master;
   while (len > 0) {
-    ssize_t n = write(d->master, data, len);
+    ssize_t n = write(out, data, len);
     if (n > 0) {
       data += n;
       len -= static_cast<std::size_t>(n);
@@ -197,14 +250,16 @@ bool WriteMaster(Door* d, const char* data, std::size_t len, bool drain) {
       return false;
     }
     bool withInput = drain && !d->outputEnded;
-    pollfd p{d->master, static_cast<short>(POLLOUT | (withInput ? POLLIN : 0)), 0};
-    int r = poll(&p, 1, left);
+    pollfd fds[2] = {{out, POLLOUT, 0}, {d->master, POLLIN, 0}};
+    int r = poll(fds, withInput && out != d->master ? 2 : 1, left);
+    if (out == d->master && withInput) fds[1].revents = fds[0].revents & (POLLIN | POLLHUP);
     if (r < 0 && errno != EINTR) {
       ADD_FAILURE() << "poll on the pty: " << Errno();
       return false;
     }
     if (r <= 0) continue;
-    if (withInput && (p.revents & (POLLIN | POLLHUP))) {
+    pollfd p = fds[0];
+    if (withInput && (fds[1].revents & (POLLIN | POLLHUP))) {
       // One chunk; the loop comes back here while the pty stays full.
       char buf[4096];
       ssize_t got = read(d->master, buf, sizeof buf);
@@ -516,10 +571,11 @@ std::string FakeTimeSpec(const Clock& clock) {
   return spec;
 }
 
-Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock,
-                EnvList extraEnv, const std::string& program) {
-  std::string prog = program.empty() ? node.doorDir + "lotrin" : program;
+namespace {
 
+// The environment of a door run: a clean minimal one, the clock, then the
+// test's own variables (an empty value removes one).
+EnvList DoorEnv(const NodeDir& node, const Clock& clock, EnvList extraEnv) {
   const char* path = std::getenv("PATH");
   EnvList env = {
       {"PATH", (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin"},
@@ -554,6 +610,17 @@ Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock&
       SetEnv(env, key, value);
     }
   }
+
+  return env;
+}
+
+}  // namespace
+
+Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock,
+                EnvList extraEnv, const std::string& program) {
+  std::string prog = program.empty() ? node.doorDir + "lotrin" : program;
+
+  EnvList env = DoorEnv(node, clock, std::move(extraEnv));
 
   // Everything the child needs is built before the fork: after it the child
   // only makes system calls.
@@ -781,14 +848,243 @@ void Signal(Door* d, int sig) {
 
 void CloseDoor(Door* d) {
   if (d == nullptr) return;
-  if (!Reap(d, false)) {
+  if (d->pid > 0 && !Reap(d, false)) {
     KillGroup(d);
     Reap(d, true);
   }
   if (d->vt != nullptr) vterm_free(d->vt);
   if (d->master >= 0) close(d->master);
+  if (d->writeFd >= 0 && d->writeFd != d->master) close(d->writeFd);
+  if (d->holdFd >= 0) close(d->holdFd);
   if (d->pidfd >= 0) close(d->pidfd);
   delete d;
+}
+
+}  // namespace lotrin::e2e
+
+namespace lotrin::e2e {
+namespace {
+
+Door* NewScreen(int fd, bool cp437, bool telnet) {
+  Door* d = new Door;
+  d->master = fd;
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) ADD_FAILURE() << "O_NONBLOCK: " << Errno();
+  if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) ADD_FAILURE() << "FD_CLOEXEC: " << Errno();
+  d->cp437 = cp437;
+  d->telnetClient = telnet;
+  d->vt = vterm_new(kRows, kCols);
+  vterm_set_utf8(d->vt, 1);
+  d->screen = vterm_obtain_screen(d->vt);
+  vterm_screen_reset(d->screen, 1);
+  return d;
+}
+
+bool OpenPty(int& master, int& slave, std::string& name) {
+  winsize ws{};
+  ws.ws_row = kRows;
+  ws.ws_col = kCols;
+  char path[128];
+  if (openpty(&master, &slave, path, nullptr, &ws) != 0) {
+    ADD_FAILURE() << "openpty: " << Errno();
+    return false;
+  }
+  name = path;
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  fcntl(slave, F_SETFD, FD_CLOEXEC);
+  return true;
+}
+
+// A connected pair of TCP sockets on the loopback: [0] the caller's, [1] the door's.
+bool TcpPair(int fds[2]) {
+  int lsn = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  if (lsn < 0 || bind(lsn, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(lsn, 1) != 0 ||
+      getsockname(lsn, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+    ADD_FAILURE() << "listen on 127.0.0.1: " << Errno();
+    if (lsn >= 0) close(lsn);
+    return false;
+  }
+  fds[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fds[0] < 0 || connect(fds[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ADD_FAILURE() << "connect: " << Errno();
+    close(lsn);
+    return false;
+  }
+  fds[1] = accept4(lsn, nullptr, nullptr, SOCK_CLOEXEC);
+  close(lsn);
+  if (fds[1] < 0) {
+    ADD_FAILURE() << "accept: " << Errno();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const RemoteOptions& opt,
+                   const Clock& clock, EnvList extraEnv) {
+  Remote r;
+  const bool utf8 = opt.suffix.find("utf8") != std::string::npos;
+  const bool telnet = opt.suffix.find("telnet") != std::string::npos;
+  int callerFd = -1, callerWrite = -1;
+  int childIn = -1, childOut = -1, childErr = -1, childLine = -1;
+  int sysopMaster = -1, sysopSlave = -1, deviceSlave = -1;
+  std::vector<int> parentCloses;
+  std::string ttyName;
+  r.stderrFile = node.root + "/stderr.txt";
+  int errFile = open(r.stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+
+  switch (opt.line) {
+    case LineSetup::kPty: {
+      int m, s;
+      if (!OpenPty(m, s, ttyName)) return r;
+      callerFd = m;
+      childIn = childOut = childErr = s;
+      parentCloses.push_back(s);
+      r.stderrFile.clear();
+      r.endpoint = opt.suffix.empty() ? "" : "stdio" + opt.suffix;
+      break;
+    }
+    case LineSetup::kSocketPair: {
+      int sv[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+        ADD_FAILURE() << "socketpair: " << Errno();
+        return r;
+      }
+      callerFd = sv[0];
+      childIn = childOut = sv[1];
+      childErr = errFile;
+      parentCloses.push_back(sv[1]);
+      r.endpoint = "stdio" + opt.suffix;
+      break;
+    }
+    case LineSetup::kPipes: {
+      int toDoor[2], fromDoor[2];
+      if (pipe2(toDoor, O_CLOEXEC) != 0 || pipe2(fromDoor, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "pipe: " << Errno();
+        return r;
+      }
+      callerFd = fromDoor[0];
+      callerWrite = toDoor[1];
+      childIn = toDoor[0];
+      childOut = fromDoor[1];
+      childErr = errFile;
+      parentCloses.push_back(toDoor[0]);
+      parentCloses.push_back(fromDoor[1]);
+      r.endpoint = "stdio" + opt.suffix;
+      break;
+    }
+    case LineSetup::kTcp: {
+      int tp[2];
+      if (!TcpPair(tp)) return r;
+      callerFd = tp[0];
+      childIn = childOut = devNull;
+      childErr = errFile;
+      childLine = tp[1];
+      parentCloses.push_back(tp[1]);
+      r.endpoint = "fd:7" + opt.suffix;
+      break;
+    }
+    case LineSetup::kDevicePty: {
+      int m, s;
+      if (!OpenPty(m, s, ttyName)) return r;
+      callerFd = m;
+      childIn = childOut = devNull;
+      childErr = errFile;
+      deviceSlave = s;  // the door opens the slave by its name
+      r.endpoint = ttyName + opt.suffix;
+      break;
+    }
+  }
+  std::string sysopName;
+  if (opt.sysopTty) {
+    if (!OpenPty(sysopMaster, sysopSlave, sysopName)) return r;
+    extraEnv.insert(extraEnv.begin(), {"SYSOP_TTY", sysopName});
+  }
+  if (!r.endpoint.empty()) extraEnv.insert(extraEnv.begin(), {"FOSSIL_COM1", r.endpoint});
+  EnvList env = DoorEnv(node, clock, std::move(extraEnv));
+
+  std::string prog = node.doorDir + "lotrin";
+  std::vector<std::string> envStrings;
+  for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<char*> argv;
+  argv.push_back(prog.data());
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string dir = node.nodeDir;
+  const bool ctty = opt.line == LineSetup::kPty;
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << Errno();
+    return r;
+  }
+  if (pid == 0) {
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+    if (ctty) ioctl(childIn, TIOCSCTTY, 0);
+    // Every descriptor moves above the ones it is laid onto first, so that
+    // none is overwritten before it is copied.
+    int in = fcntl(childIn, F_DUPFD, 100), out = fcntl(childOut, F_DUPFD, 100);
+    int err = fcntl(childErr, F_DUPFD, 100);
+    int line = childLine >= 0 ? fcntl(childLine, F_DUPFD, 100) : -1;
+    if (in < 0 || out < 0 || err < 0 || (childLine >= 0 && line < 0)) _exit(125);
+    if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
+    if (line >= 0 && dup2(line, 7) < 0) _exit(125);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execve(prog.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  for (int fd : parentCloses) close(fd);
+  if (errFile >= 0) close(errFile);
+  if (devNull >= 0) close(devNull);
+
+  r.caller = NewScreen(callerFd, !utf8, telnet);
+  r.caller->bbsTerminal = true;
+  r.caller->pid = pid;
+  r.caller->writeFd = callerWrite;
+  r.caller->holdFd = deviceSlave;
+  if (callerWrite >= 0) fcntl(callerWrite, F_SETFL, fcntl(callerWrite, F_GETFL) | O_NONBLOCK);
+#ifdef SYS_pidfd_open
+  r.caller->pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (r.caller->pidfd < 0) r.caller->pidfd = -1;
+#endif
+  if (opt.sysopTty) {
+    r.sysop = NewScreen(sysopMaster, false, false);
+    r.sysop->holdFd = sysopSlave;
+  }
+  return r;
+}
+
+void HangUpCaller(Door* d) {
+  if (d == nullptr) return;
+  if (d->writeFd >= 0 && d->writeFd != d->master) close(d->writeFd);
+  d->writeFd = -1;
+  if (d->master >= 0) close(d->master);
+  d->master = -1;
+  d->outputEnded = true;
+}
+
+void CloseRemote(Remote& r) {
+  CloseDoor(r.caller);
+  CloseDoor(r.sysop);
+  r.caller = r.sysop = nullptr;
 }
 
 }  // namespace lotrin::e2e

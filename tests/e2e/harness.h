@@ -159,6 +159,14 @@ struct Door {
   bool answerQueries = true;   // send the terminal's replies (ESC[6n etc.) back
   int pidfd = -1;              // the child as a pollable descriptor, -1 if unsupported
   std::string pendingReplies;  // terminal replies not yet written to the door
+  // The caller's side of a remote line (see StartRemote):
+  int writeFd = -1;            // keys go here when it is not `master` (pipes)
+  bool cp437 = false;          // the terminal shows code page 437: bytes are translated for it
+  bool telnetClient = false;   // telnet commands are taken out, IAC IAC is one 255 byte
+  int telnetPhase = 0;
+  bool bbsTerminal = false;    // ESC [ 2 J also homes the cursor, as a BBS terminal does
+  int clearMatch = 0;          // bytes of ESC [ 2 J seen so far
+  int holdFd = -1;  // a pty slave kept open so the master never reads EIO before the door opens it
 };
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
@@ -174,6 +182,35 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 // that cannot be executed exits with 127.
 Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock = {},
                 EnvList extraEnv = {}, const std::string& program = {});
+
+// A remote caller: how the door's line reaches the test, which plays the
+// caller's terminal; the DORINFO file must name COM1 for these.
+enum class LineSetup {
+  kPty,         // standard I/O on a pty (stdin, stdout and stderr), FOSSIL_COM1 unset
+  kSocketPair,  // standard I/O on a socket pair, FOSSIL_COM1=stdio; stderr to a file
+  kPipes,       // standard input and output on two pipes; stderr to a file
+  kTcp,         // a connected TCP socket on 127.0.0.1 inherited as fd:7; stderr to a file
+  kDevicePty,   // a pty slave named by its path, FOSSIL_COM1=/dev/pts/N (a serial port)
+};
+struct RemoteOptions {
+  LineSetup line = LineSetup::kPty;
+  std::string suffix;     // ",telnet", ",utf8" or both, appended to FOSSIL_COM1
+  bool sysopTty = false;  // a second pty named by SYSOP_TTY: the sysop's console
+};
+struct Remote {
+  Door* caller = nullptr;  // the door's process and the caller's screen
+  Door* sysop = nullptr;   // the sysop's screen (no process of its own), or nullptr
+  std::string stderrFile;  // where the door's standard error went, if not the line
+  std::string endpoint;    // the FOSSIL_COM1 value given
+};
+// Starts the door for a remote caller. The caller's terminal shows code page
+// 437 (translated for the emulator) unless the suffix asks for UTF-8, and
+// decodes telnet when the suffix asks for it.
+Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const RemoteOptions& opt,
+                   const Clock& clock = {}, EnvList extraEnv = {});
+void CloseRemote(Remote& r);
+// Closes the caller's end of the line (the caller hangs up).
+void HangUpCaller(Door* d);
 
 // Reads what the door sends for ms milliseconds (or until its output ends)
 // and feeds it to the terminal. False once the output has ended.
