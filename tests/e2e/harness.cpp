@@ -841,6 +841,30 @@ int WaitExit(Door* d, int timeoutMs) {
   return -1;
 }
 
+bool HasExited(Door* d) { return d != nullptr && d->pid > 0 && Reap(d, false); }
+
+int WaitExitQuiet(Door* d, int timeoutMs) {
+  if (d == nullptr) return -1;
+  auto deadline = Deadline(timeoutMs);
+  while (!Reap(d, false)) {
+    int left = Remaining(deadline);
+    if (left == 0) {
+      KillGroup(d);
+      Reap(d, true);
+      d->timedOut = true;
+      d->exitStatus = -1;
+      return -1;
+    }
+    if (d->pidfd >= 0) {
+      pollfd p{d->pidfd, POLLIN, 0};
+      poll(&p, 1, left);
+    } else {
+      poll(nullptr, 0, std::min(left, 20));
+    }
+  }
+  return d->exitStatus;
+}
+
 void Signal(Door* d, int sig) {
   if (d == nullptr || d->exited || d->pid <= 0) return;
   if (kill(d->pid, sig) != 0) ADD_FAILURE() << "kill " << d->pid << ": " << Errno();
@@ -896,7 +920,7 @@ bool OpenPty(int& master, int& slave, std::string& name) {
 }
 
 // A connected pair of TCP sockets on the loopback: [0] the caller's, [1] the door's.
-bool TcpPair(int fds[2]) {
+bool TcpPair(int fds[2], bool small) {
   int lsn = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -909,6 +933,8 @@ bool TcpPair(int fds[2]) {
     return false;
   }
   fds[0] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int tiny = 1;  // the kernel makes it its minimum
+  if (small && fds[0] >= 0) setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &tiny, sizeof tiny);
   if (fds[0] < 0 || connect(fds[0], reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
     ADD_FAILURE() << "connect: " << Errno();
     close(lsn);
@@ -920,6 +946,7 @@ bool TcpPair(int fds[2]) {
     ADD_FAILURE() << "accept: " << Errno();
     return false;
   }
+  if (small) setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &tiny, sizeof tiny);
   return true;
 }
 
@@ -971,6 +998,7 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
       }
       callerFd = fromDoor[0];
       callerWrite = toDoor[1];
+      if (opt.smallBuffers) fcntl(fromDoor[1], F_SETPIPE_SZ, 4096);
       childIn = toDoor[0];
       childOut = fromDoor[1];
       childErr = errFile;
@@ -981,7 +1009,7 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
     }
     case LineSetup::kTcp: {
       int tp[2];
-      if (!TcpPair(tp)) return r;
+      if (!TcpPair(tp, opt.smallBuffers)) return r;
       callerFd = tp[0];
       childIn = childOut = devNull;
       childErr = errFile;

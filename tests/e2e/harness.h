@@ -196,6 +196,7 @@ struct RemoteOptions {
   LineSetup line = LineSetup::kPty;
   std::string suffix;     // ",telnet", ",utf8" or both, appended to FOSSIL_COM1
   bool sysopTty = false;  // a second pty named by SYSOP_TTY: the sysop's console
+  bool smallBuffers = false;  // kTcp, kPipes: tiny buffers, so the door blocks when the caller stops reading
 };
 struct Remote {
   Door* caller = nullptr;  // the door's process and the caller's screen
@@ -256,6 +257,11 @@ bool SendSlow(Door* d, const std::string& bytes, int gapMs);
 // SIGKILL and the result is -1 (timedOut is set). The output left in the pty
 // after the exit is read too.
 int WaitExit(Door* d, int timeoutMs = 20000);
+// True once the door has exited (reaps it; reads nothing).
+bool HasExited(Door* d);
+// Waits for the door to exit without reading its output (a caller who has
+// stopped reading); the exit code, or -1 after killing it at the deadline.
+int WaitExitQuiet(Door* d, int timeoutMs);
 // Sends sig to the door process (not its group) if it is still running.
 void Signal(Door* d, int sig);
 // Kills a door still running (its whole process group), reaps it, frees the
