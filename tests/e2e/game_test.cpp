@@ -463,16 +463,16 @@ TEST_F(GameTest, MissingSemaphoreDirectory) {
   EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), before);
 }
 
-// A drop file naming a serial port with no driver behind it: the door says
-// so to the sysop only (standard error here, which is not the caller's
-// line) and ends normally, touching no BBS file.
+// A drop file naming a port whose endpoint cannot be used: the door says so
+// to the sysop only (standard error here, which is not the caller's line) and
+// ends normally, touching no BBS file.
 TEST_F(GameTest, RemotePortWithoutDriverIsRefused) {
   dorinfo.port = "COM2";
   WriteDrop();
   const std::string before = ReadFile(NodeFile("DORINFO1.DEF"));
   const std::string log = node.root + "/stderr.txt";
-  door = StartDoor(node, {"-c", "exec \"$0\" 2 60 20 2>" + log, node.doorDir + "lotrin"}, clock, {},
-                   "/bin/sh");
+  door = StartDoor(node, {"-c", "exec \"$0\" 2 60 20 2>" + log, node.doorDir + "lotrin"}, clock,
+                   {{"FOSSIL_COM2", "/nonexistent/ttyS1"}}, "/bin/sh");
   EXPECT_EQ(WaitExit(door), 0);
   std::string err = ReadFile(log);
   EXPECT_NE(err.find("\aFossil not installed\r\n"), std::string::npos) << err;

@@ -250,9 +250,11 @@ bool WriteMaster(Door* d, const char* data, std::size_t len, bool drain) {
       return false;
     }
     bool withInput = drain && !d->outputEnded;
-    pollfd fds[2] = {{out, POLLOUT, 0}, {d->master, POLLIN, 0}};
-    int r = poll(fds, withInput && out != d->master ? 2 : 1, left);
-    if (out == d->master && withInput) fds[1].revents = fds[0].revents & (POLLIN | POLLHUP);
+    const bool sameFd = out == d->master;
+    pollfd fds[2] = {{out, static_cast<short>(POLLOUT | (withInput && sameFd ? POLLIN : 0)), 0},
+                     {d->master, POLLIN, 0}};
+    int r = poll(fds, withInput && !sameFd ? 2 : 1, left);
+    if (sameFd && withInput) fds[1].revents = fds[0].revents & (POLLIN | POLLHUP);
     if (r < 0 && errno != EINTR) {
       ADD_FAILURE() << "poll on the pty: " << Errno();
       return false;

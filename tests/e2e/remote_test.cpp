@@ -22,8 +22,8 @@ class RemoteTest : public DoorTest {
     WriteDrop();
   }
   void TearDown() override {
+    if (remote.caller != nullptr) door = nullptr;  // CloseRemote frees it
     CloseRemote(remote);
-    door = nullptr;
     DoorTest::TearDown();
   }
   Door* StartLine(const RemoteOptions& opt, std::vector<std::string> args = {"2", "60", "20"},
