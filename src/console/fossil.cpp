@@ -44,7 +44,9 @@ void FossilInit(int port) {
     Fossil.FossilActive = true;
     return;
   }
-  gLine.flowControl = gFlowControl && !DoorInfo.OutputBuffered;
+  // Kit start-up asks for the hardware handshake on port 0, before the drop
+  // file named the real port.
+  gLine.flowControl = gFlowControl && port == 0;
   Fossil.FossilActive = port >= 0 && port <= 3 && plat::LineOpen(gLine, Endpoint(port));
   if (Fossil.FossilActive) {
     if (!gRestorerAdded) plat::AddFinalRestorer(CloseLine);

@@ -93,6 +93,28 @@ TEST_F(RemoteTest, PtyModesRawWhileRunningRestoredAfter) {
   EXPECT_TRUE(t.c_lflag & ISIG);
 }
 
+// On a serial port the kit selects the hardware handshake, unless OUTBUFF
+// says the line is buffered.
+TEST_F(RemoteTest, SerialPortFlowControl) {
+  for (bool outbuff : {false, true}) {
+    RemoteOptions opt;
+    opt.line = LineSetup::kDevicePty;
+    EnvList env;
+    if (outbuff) env.push_back({"OUTBUFF", "on"});
+    ASSERT_NE(StartLine(opt, {"2", "60", "20"}, env), nullptr);
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    termios t{};
+    ASSERT_EQ(tcgetattr(door->master, &t), 0);
+    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, !outbuff) << "OUTBUFF " << outbuff;
+    EXPECT_EQ(Quit(), 0);
+    ASSERT_EQ(tcgetattr(door->master, &t), 0);
+    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "restored";
+    CloseRemote(remote);
+    door = nullptr;
+    WriteDrop();
+  }
+}
+
 // A UTF-8 caller sees the same screen as a code page 437 caller.
 TEST_F(RemoteTest, Utf8CallerSeesTheSameScreen) {
   std::string screens[2];
