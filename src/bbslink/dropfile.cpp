@@ -87,7 +87,8 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   plat::FileClose(f);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   for (int k = 0; k < 4; ++k) {
-    DoorInfo.Flags[k] = FlagText(DoorInfo.ExitInfo.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
+    DoorInfo.Flags[k] =
+        FlagText(DoorInfo.ExitInfo.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
   }
 
   DoorInfo.BbsName = UpperCase(line[1]);

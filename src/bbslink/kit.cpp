@@ -23,11 +23,15 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-void RestoreConsole() { LocalClose(); }
+void RestoreConsole() {
+  LocalClose();
+}
 
 }  // namespace
 
-void KitUnitInit() { DoorInfoUnitInit(); }
+void KitUnitInit() {
+  DoorInfoUnitInit();
+}
 
 bool DropFileLooksLocal() {
   plat::DosFile f;
@@ -87,9 +91,9 @@ void KitStartup() {
 void DebugLineMarked(std::string_view marker, std::string_view text) {
   if (!DoorInfo.DebugLog) return;
   std::string name = DoorInfo.ProgramDir.str() + "DEBUG" + DoorInfo.NodeTag.str() + ".OMD";
-  std::string line = Cut255(std::string(marker) + DateText() + "  " + TimeText() + "   " +
-                            std::string(text)) +
-                     "\r\n";
+  std::string line =
+      Cut255(std::string(marker) + DateText() + "  " + TimeText() + "   " + std::string(text)) +
+      "\r\n";
   plat::DosFile f;
   int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
   if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
@@ -100,6 +104,8 @@ void DebugLineMarked(std::string_view marker, std::string_view text) {
   if (rc2 != 0) LOTRIN_RUNERROR(rc2);
 }
 
-void DebugLine(std::string_view text) { DebugLineMarked(" % ", text); }
+void DebugLine(std::string_view text) {
+  DebugLineMarked(" % ", text);
+}
 
 }  // namespace lotrin

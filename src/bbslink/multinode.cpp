@@ -15,6 +15,8 @@ std::string GetSysDir() {
   return dir;
 }
 
-std::int16_t FindNode() { return 1; }
+std::int16_t FindNode() {
+  return 1;
+}
 
 }  // namespace lotrin

@@ -12,8 +12,12 @@
 namespace lotrin {
 namespace {
 
-char Up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
-char Down(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char Up(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+char Down(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 std::string Two(int v) {
   char b[8];
@@ -114,9 +118,13 @@ std::string LeftChars(std::string_view s, int count) {
   return std::string(s.substr(0, static_cast<std::size_t>(count)));
 }
 
-std::string BoolText(bool b) { return b ? "True" : "False"; }
+std::string BoolText(bool b) {
+  return b ? "True" : "False";
+}
 
-std::string IntText(long v) { return std::to_string(v); }
+std::string IntText(long v) {
+  return std::to_string(v);
+}
 
 bool ParseInt16(std::string_view s, std::int16_t& out) {
   std::size_t i = 0;
@@ -151,6 +159,8 @@ std::int16_t Sat16(long v) {
   return static_cast<std::int16_t>(v);
 }
 
-std::int16_t SatAdd16(long a, long b) { return Sat16(a + b); }
+std::int16_t SatAdd16(long a, long b) {
+  return Sat16(a + b);
+}
 
 }  // namespace lotrin

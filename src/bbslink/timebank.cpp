@@ -16,8 +16,12 @@
 namespace lotrin {
 namespace {
 
-std::string ExitInfoName() { return DoorInfo.ExitPath.str() + "exitinfo.bbs"; }
-std::string DorinfoName() { return DoorInfo.ExitPath.str() + "dorinfo1.def"; }
+std::string ExitInfoName() {
+  return DoorInfo.ExitPath.str() + "exitinfo.bbs";
+}
+std::string DorinfoName() {
+  return DoorInfo.ExitPath.str() + "dorinfo1.def";
+}
 
 // Opens EXITINFO.BBS and reads record 0 (exit code 5 when it is gone).
 void OpenExitInfo(plat::DosFile& f, ExitInfoRa200& rec) {
@@ -59,8 +63,10 @@ void ChangeTime(std::int16_t minutes, int sign) {
   plat::DosFile f;
   ExitInfoRa200 rec;
   OpenExitInfo(f, rec);
-  rec.SetI16(ra200::kElapsed, SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
-  rec.SetI16(ra200::kTmLimit, SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
+  rec.SetI16(ra200::kElapsed,
+             SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
+  rec.SetI16(ra200::kTmLimit,
+             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar();
   WriteExitInfo(f, rec);
@@ -70,9 +76,13 @@ void ChangeTime(std::int16_t minutes, int sign) {
 
 }  // namespace
 
-void AddTime(std::int16_t minutes) { ChangeTime(minutes, +1); }
+void AddTime(std::int16_t minutes) {
+  ChangeTime(minutes, +1);
+}
 
-void SubtractTime(std::int16_t minutes) { ChangeTime(minutes, -1); }
+void SubtractTime(std::int16_t minutes) {
+  ChangeTime(minutes, -1);
+}
 
 std::int16_t MinutesToEvent() {
   if (!FileExists(ExitInfoName())) plat::Halt(5);

@@ -16,9 +16,9 @@ class Bounded {
   static constexpr std::size_t kCapacity = N;
 
   Bounded() = default;
-  Bounded(std::string_view v) { Assign(v); }           // NOLINT: implicit by design
+  Bounded(std::string_view v) { Assign(v); }               // NOLINT: implicit by design
   Bounded(const char* v) { Assign(std::string_view(v)); }  // NOLINT
-  Bounded(const std::string& v) { Assign(v); }         // NOLINT
+  Bounded(const std::string& v) { Assign(v); }             // NOLINT
 
   Bounded& operator=(std::string_view v) {
     Assign(v);

@@ -35,7 +35,8 @@ struct Record {
 
   std::uint32_t U32(std::size_t off) const {
     Check(off, 4);
-    return static_cast<std::uint32_t>(bytes[off]) | (static_cast<std::uint32_t>(bytes[off + 1]) << 8) |
+    return static_cast<std::uint32_t>(bytes[off]) |
+           (static_cast<std::uint32_t>(bytes[off + 1]) << 8) |
            (static_cast<std::uint32_t>(bytes[off + 2]) << 16) |
            (static_cast<std::uint32_t>(bytes[off + 3]) << 24);
   }

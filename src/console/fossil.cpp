@@ -16,6 +16,9 @@ FossilState Fossil;
 namespace {
 
 plat::LineState gLine;
+// What the door sent before the line was opened: the BBS's port was live all
+// along, so these bytes go out first once it is.
+std::string gBeforeOpen;
 bool gFlowControl = false;
 bool gRestorerAdded = false;
 
@@ -23,7 +26,9 @@ bool gRestorerAdded = false;
 // last bytes: the door is ending anyway.
 constexpr int kExitFlushMs = 2000;
 
-void CloseLine() { plat::LineClose(gLine); }
+void CloseLine() {
+  plat::LineClose(gLine);
+}
 
 // The endpoint of COM1 to COM4: FOSSIL_COMn, standard I/O when unset.
 std::string Endpoint(int port) {
@@ -48,7 +53,10 @@ void FossilInit(int port) {
   // file named the real port.
   gLine.flowControl = gFlowControl && port == 0;
   Fossil.FossilActive = port >= 0 && port <= 3 && plat::LineOpen(gLine, Endpoint(port));
+  std::string early;
+  early.swap(gBeforeOpen);
   if (Fossil.FossilActive) {
+    for (char c : early) plat::LineQueue(gLine, static_cast<std::uint8_t>(c));
     if (!gRestorerAdded) plat::AddFinalRestorer(CloseLine);
     gRestorerAdded = true;
     LocalKeepStderrOff(gLine.inFd);
@@ -77,17 +85,29 @@ void FossilFlush() {
 
 void SendChar(std::uint8_t ch) {
   if (DoorInfo.LocalMode) return;
+  if (gLine.kind == plat::LineKind::kNone) {
+    if (gBeforeOpen.size() < plat::kLineQueueSize) gBeforeOpen += static_cast<char>(ch);
+    return;
+  }
   if (!plat::LineRoom(gLine)) FossilFlush();
   plat::LineQueue(gLine, ch);
 }
 
-std::uint8_t ReceiveChar() { return plat::LineReceive(gLine); }
+std::uint8_t ReceiveChar() {
+  return plat::LineReceive(gLine);
+}
 
-bool CharWaiting() { return !DoorInfo.LocalMode && plat::LineCharWaiting(gLine); }
+bool CharWaiting() {
+  return !DoorInfo.LocalMode && plat::LineCharWaiting(gLine);
+}
 
-bool CarrierPresent() { return DoorInfo.LocalMode || plat::LineCarrier(gLine); }
+bool CarrierPresent() {
+  return DoorInfo.LocalMode || plat::LineCarrier(gLine);
+}
 
-bool OutputReady() { return DoorInfo.LocalMode || plat::LineRoom(gLine); }
+bool OutputReady() {
+  return DoorInfo.LocalMode || plat::LineRoom(gLine);
+}
 
 void SetDtr(int on) {
   if (DoorInfo.LocalMode) return;
@@ -106,6 +126,8 @@ void SetFlowControl() {
   plat::LineFlowControl(gLine, true);
 }
 
-int FossilInputFd() { return DoorInfo.LocalMode ? -1 : gLine.inFd; }
+int FossilInputFd() {
+  return DoorInfo.LocalMode ? -1 : gLine.inFd;
+}
 
 }  // namespace lotrin

@@ -58,7 +58,9 @@ bool LocalKey() {
   return true;
 }
 
-bool RemoteKey() { return !DoorInfo.LocalMode && CharWaiting(); }
+bool RemoteKey() {
+  return !DoorInfo.LocalMode && CharWaiting();
+}
 
 }  // namespace
 
@@ -208,7 +210,8 @@ std::string InputLine(std::string_view echo, int kind, int maxLen) {
       ConsoleIn.ExtendedKey = false;
       continue;
     }
-    if (kind == 2 && !(c == 8 || c == 13 || c == 16 || (c >= '0' && c <= '9') || c == 127)) continue;
+    if (kind == 2 && !(c == 8 || c == 13 || c == 16 || (c >= '0' && c <= '9') || c == 127))
+      continue;
     if ((c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128) {
       continue;
     }

@@ -15,20 +15,18 @@ constexpr std::uint8_t kBarAttr = 0x70;
 
 std::string Placeholder(char code) {
   switch (code) {
-    case 'R':
-      return PadRight(IntText(DoorInfo.TimeLeft) + " Min", 8);
-    case 'S':
-      return PadRight(IntText(static_cast<std::uint16_t>(DoorInfo.Security)), 5);
-    case 'C':
-      return TimeText().substr(0, 5);
+    case 'R': return PadRight(IntText(DoorInfo.TimeLeft) + " Min", 8);
+    case 'S': return PadRight(IntText(static_cast<std::uint16_t>(DoorInfo.Security)), 5);
+    case 'C': return TimeText().substr(0, 5);
     case 'A':
-      return DoorInfo.GraphicsMode == 1 ? "[ANSI]" : DoorInfo.GraphicsMode == 5 ? "[MONO]" : "      ";
+      return DoorInfo.GraphicsMode == 1   ? "[ANSI]"
+             : DoorInfo.GraphicsMode == 5 ? "[MONO]"
+                                          : "      ";
     case 'B': {
       std::string baud = ProperCase(DoorInfo.BaudText.str());
       return PadRight(FirstWords(1, baud) + " Bps", 10);
     }
-    default:
-      return "";
+    default: return "";
   }
 }
 
@@ -36,14 +34,16 @@ void BuildPage3() {
   Status.StatusTop[3] = "Program started on: " + DoorInfo.StartDate.str() + " at " +
                         DoorInfo.StartTime.str().substr(0, 5) + "   Current Time : ~C   ~R Left";
   Status.StatusBottom[3] = "Flags:  A:[" + DoorInfo.Flags[0].str() + "]  B:[" +
-                           DoorInfo.Flags[1].str() + "]  C:[" + DoorInfo.Flags[2].str() +
-                           "]  D:[" + DoorInfo.Flags[3].str() + "]   [Snoop " +
+                           DoorInfo.Flags[1].str() + "]  C:[" + DoorInfo.Flags[2].str() + "]  D:[" +
+                           DoorInfo.Flags[3].str() + "]   [Snoop " +
                            (ConsoleOut.Snoop ? "ON" : "OFF") + "]";
 }
 
 }  // namespace
 
-void StatusDefaults() { Status = StatusBarState{}; }
+void StatusDefaults() {
+  Status = StatusBarState{};
+}
 
 std::string ExpandStatusText(const std::string& text) {
   std::string s = text;

@@ -19,7 +19,8 @@ LocalScreenState LocalScreen;
 namespace {
 
 bool SameFile(int a, int b) {
-  struct stat sa {}, sb {};
+  struct stat sa {
+  }, sb{};
   if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
@@ -60,7 +61,9 @@ void LocalClose() {
   s.attached = false;
 }
 
-void LocalWrite(std::string_view bytes) { plat::AnsiWrite(LocalScreen.grid, LocalScreen.ansi, bytes); }
+void LocalWrite(std::string_view bytes) {
+  plat::AnsiWrite(LocalScreen.grid, LocalScreen.ansi, bytes);
+}
 
 void StdOutWrite(std::string_view bytes) {
   LocalWrite(bytes);
@@ -106,7 +109,9 @@ void LocalFlush() {
   s.drawn = true;
 }
 
-void LocalInvalidate() { LocalScreen.drawn = false; }
+void LocalInvalidate() {
+  LocalScreen.drawn = false;
+}
 
 void LocalTakeInput() {
   LocalScreenState& s = LocalScreen;
@@ -137,13 +142,18 @@ int LocalInputFd() {
   return (s.attached && s.term.inputOpen) ? s.term.inFd : -1;
 }
 
-int LocalKeyDeadlineMs() { return plat::KeysDeadline(LocalScreen.keys, plat::MonotonicMs()); }
+int LocalKeyDeadlineMs() {
+  return plat::KeysDeadline(LocalScreen.keys, plat::MonotonicMs());
+}
 
-std::uint8_t AttrOf(int fg, int bg) { return static_cast<std::uint8_t>((fg + 16 * bg) & 0xFF); }
+std::uint8_t AttrOf(int fg, int bg) {
+  return static_cast<std::uint8_t>((fg + 16 * bg) & 0xFF);
+}
 
 void VideoWrite(int col, int row, std::uint8_t attr, std::string_view text) {
   plat::GridWrite(LocalScreen.grid, col, row, attr,
-                  reinterpret_cast<const std::uint8_t*>(text.data()), static_cast<int>(text.size()));
+                  reinterpret_cast<const std::uint8_t*>(text.data()),
+                  static_cast<int>(text.size()));
 }
 
 void VideoWriteChars(int col, int row, std::string_view text) {
@@ -163,15 +173,14 @@ void ScrollUp(int x1, int y1, int x2, int y2) {
 
 void FillRect(int x1, int y1, int x2, int y2, int fg, int bg) {
   int right = x2 > 80 ? 80 : x2;
-  for (int row = y1; row <= y2; ++row) VideoWrite(x1, row, AttrOf(fg, bg), Run(right - x1 + 1, ' '));
+  for (int row = y1; row <= y2; ++row)
+    VideoWrite(x1, row, AttrOf(fg, bg), Run(right - x1 + 1, ' '));
 }
 
 void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
   static constexpr unsigned char kStyles[5][6] = {
-      {' ', ' ', ' ', ' ', ' ', ' '},
-      {218, 191, 192, 217, 196, 179},
-      {201, 187, 200, 188, 205, 186},
-      {214, 183, 211, 189, 196, 186},
+      {' ', ' ', ' ', ' ', ' ', ' '}, {218, 191, 192, 217, 196, 179},
+      {201, 187, 200, 188, 205, 186}, {214, 183, 211, 189, 196, 186},
       {213, 184, 212, 190, 205, 179},
   };
   unsigned char p[6];
@@ -197,8 +206,12 @@ void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
   FillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fg, bg);
 }
 
-int LocalRow() { return LocalScreen.grid.row; }
-int LocalCol() { return LocalScreen.grid.col; }
+int LocalRow() {
+  return LocalScreen.grid.row;
+}
+int LocalCol() {
+  return LocalScreen.grid.col;
+}
 
 void LocalGoto(int row, int col) {
   LocalScreen.grid.row = plat::Clamp(row, 1, plat::kRows);
@@ -209,6 +222,8 @@ void LocalClearEol(int row, int col) {
   plat::GridClearEol(LocalScreen.grid, row, col, LocalScreen.ansi.attr);
 }
 
-void LocalClearScreen(std::uint8_t attr) { plat::GridClear(LocalScreen.grid, attr); }
+void LocalClearScreen(std::uint8_t attr) {
+  plat::GridClear(LocalScreen.grid, attr);
+}
 
 }  // namespace lotrin

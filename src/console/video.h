@@ -18,10 +18,10 @@ namespace lotrin {
 struct LocalScreenState {
   plat::Grid grid;
   plat::AnsiState ansi;
-  plat::Grid shown;   // what the sysop's terminal shows
-  bool drawn = false; // the terminal has had a full frame
+  plat::Grid shown;    // what the sysop's terminal shows
+  bool drawn = false;  // the terminal has had a full frame
   plat::SysopTerm term;
-  bool attached = false;  // a sysop console exists
+  bool attached = false;        // a sysop console exists
   bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
   plat::KeyDecoder keys;
 };
@@ -52,9 +52,9 @@ void LocalInvalidate();
 // Local keyboard.
 bool LocalKeyPressed();
 std::uint8_t LocalReadKey();
-int LocalInputFd();          // -1 when there is no keyboard
-int LocalKeyDeadlineMs();    // -1 or ms until a pending Esc resolves
-void LocalTakeInput();       // reads what the keyboard sent
+int LocalInputFd();        // -1 when there is no keyboard
+int LocalKeyDeadlineMs();  // -1 or ms until a pending Esc resolves
+void LocalTakeInput();     // reads what the keyboard sent
 
 // Direct cell primitives.
 std::uint8_t AttrOf(int fg, int bg);

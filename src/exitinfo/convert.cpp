@@ -11,7 +11,9 @@
 
 namespace lotrin {
 
-void ExitInfoDebugLine(std::string_view text) { DebugLineMarked(" * ", text); }
+void ExitInfoDebugLine(std::string_view text) {
+  DebugLineMarked(" * ", text);
+}
 
 void ConvertExitInfo() {
   if (!DoorInfo.ExitPath.empty()) {

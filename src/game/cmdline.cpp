@@ -13,9 +13,13 @@
 namespace lotrin {
 namespace {
 
-std::string Boxed(const std::string& text) { return std::string(1, kSquare) + " " + text + " " + kSquare; }
+std::string Boxed(const std::string& text) {
+  return std::string(1, kSquare) + " " + text + " " + kSquare;
+}
 
-void Say(const std::string& text) { StdOutLine(Boxed(text)); }
+void Say(const std::string& text) {
+  StdOutLine(Boxed(text));
+}
 
 constexpr const char* kUsage[] = {
     "",

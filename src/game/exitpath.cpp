@@ -17,7 +17,9 @@
 namespace lotrin {
 namespace {
 
-std::string Stamp() { return " ! " + DateText() + "  " + TimeText() + "   "; }
+std::string Stamp() {
+  return " ! " + DateText() + "  " + TimeText() + "   ";
+}
 
 // Opens a log for appending, creating it with its header when needed. An
 // I/O error here ends the process at once with that error's code.

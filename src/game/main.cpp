@@ -1,3 +1,5 @@
 #include "game/game.h"
 
-int main(int argc, char** argv) { return lotrin::DoorMain(argc, argv); }
+int main(int argc, char** argv) {
+  return lotrin::DoorMain(argc, argv);
+}

@@ -24,9 +24,9 @@ void Notice(int col, const char* const lines[6], const char* pause) {
 }
 
 constexpr const char* kLastCoin[6] = {
-    " You are not allowed to gamble your",     " last coin.  Show some dignity!  You",
-    " might have just enough time to logoff",  " the BBS if you leave now.  We hope do",
-    " hope that you will come back again",     " tomorrow",
+    " You are not allowed to gamble your",    " last coin.  Show some dignity!  You",
+    " might have just enough time to logoff", " the BBS if you leave now.  We hope do",
+    " hope that you will come back again",    " tomorrow",
 };
 
 constexpr const char* kTurnLimit[6] = {
@@ -40,7 +40,9 @@ void TurnLimitNotice() {
   Notice(18, kTurnLimit, "     ---PAUSED---      ");
 }
 
-std::uint8_t Upper(std::uint8_t k) { return (k >= 'a' && k <= 'z') ? static_cast<std::uint8_t>(k - 32) : k; }
+std::uint8_t Upper(std::uint8_t k) {
+  return (k >= 'a' && k <= 'z') ? static_cast<std::uint8_t>(k - 32) : k;
+}
 
 }  // namespace
 

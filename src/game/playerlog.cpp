@@ -23,7 +23,9 @@ void Check(int rc) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
-std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string TwoDigits(int v) {
+  return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
       Check(err);
       if (lines.size() >= kTrimAt) {
         std::string content;
-        for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i) content += lines[i] + "\r\n";
+        for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i)
+          content += lines[i] + "\r\n";
         Check(plat::FileReplace(name, content));
       }
     }
@@ -54,12 +57,13 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
   plat::DosFile f;
   if (!OpenWithRetry(f, name, OpenFor::kAppend)) return;
   plat::WallTime t = plat::Now();
-  std::string date = (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" +
-                      std::to_string(t.year) + " ")
-                         .substr(0, 12);
+  std::string date =
+      (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" + std::to_string(t.year) + " ")
+          .substr(0, 12);
   std::string time = (std::to_string(t.hour) + ":" + TwoDigits(t.minute) + " ").substr(0, 6);
   std::string entry = date + time + GameState.PlayerName.str() + ":\r\n" + "--" +
-                      std::to_string(turns) + " turns," + std::string(outcome.substr(0, 30)) + "\r\n";
+                      std::to_string(turns) + " turns," + std::string(outcome.substr(0, 30)) +
+                      "\r\n";
   int rc = plat::FileWrite(f, entry.data(), entry.size());
   Check(plat::FileClose(f));
   Check(rc);

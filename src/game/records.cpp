@@ -19,20 +19,28 @@ namespace {
 constexpr int kRetryLimit = 300;   // attempts of the open-retry rule
 constexpr int kLockWaitMs = 5000;  // how long a node waits for another's turns update
 
-std::string InProgramDir(const char* name) { return DoorInfo.ProgramDir.str() + name; }
-std::string DateFile() { return InProgramDir("Lotrin.DTE"); }
-std::string BarredFile() { return InProgramDir("Lotrin.USR"); }
-std::string TurnsFile() { return InProgramDir("Lotrin.TRN"); }
-std::string TurnsLock() { return InProgramDir("Lotrin.LCK"); }
+std::string InProgramDir(const char* name) {
+  return DoorInfo.ProgramDir.str() + name;
+}
+std::string DateFile() {
+  return InProgramDir("Lotrin.DTE");
+}
+std::string BarredFile() {
+  return InProgramDir("Lotrin.USR");
+}
+std::string TurnsFile() {
+  return InProgramDir("Lotrin.TRN");
+}
+std::string TurnsLock() {
+  return InProgramDir("Lotrin.LCK");
+}
 
 int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
   switch (mode) {
     case OpenFor::kRead:
       return plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyWrite);
-    case OpenFor::kAppend:
-      return plat::FileAppend(f, name, plat::Share::kDenyWrite);
-    case OpenFor::kCreate:
-      return plat::FileCreate(f, name, plat::Share::kDenyWrite);
+    case OpenFor::kAppend: return plat::FileAppend(f, name, plat::Share::kDenyWrite);
+    case OpenFor::kCreate: return plat::FileCreate(f, name, plat::Share::kDenyWrite);
   }
   return plat::kDosAccessDenied;
 }
@@ -227,7 +235,8 @@ void SaveTurnsToday() {
     plat::TextBegin(r, f);
     std::string line;
     while (plat::TextReadLine(r, line, 255)) {
-      bool mine = line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
+      bool mine =
+          line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
       if (!mine) content += line + "\r\n";
     }
     int err = r.error;

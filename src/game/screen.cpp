@@ -15,9 +15,12 @@ namespace {
 
 // Banner rows 5 to 16 in code page 437.
 constexpr const char* kBanner[12] = {
-    " \xD2  \xD2\xD6\xB7 \xD2\xD2\xC4\xC4\xB7\xD6\xC4\xC4\xB7\xD6\xC4\xB7  \xBA   \xC9\xCB\xCD\xCD\xCD\xCD\xCD\xCD\xCB\xBB   ",
-    " \xBA  \xBA\xBA\xD3\xB7\xBA\xBA  \xBA\xC7\xC4  \xC7\xC4\xD0\xB7 \xBA   \xBA\xBA      \xBA\xBA   ",
-    " \xD3\xC4\xC4\xBD\xD0 \xD3\xBD\xD0\xC4\xC4\xBD\xD3\xC4\xC4\xBD\xD0  \xD0 \xBA   \xC8\xBC      \xBA\xBA   ",
+    " \xD2  \xD2\xD6\xB7 \xD2\xD2\xC4\xC4\xB7\xD6\xC4\xC4\xB7\xD6\xC4\xB7  \xBA   "
+    "\xC9\xCB\xCD\xCD\xCD\xCD\xCD\xCD\xCB\xBB   ",
+    " \xBA  \xBA\xBA\xD3\xB7\xBA\xBA  \xBA\xC7\xC4  \xC7\xC4\xD0\xB7 \xBA   \xBA\xBA      \xBA\xBA "
+    "  ",
+    " \xD3\xC4\xC4\xBD\xD0 \xD3\xBD\xD0\xC4\xC4\xBD\xD3\xC4\xC4\xBD\xD0  \xD0 \xBA   \xC8\xBC      "
+    "\xBA\xBA   ",
     "        \xD6\xC4\xC4\xC4\xC4\xB7        \xBA           \xBA\xBA   ",
     "             \xBA        \xBA           \xBA\xBA   ",
     "             \xBA        \xBA           \xBA\xBA   ",
@@ -37,7 +40,12 @@ const std::vector<Span> kYellow[12] = {
     {{2, 2}, {5, 7}, {9, 20}},
     {{2, 2}, {5, 10}, {13, 15}, {18, 21}},
     {{2, 6}, {8, 18}, {21, 21}},
-    {}, {}, {}, {}, {}, {},
+    {},
+    {},
+    {},
+    {},
+    {},
+    {},
     {{2, 20}, {27, 36}},
     {{2, 20}, {27, 36}},
     {{2, 20}, {27, 36}},
@@ -69,40 +77,66 @@ std::string BannerRow(int i) {
 
 }  // namespace
 
-void ClearPromptLine() { PutText(0, 15, 0, At(2, 16) + std::string(62, ' ')); }
+void ClearPromptLine() {
+  PutText(0, 15, 0, At(2, 16) + std::string(62, ' '));
+}
 
 void ShowPrompt(std::string_view text) {
   PutText(0, 10, 0, At(2, 16) + std::string(text.substr(0, 100)));
 }
 
-void ClearWagerField() { PutText(0, 10, 0, At(3, 3) + std::string(8, ' ')); }
+void ClearWagerField() {
+  PutText(0, 10, 0, At(3, 3) + std::string(8, ' '));
+}
 void ShowWagerField(std::string_view text) {
   PutText(0, 10, 0, At(3, 3) + std::string(text.substr(0, 5)));
 }
 
-void ClearMinutesField() { PutText(0, 10, 0, At(7, 3) + std::string(8, ' ')); }
+void ClearMinutesField() {
+  PutText(0, 10, 0, At(7, 3) + std::string(8, ' '));
+}
 void ShowMinutesField(std::int32_t minutes) {
   PutText(0, 10, 0, At(7, 3) + IntText(minutes).substr(0, 5));
 }
 
-void ClearCoinsField() { PutText(0, 10, 0, At(11, 3) + std::string(9, ' ')); }
-void ShowCoinsField(std::int32_t coins) { PutText(0, 10, 0, At(11, 3) + IntText(coins)); }
+void ClearCoinsField() {
+  PutText(0, 10, 0, At(11, 3) + std::string(9, ' '));
+}
+void ShowCoinsField(std::int32_t coins) {
+  PutText(0, 10, 0, At(11, 3) + IntText(coins));
+}
 
-void ClearCoinValueField() { PutText(0, 10, 0, At(15, 2) + std::string(10, ' ')); }
+void ClearCoinValueField() {
+  PutText(0, 10, 0, At(15, 2) + std::string(10, ' '));
+}
 void ShowCoinValueField() {
   PutText(0, 10, 0, At(15, 2) + " " + IntText(GameState.CoinMinutes) + " mins");
 }
 
-void ShowMaxTurnsField() { PutText(0, 10, 0, At(19, 3) + IntText(GameState.MaxTurns)); }
+void ShowMaxTurnsField() {
+  PutText(0, 10, 0, At(19, 3) + IntText(GameState.MaxTurns));
+}
 
-void ClearTurnsField() { PutText(0, 10, 0, At(23, 3) + std::string(8, ' ')); }
-void ShowTurnsField(std::int16_t turns) { PutText(0, 10, 0, At(23, 3) + IntText(turns)); }
+void ClearTurnsField() {
+  PutText(0, 10, 0, At(23, 3) + std::string(8, ' '));
+}
+void ShowTurnsField(std::int16_t turns) {
+  PutText(0, 10, 0, At(23, 3) + IntText(turns));
+}
 
-void ShowVersionField() { PutText(0, 11, 0, At(23, 15) + " Lotrin - " + "3.0"); }
-void ShowPlayerField() { PutText(0, 11, 0, At(23, 39) + "Player: " + GameState.PlayerName.str()); }
+void ShowVersionField() {
+  PutText(0, 11, 0, At(23, 15) + " Lotrin - " + "3.0");
+}
+void ShowPlayerField() {
+  PutText(0, 11, 0, At(23, 39) + "Player: " + GameState.PlayerName.str());
+}
 
-void ClearMenuKeyField() { PutText(1, 11, 0, At(21, 48) + "  "); }
-void ParkMenuCursor() { PutText(0, 12, 0, At(21, 48)); }
+void ClearMenuKeyField() {
+  PutText(1, 11, 0, At(21, 48) + "  ");
+}
+void ParkMenuCursor() {
+  PutText(0, 12, 0, At(21, 48));
+}
 
 void ClearBannerArea() {
   for (int r = 16; r >= 5; --r) PutText(0, 15, 0, At(r, 16) + std::string(39, ' '));
@@ -122,14 +156,16 @@ void ShowTitleBar() {
             At(2, 36) + "\x1b[1;5;35m" + " " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
                 "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
   } else {
-    PutText(0, 14, 0, At(2, 36) + " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " +
-                          sq + "  ");
+    PutText(
+        0, 14, 0,
+        At(2, 36) + " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " + sq + "  ");
   }
   PutText(0, 15, 0, "\x1b[0;m");
 }
 
 void DrawGameScreen() {
-  std::string file = DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
+  std::string file =
+      DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
   if (!FileExists(file)) plat::Halt(11);
   ShowTextFile(file);
   ShowVersionField();

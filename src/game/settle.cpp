@@ -18,7 +18,9 @@
 namespace lotrin {
 namespace {
 
-std::string Sq() { return std::string(1, kSquare); }
+std::string Sq() {
+  return std::string(1, kSquare);
+}
 
 void Report(const std::string& label, long value) {
   StdOutLine(Sq() + " " + label + IntText(value) + " " + Sq());
@@ -34,7 +36,9 @@ std::int16_t PlayedMinutesNow() {
 void Give(std::int32_t m) {
   if (m > 0) AddTime(Sat16(m));
 }
-void Take(std::int32_t m) { SubtractTime(Sat16(m)); }
+void Take(std::int32_t m) {
+  SubtractTime(Sat16(m));
+}
 
 }  // namespace
 
@@ -75,7 +79,8 @@ void SettleTime() {
     if (GameState.EventMinutes <= GameState.Minutes && GameState.TimeBankOn) {
       GameState.Banked = true;
       GameState.BankedMinutes = GameState.Minutes - GameState.EventMinutes;
-      BankDeposit(GameState.BankPath.str(), GameState.PlayerName.str(), Sat16(GameState.BankedMinutes));
+      BankDeposit(GameState.BankPath.str(), GameState.PlayerName.str(),
+                  Sat16(GameState.BankedMinutes));
     }
   } else {
     AppendPlayerLog(GameState.TurnsToday, " Lost " + IntText(GameState.ResultMinutes) + " minutes");
@@ -116,7 +121,8 @@ void CloseGame() {
   PutLine(0, 15, 0, "---------------");
   if (GameState.TurnLimitReached) {
     PutLine(0, 13, 0,
-            "You have reached the maximum number of turns allowed: (" + IntText(GameState.MaxTurns) + ")");
+            "You have reached the maximum number of turns allowed: (" +
+                IntText(GameState.MaxTurns) + ")");
     NewLine();
   }
   if (GameState.BrokeEven) {

@@ -38,7 +38,9 @@ void BlankDie(int col) {
 
 }  // namespace
 
-const char* const* DieFace(int face) { return kFaces[(face >= 1 && face <= 6) ? face : 0]; }
+const char* const* DieFace(int face) {
+  return kFaces[(face >= 1 && face <= 6) ? face : 0];
+}
 
 void DrawDie(int col, int face) {
   const char* const* rows = DieFace(face);

@@ -64,32 +64,15 @@ void PutGlyph(Grid& g, const AnsiState& st, std::uint8_t b) {
 
 void Text(Grid& g, AnsiState& st, std::uint8_t b) {
   switch (b) {
-    case 0:
-      break;
-    case 7:
-      ++st.bells;
-      break;
-    case 8:
-      g.col = std::max(g.col - 1, 1);
-      break;
-    case 9:
-      g.col = std::min(((g.col - 1) / 8 + 1) * 8 + 1, kCols);
-      break;
-    case 10:
-      LineFeed(g, st);
-      break;
-    case 12:
-      GridClear(g, st.attr);
-      break;
-    case 13:
-      g.col = 1;
-      break;
-    case 27:
-      st.phase = 1;
-      break;
-    default:
-      PutGlyph(g, st, b);
-      break;
+    case 0: break;
+    case 7: ++st.bells; break;
+    case 8: g.col = std::max(g.col - 1, 1); break;
+    case 9: g.col = std::min(((g.col - 1) / 8 + 1) * 8 + 1, kCols); break;
+    case 10: LineFeed(g, st); break;
+    case 12: GridClear(g, st.attr); break;
+    case 13: g.col = 1; break;
+    case 27: st.phase = 1; break;
+    default: PutGlyph(g, st, b); break;
   }
 }
 
@@ -136,24 +119,16 @@ void EraseDisplay(Grid& g, AnsiState& st) {
     case 2:
       GridClear(g, st.attr);  // homes the cursor, as ANSI.SYS does
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
 void EraseLine(Grid& g, AnsiState& st) {
   switch (Arg(st, 0, 0, 0)) {
-    case 0:
-      GridClearEol(g, g.row, g.col, st.attr);
-      break;
-    case 1:
-      GridFill(g, 1, g.row, g.col, g.row, st.attr);
-      break;
-    case 2:
-      GridClearEol(g, g.row, 1, st.attr);
-      break;
-    default:
-      break;
+    case 0: GridClearEol(g, g.row, g.col, st.attr); break;
+    case 1: GridFill(g, 1, g.row, g.col, g.row, st.attr); break;
+    case 2: GridClearEol(g, g.row, 1, st.attr); break;
+    default: break;
   }
 }
 
@@ -168,36 +143,17 @@ void SelectGraphic(Grid&, AnsiState& st) {
       st.bg = kAnsiToPc[v - 40];
     } else {
       switch (v) {
-        case 0:
-          ResetColour(st);
-          break;
-        case 1:
-          st.bold = true;
-          break;
+        case 0: ResetColour(st); break;
+        case 1: st.bold = true; break;
         case 5:
-        case 6:
-          st.blink = true;
-          break;
-        case 7:
-          st.reverse = true;
-          break;
-        case 22:
-          st.bold = false;
-          break;
-        case 25:
-          st.blink = false;
-          break;
-        case 27:
-          st.reverse = false;
-          break;
-        case 39:
-          st.fg = 7;
-          break;
-        case 49:
-          st.bg = 0;
-          break;
-        default:
-          break;  // not shown on this screen
+        case 6: st.blink = true; break;
+        case 7: st.reverse = true; break;
+        case 22: st.bold = false; break;
+        case 25: st.blink = false; break;
+        case 27: st.reverse = false; break;
+        case 39: st.fg = 7; break;
+        case 49: st.bg = 0; break;
+        default: break;  // not shown on this screen
       }
     }
   }
@@ -290,9 +246,7 @@ void AnsiWrite(Grid& g, AnsiState& st, std::string_view bytes) {
         else if (b != 27)  // a second ESC starts afresh
           st.phase = 0;    // ESC and the byte after it are both dropped
         break;
-      case 2:
-        Csi(g, st, b);
-        break;
+      case 2: Csi(g, st, b); break;
       default:
         st.phase = 0;
         Text(g, st, b);

@@ -130,20 +130,16 @@ bool DirExists(const std::string& path) {
 // The DOS result for a failed open, create, erase or rename of `path`.
 int DosError(int err, const std::string& path) {
   switch (err) {
-    case ENOENT:
-      return DirExists(ParentOf(path)) ? kDosFileNotFound : kDosPathNotFound;
+    case ENOENT: return DirExists(ParentOf(path)) ? kDosFileNotFound : kDosPathNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
-    case ELOOP:
-      return kDosPathNotFound;
+    case ELOOP: return kDosPathNotFound;
     case EMFILE:
-    case ENFILE:
-      return kDosTooManyFiles;
+    case ENFILE: return kDosTooManyFiles;
     case ENOSPC:
     case EDQUOT:
     case EIO:
-    case EFBIG:
-      return kDosWriteError;
+    case EFBIG: return kDosWriteError;
     default:  // EACCES, EPERM, EROFS, EISDIR, ETXTBSY, EBUSY, EEXIST, ...
       return kDosAccessDenied;
   }
@@ -155,10 +151,8 @@ int WriteError(int err) {
     case EBADF:
     case EACCES:
     case EPERM:
-    case EROFS:
-      return kDosAccessDenied;
-    default:
-      return kDosWriteError;
+    case EROFS: return kDosAccessDenied;
+    default: return kDosWriteError;
   }
 }
 

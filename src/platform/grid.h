@@ -28,7 +28,9 @@ struct Grid {
 };
 
 // Clamps a value into [lo, hi].
-constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr int Clamp(int v, int lo, int hi) {
+  return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Positions from outside are untrusted: a start position off the screen is
 // clamped onto it, rectangles are clipped to it, and a cell that would land

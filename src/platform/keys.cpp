@@ -48,8 +48,8 @@ struct FinalKey {
   std::uint8_t scan;
 };
 constexpr FinalKey kFinalKeys[] = {
-    {'A', kUp},  {'B', kDown},    {'C', kRight},   {'D', kLeft},    {'H', kHome},
-    {'F', kEnd}, {'P', kF1},      {'Q', kF1 + 1},  {'R', kF1 + 2},  {'S', kF1 + 3},
+    {'A', kUp},  {'B', kDown}, {'C', kRight},  {'D', kLeft},   {'H', kHome},
+    {'F', kEnd}, {'P', kF1},   {'Q', kF1 + 1}, {'R', kF1 + 2}, {'S', kF1 + 3},
 };
 
 bool FinalLetterKey(KeyDecoder& k, std::uint8_t f) {
@@ -75,25 +75,13 @@ void CsiKey(KeyDecoder& k, std::string_view p, std::uint8_t f) {
   }
   switch (n) {
     case 1:
-    case 7:
-      Extended(k, kHome);
-      break;
+    case 7: Extended(k, kHome); break;
     case 4:
-    case 8:
-      Extended(k, kEnd);
-      break;
-    case 2:
-      Extended(k, kIns);
-      break;
-    case 3:
-      Extended(k, kDel);
-      break;
-    case 5:
-      Extended(k, kPgUp);
-      break;
-    case 6:
-      Extended(k, kPgDn);
-      break;
+    case 8: Extended(k, kEnd); break;
+    case 2: Extended(k, kIns); break;
+    case 3: Extended(k, kDel); break;
+    case 5: Extended(k, kPgUp); break;
+    case 6: Extended(k, kPgDn); break;
     default:
       if (n >= 11 && n <= 15)
         Extended(k, static_cast<std::uint8_t>(kF1 + (n - 11)));  // F1-F5
@@ -223,12 +211,8 @@ std::size_t DecodeOne(KeyDecoder& k, std::string_view s, std::int64_t nowMs, boo
       k.crAt = nowMs;
       break;
     case 8:
-    case 127:
-      Key(k, 8);
-      break;
-    default:
-      Key(k, b);
-      break;
+    case 127: Key(k, 8); break;
+    default: Key(k, b); break;
   }
   return 1;
 }

@@ -307,16 +307,11 @@ std::size_t Utf8Length(std::uint8_t b) {
 // past U+10FFFF.
 bool SecondByteFits(std::uint8_t lead, std::uint8_t b) {
   switch (lead) {
-    case 0xE0:
-      return b >= 0xA0 && b <= 0xBF;
-    case 0xED:
-      return b >= 0x80 && b <= 0x9F;
-    case 0xF0:
-      return b >= 0x90 && b <= 0xBF;
-    case 0xF4:
-      return b >= 0x80 && b <= 0x8F;
-    default:
-      return b >= 0x80 && b <= 0xBF;
+    case 0xE0: return b >= 0xA0 && b <= 0xBF;
+    case 0xED: return b >= 0x80 && b <= 0x9F;
+    case 0xF0: return b >= 0x90 && b <= 0xBF;
+    case 0xF4: return b >= 0x80 && b <= 0x8F;
+    default: return b >= 0x80 && b <= 0xBF;
   }
 }
 
@@ -362,18 +357,13 @@ bool LineOpen(LineState& l, std::string_view endpoint) {
   l.kind = e.kind;
   bool ok = false;
   switch (e.kind) {
-    case LineKind::kSerial:
-      ok = OpenSerial(l, e.path);
-      break;
-    case LineKind::kStdio:
-      ok = OpenInherited(l, 0, 1);
-      break;
+    case LineKind::kSerial: ok = OpenSerial(l, e.path); break;
+    case LineKind::kStdio: ok = OpenInherited(l, 0, 1); break;
     case LineKind::kFd:
       l.fdNumber = e.fd;
       ok = OpenInherited(l, e.fd, e.fd);
       break;
-    case LineKind::kNone:
-      break;
+    case LineKind::kNone: break;
   }
   if (!ok) {
     Release(l);
@@ -480,18 +470,12 @@ void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
           l.telnetPhase = kData;  // a command without an option byte
         }
         break;
-      case kOption:
-        l.telnetPhase = kData;
-        break;
+      case kOption: l.telnetPhase = kData; break;
       case kSub:
         if (b == kIac) l.telnetPhase = kSubIac;
         break;
-      case kSubIac:
-        l.telnetPhase = b == kSe ? kData : kSub;
-        break;
-      default:
-        l.telnetPhase = kData;
-        break;
+      case kSubIac: l.telnetPhase = b == kSe ? kData : kSub; break;
+      default: l.telnetPhase = kData; break;
     }
   }
 }

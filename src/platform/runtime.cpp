@@ -35,19 +35,23 @@ extern "C" void OnSignal(int sig) {
 
 // Source files whose places run-time errors name; the number is the index + 1.
 constexpr const char* kSourceFiles[] = {
-    "driver.cpp",   "cmdline.cpp",  "wager.cpp",    "menu.cpp",     "records.cpp",
-    "settle.cpp",   "playerlog.cpp", "screen.cpp",  "textfiles.cpp", "hotkeys.cpp",
-    "exitpath.cpp", "gamestate.cpp", "doorinfo.cpp", "dropfile.cpp", "timebank.cpp",
-    "multinode.cpp", "kit.cpp",     "text.cpp",     "output.cpp",   "input.cpp",
-    "fossil.cpp",   "statusbar.cpp", "display.cpp", "video.cpp",    "ra200.cpp",
-    "convert.cpp",  "files.cpp",    "clock.cpp",    "runtime.cpp",  "wait.cpp",
+    "driver.cpp",    "cmdline.cpp",   "wager.cpp",    "menu.cpp",      "records.cpp",
+    "settle.cpp",    "playerlog.cpp", "screen.cpp",   "textfiles.cpp", "hotkeys.cpp",
+    "exitpath.cpp",  "gamestate.cpp", "doorinfo.cpp", "dropfile.cpp",  "timebank.cpp",
+    "multinode.cpp", "kit.cpp",       "text.cpp",     "output.cpp",    "input.cpp",
+    "fossil.cpp",    "statusbar.cpp", "display.cpp",  "video.cpp",     "ra200.cpp",
+    "convert.cpp",   "files.cpp",     "clock.cpp",    "runtime.cpp",   "wait.cpp",
     "sysop.cpp",
 };
 
 }  // namespace
 
-void SetExitProc(Proc p) { gExitProc = p; }
-Proc GetExitProc() { return gExitProc; }
+void SetExitProc(Proc p) {
+  gExitProc = p;
+}
+Proc GetExitProc() {
+  return gExitProc;
+}
 
 void AddFinalRestorer(Proc p) {
   if (gRestorerCount < 8) gRestorers[gRestorerCount++] = p;
@@ -81,9 +85,15 @@ void RunError(int code, const char* file, int line) {
   Halt(code);
 }
 
-int ExitCode() { return gExitCode; }
-RunErrorInfo& RunError() { return gRunError; }
-bool Exiting() { return gExiting; }
+int ExitCode() {
+  return gExitCode;
+}
+RunErrorInfo& RunError() {
+  return gRunError;
+}
+bool Exiting() {
+  return gExiting;
+}
 
 std::uint16_t SourceFileNumber(const char* path) {
   const char* base = std::strrchr(path, '/');
@@ -118,9 +128,13 @@ void InstallSignals() {
   sigdelset(&gWaitMask, SIGTERM);
 }
 
-void SetSignalAction(void (*action)(int sig)) { gSignalAction = action; }
+void SetSignalAction(void (*action)(int sig)) {
+  gSignalAction = action;
+}
 
-const void* WaitSigmask() { return &gWaitMask; }
+const void* WaitSigmask() {
+  return &gWaitMask;
+}
 
 void CheckSignals() {
   // A signal may be pending while blocked: look without waiting.

@@ -12,7 +12,7 @@ namespace lotrin::plat {
 struct SysopTerm {
   int inFd = -1;
   int outFd = -1;
-  bool ownFds = false;   // opened by us (SYSOP_TTY), closed at the end
+  bool ownFds = false;  // opened by us (SYSOP_TTY), closed at the end
   bool isTty = false;
   bool saved = false;
   termios savedModes{};

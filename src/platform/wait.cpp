@@ -13,7 +13,9 @@ namespace {
 void (*gBeforeWait)() = nullptr;
 }  // namespace
 
-void SetBeforeWait(void (*hook)()) { gBeforeWait = hook; }
+void SetBeforeWait(void (*hook)()) {
+  gBeforeWait = hook;
+}
 
 int WaitReady(pollfd* fds, int n, int timeoutMs) {
   if (gBeforeWait) gBeforeWait();

@@ -115,14 +115,22 @@ class BytesTest : public DoorTest {
   Remote remote;
 };
 
-// An ASCII caller is asked for the display mode in plain text: nothing goes
-// out before the prompt, no colour sequence at all, and other keys get no
-// echo. The letter is echoed with CR LF; then colour goes on with colour
-// sequences, mono with cursor and clear sequences only, and ASCII is refused
-// in plain text and the door ends.
+// Title files of the tests. Their own clear sequence (the first with a
+// lower-case J) becomes the door's clear screen, and four NULs go out in
+// its place.
+const char kColourTitleFile[] = "\x1b[0m\x1b[2jColour title\r\nsecond line\r\n";
+const char kMonoTitleFile[] = "\x1b[2JMono title\r\nsecond line\r\n";
+const std::string kColourTitleSent = "\x1b[0m\x1b[2J" + std::string(4, '\0') + "Colour title\r\n";
+const std::string kMonoTitleSent = "\x1b[2J" + std::string(4, '\0') + "Mono title\r\n";
+
+// A caller whose drop file says ASCII is asked for the display mode in plain
+// text: nothing goes out before the prompt, no colour sequence at all, and
+// other keys get no echo. The letter is echoed with CR LF; then colour goes
+// on with colour sequences, mono with clear sequences only, and ASCII is
+// refused in plain text and the door ends.
 TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
   struct Case {
-    const char* key;
+    const char* keys;
     std::string after;  // from the echo on
     bool ends;          // the door ends after `after`
   };
@@ -135,28 +143,22 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
       "M> Mono graphics - graphics but no colors\r\n"
       "\r\n"
       "Select: ";
-  // The title files' own clear sequence (here with a lower-case J) becomes
-  // the door's clear screen, and four NULs go out in its place.
   const Case cases[] = {
-      {"c",
-       "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J" + "\x1b[0m\x1b[2J" +
-           std::string(4, '\0') + "Colour title\r\n",
-       false},
-      {"m", "M\r\nLotrin - Version 3.0\r\n\r\n\x1b[2J" "\x1b[2J" + std::string(4, '\0') + "Mono title\r\n",
-       false},
-      {"a", "A\r\nSorry.  This game requires ANSI graphics to be ON!\r\n", true},
+      {"x\rc", "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J" + kColourTitleSent, false},
+      {"x\rm", "M\r\nLotrin - Version 3.0\r\n\r\n\x1b[2J" + kMonoTitleSent, false},
+      {"x\ra", "A\r\nSorry.  This game requires ANSI graphics to be ON!\r\n", true},
   };
-  WriteFile(DoorFile("Lotrin.ANS"), "\x1b[0m\x1b[2jColour title\r\nsecond line\r\n");
-  WriteFile(DoorFile("Lotrin.ASC"), "\x1b[2JMono title\r\nsecond line\r\n");
+  WriteFile(DoorFile("Lotrin.ANS"), kColourTitleFile);
+  WriteFile(DoorFile("Lotrin.ASC"), kMonoTitleFile);
   dorinfo.graphics = "0";
   WriteDrop();
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("key ") + c.key);
+    SCOPED_TRACE(std::string("keys ") + c.keys);
     StartCaller();
     ASSERT_NE(door, nullptr);
     std::size_t at = 0;
-    ExpectPiece(at, prompt, "display-mode prompt");
-    ASSERT_TRUE(Send(door, std::string("x\r") + c.key));
+    ExpectPiece(at, prompt, "the prompt");
+    ASSERT_TRUE(Send(door, c.keys));
     ExpectPiece(at, c.after, "after the answer");
     if (c.ends) {
       EXPECT_EQ(WaitExit(door), 0);
@@ -164,8 +166,24 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
     }
     CloseRemote(remote);
     door = nullptr;
-    WriteDrop();
   }
+}
+
+// A colour caller is not asked. The light grey set just before the line is
+// checked is the first thing sent; the title line follows in green, then the
+// title file after a clear in white.
+//
+// Fails at present: the door queues that light grey before its line is
+// opened, and opening the line starts with an empty queue, so the sequence is
+// lost and the stream begins with the green title line.
+TEST_F(BytesTest, ColourCallerStreamStartsWithLightGrey) {
+  WriteFile(DoorFile("Lotrin.ANS"), kColourTitleFile);
+  StartCaller();
+  ASSERT_NE(door, nullptr);
+  std::size_t at = 0;
+  ExpectPiece(at,
+              "\x1b[0;0;37;40m" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J" + kColourTitleSent,
+              "the start of the stream");
 }
 
 // One whole turn from the menu key P back to the parked menu cursor, in

@@ -55,7 +55,8 @@ class DoorTest : public ::testing::Test {
     if (!Send(door, std::string(1, bet))) return false;
     for (int i = 0; i < 100; ++i) {
       std::string prompt = Row(door, 2);
-      if (prompt.find("Paying") != std::string::npos || prompt.find("You Lose!") != std::string::npos) {
+      if (prompt.find("Paying") != std::string::npos ||
+          prompt.find("You Lose!") != std::string::npos) {
         return AtMenu();
       }
       Pump(door, 50);

@@ -23,19 +23,23 @@ TEST_F(GameTest, WonGameAddsTheWinnings) {
   EXPECT_NE(Row(door, 15).find(" 2 mins"), std::string::npos);
   EXPECT_NE(Row(door, 19).find("20"), std::string::npos) << "turn limit";
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
-  EXPECT_NE(Row(door, 2).find("                       Paying 10 Coins"), std::string::npos) << Dump(door);
+  EXPECT_NE(Row(door, 2).find("                       Paying 10 Coins"), std::string::npos)
+      << Dump(door);
   EXPECT_NE(Row(door, 11).find("35 "), std::string::npos) << Dump(door);
-  EXPECT_NE(Row(door, 7).find("70 "), std::string::npos) << "minutes are the coins' worth after a win";
+  EXPECT_NE(Row(door, 7).find("70 "), std::string::npos)
+      << "minutes are the coins' worth after a win";
   EXPECT_NE(Row(door, 3).find("5"), std::string::npos) << "wager field";
   EXPECT_EQ(Quit(), 0) << Dump(door);
-  EXPECT_NE(Screen(door).find("Congratulations, you came out ahead!"), std::string::npos) << Dump(door);
+  EXPECT_NE(Screen(door).find("Congratulations, you came out ahead!"), std::string::npos)
+      << Dump(door);
   EXPECT_NE(Screen(door).find("Your winnings are: 10 minutes"), std::string::npos);
   EXPECT_NE(Screen(door).find("You played the game for 0 minutes"), std::string::npos);
   EXPECT_NE(Screen(door).find("Returning to LOTRIN TEST BBS"), std::string::npos);
 
   ExpectBbsTime(70, 5, "70");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
   EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
 }
 
@@ -52,7 +56,8 @@ TEST_F(GameTest, LostGameTakesTheLosses) {
   EXPECT_NE(Screen(door).find("You lost: 15 minutes"), std::string::npos);
   ExpectBbsTime(45, 30, "45");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 15 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 15 minutes\r\n");
 }
 
 // Quitting at once breaks even: the minute the kit counted is the one
@@ -61,11 +66,13 @@ TEST_F(GameTest, QuittingAtOnceBreaksEven) {
   Start();
   ASSERT_TRUE(AtMenu());
   EXPECT_EQ(Quit(), 0);
-  EXPECT_NE(Screen(door).find("Congratulations.  It seems you broke even.  The only thing"), std::string::npos)
+  EXPECT_NE(Screen(door).find("Congratulations.  It seems you broke even.  The only thing"),
+            std::string::npos)
       << Dump(door);
   ExpectBbsTime(60, 15, "60");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:0\r\n");
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--0 turns, Broke even \r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--0 turns, Broke even \r\n");
 }
 
 // The quit question: N goes back to the menu, other keys are ignored.
@@ -96,7 +103,8 @@ TEST_F(GameTest, BrokeTheBankAndTheHouseGuard) {
   ASSERT_TRUE(Send(door, "u"));
   ASSERT_TRUE(WaitText(door, "             You Broke the Bank!")) << Dump(door);
   EXPECT_EQ(WaitExit(door), 0);
-  EXPECT_NE(Screen(door).find("You won all that the House will allow for one day!  You aren't"), std::string::npos)
+  EXPECT_NE(Screen(door).find("You won all that the House will allow for one day!  You aren't"),
+            std::string::npos)
       << Dump(door);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.USR")), "JANE DOE\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
@@ -112,8 +120,10 @@ TEST_F(GameTest, BrokeTheBankAndTheHouseGuard) {
   EXPECT_EQ(WaitExit(door), 0);
   std::string s = Screen(door);
   EXPECT_NE(s.find("The House guard, Bruno says:"), std::string::npos) << Dump(door);
-  EXPECT_NE(s.find("The boss says you've already had your fun in here today, Jane Doe"), std::string::npos);
-  EXPECT_NE(s.find("You may return again tomorrow if you wish.  Now run along and"), std::string::npos);
+  EXPECT_NE(s.find("The boss says you've already had your fun in here today, Jane Doe"),
+            std::string::npos);
+  EXPECT_NE(s.find("You may return again tomorrow if you wish.  Now run along and"),
+            std::string::npos);
   EXPECT_NE(s.find("Returning to LOTRIN TEST BBS"), std::string::npos);
   EXPECT_EQ(s.find("Player:"), std::string::npos) << "no game screen";
   ExpectBbsTime(60, 15, "60");
@@ -141,7 +151,8 @@ TEST_F(GameTest, TurnLimitReached) {
   ASSERT_TRUE(Send(door, " "));
   ASSERT_TRUE(AtMenu());
   EXPECT_EQ(Quit(), 0);
-  EXPECT_NE(Screen(door).find("You have reached the maximum number of turns allowed: (2)"), std::string::npos)
+  EXPECT_NE(Screen(door).find("You have reached the maximum number of turns allowed: (2)"),
+            std::string::npos)
       << Dump(door);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:2\r\n");
   ExpectBbsTime(58, 17, "58");  // one coin of 2 minutes lost
@@ -172,7 +183,8 @@ TEST_F(GameTest, TheLastCoin) {
   EXPECT_EQ(Quit(), 0);
   ExpectBbsTime(2, 17, "2");
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 2 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 2 minutes\r\n");
 }
 
 // The previous stake is offered again; an empty answer takes it.
@@ -209,9 +221,11 @@ TEST_F(GameTest, EventWarningWithTheTimeBank) {
   ASSERT_TRUE(Turn("5", 'u'));
   EXPECT_EQ(Quit(), 0);
   std::string s = Screen(door);
-  EXPECT_NE(s.find("ATTENTION!  A system event is scheduled in 65 minutes."), std::string::npos) << Dump(door);
+  EXPECT_NE(s.find("ATTENTION!  A system event is scheduled in 65 minutes."), std::string::npos)
+      << Dump(door);
   EXPECT_NE(s.find("Your total time is 70 minutes."), std::string::npos);
-  EXPECT_NE(s.find("Time automatically deposited in your time bank account: 5 minutes"), std::string::npos);
+  EXPECT_NE(s.find("Time automatically deposited in your time bank account: 5 minutes"),
+            std::string::npos);
   EXPECT_EQ(ReadFile(NodeFile("THEBANK.EXT")), "Jane Doe:5\r\n");
   ExpectBbsTime(65, 10, "65");  // 10 won, 5 of them banked
 }
@@ -228,8 +242,9 @@ TEST_F(GameTest, EventWarningWithoutTheTimeBank) {
   ASSERT_TRUE(AtMenu());
   ASSERT_TRUE(Turn("5", 'u'));
   EXPECT_EQ(Quit(), 0);
-  EXPECT_NE(Screen(door).find("are likely to lose some of your winnings when the BBS is restarted."),
-            std::string::npos)
+  EXPECT_NE(
+      Screen(door).find("are likely to lose some of your winnings when the BBS is restarted."),
+      std::string::npos)
       << Dump(door);
   EXPECT_FALSE(Exists(NodeFile("THEBANK.EXT")));
   ExpectBbsTime(70, 5, "70");
@@ -256,7 +271,8 @@ TEST_F(GameTest, BankedMoreThanWonEndsAtTheEvent) {
   // In memory the caller had 59 minutes (one counted by the kit): 24 are
   // taken to end at 35; the BBS's record held 60, so it now holds 36.
   ExpectBbsTime(36, 39, "36");
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Won 10 minutes\r\n");
 }
 
 // The time runs out while the caller plays: exit code 2 and its log line,
@@ -457,7 +473,8 @@ TEST_F(GameTest, MissingSemaphoreDirectory) {
   const std::string before = ReadFile(NodeFile("DORINFO1.DEF"));
   Start({"2", "60", "20"}, {{"RASEM", "/nonexistent/sem"}});
   EXPECT_EQ(WaitExit(door), 6);
-  EXPECT_NE(Screen(door).find("A Directory Change error has occured trying to locate"), std::string::npos)
+  EXPECT_NE(Screen(door).find("A Directory Change error has occured trying to locate"),
+            std::string::npos)
       << Dump(door);
   EXPECT_NE(Screen(door).find("/nonexistent/sem"), std::string::npos);
   EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), before);

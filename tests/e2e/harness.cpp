@@ -3,16 +3,13 @@
 #include "harness.h"
 
 #include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include "common/cp437.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +23,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "common/cp437.h"
 
 #ifndef LOTRIN_BINARY
 #error "LOTRIN_BINARY must name the built door"
@@ -197,7 +196,7 @@ void FeedTerminal(Door* d, const char* buf, std::size_t n) {
         }
       }
       if (d->cp437 && (b >= 0x80 || (b != 0x1b && b < 0x20 && b != '\r' && b != '\n' && b != '\b' &&
-                                     b != 7 && b != 12 && b != 0) )) {
+                                     b != 7 && b != 12 && b != 0))) {
         AppendUtf8(shown, Cp437ToUnicode(b));
       } else if (d->cp437 && b == 12) {
         shown += "\x1b[2J\x1b[H";  // a BBS terminal clears on form feed
@@ -843,7 +842,9 @@ int WaitExit(Door* d, int timeoutMs) {
   return -1;
 }
 
-bool HasExited(Door* d) { return d != nullptr && d->pid > 0 && Reap(d, false); }
+bool HasExited(Door* d) {
+  return d != nullptr && d->pid > 0 && Reap(d, false);
+}
 
 int WaitExitQuiet(Door* d, int timeoutMs) {
   if (d == nullptr) return -1;
@@ -895,7 +896,8 @@ Door* NewScreen(int fd, bool cp437, bool telnet) {
   Door* d = new Door;
   d->master = fd;
   int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) ADD_FAILURE() << "O_NONBLOCK: " << Errno();
+  if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+    ADD_FAILURE() << "O_NONBLOCK: " << Errno();
   if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) ADD_FAILURE() << "FD_CLOEXEC: " << Errno();
   d->cp437 = cp437;
   d->telnetClient = telnet;

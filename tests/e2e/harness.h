@@ -160,12 +160,12 @@ struct Door {
   int pidfd = -1;              // the child as a pollable descriptor, -1 if unsupported
   std::string pendingReplies;  // terminal replies not yet written to the door
   // The caller's side of a remote line (see StartRemote):
-  int writeFd = -1;            // keys go here when it is not `master` (pipes)
-  bool cp437 = false;          // the terminal shows code page 437: bytes are translated for it
-  bool telnetClient = false;   // telnet commands are taken out, IAC IAC is one 255 byte
+  int writeFd = -1;           // keys go here when it is not `master` (pipes)
+  bool cp437 = false;         // the terminal shows code page 437: bytes are translated for it
+  bool telnetClient = false;  // telnet commands are taken out, IAC IAC is one 255 byte
   int telnetPhase = 0;
-  bool bbsTerminal = false;    // ESC [ 2 J also homes the cursor, as a BBS terminal does
-  int clearMatch = 0;          // bytes of ESC [ 2 J seen so far
+  bool bbsTerminal = false;  // ESC [ 2 J also homes the cursor, as a BBS terminal does
+  int clearMatch = 0;        // bytes of ESC [ 2 J seen so far
   int holdFd = -1;  // a pty slave kept open so the master never reads EIO before the door opens it
 };
 
@@ -196,7 +196,8 @@ struct RemoteOptions {
   LineSetup line = LineSetup::kPty;
   std::string suffix;     // ",telnet", ",utf8" or both, appended to FOSSIL_COM1
   bool sysopTty = false;  // a second pty named by SYSOP_TTY: the sysop's console
-  bool smallBuffers = false;  // kTcp, kPipes: tiny buffers, so the door blocks when the caller stops reading
+  bool smallBuffers =
+      false;  // kTcp, kPipes: tiny buffers, so the door blocks when the caller stops reading
 };
 struct Remote {
   Door* caller = nullptr;  // the door's process and the caller's screen

@@ -36,7 +36,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr const char* kStrace = "/usr/bin/strace";
 
 int MsLeft(SteadyClock::time_point deadline) {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
@@ -111,7 +112,8 @@ bool StartHolder(Holder& h, const std::string& path, const char* mode, int holdM
   h.in = in[1];
   h.out = out[0];
   if (rc != 0) {
-    ADD_FAILURE() << "cannot start " << prog << ": " << (rc > 0 ? std::strerror(rc) : "file actions");
+    ADD_FAILURE() << "cannot start " << prog << ": "
+                  << (rc > 0 ? std::strerror(rc) : "file actions");
     h.pid = -1;
     return false;
   }
@@ -122,7 +124,9 @@ bool StartHolder(Holder& h, const std::string& path, const char* mode, int holdM
   return true;
 }
 
-void Release(Holder& h) { CloseFd(h.in); }
+void Release(Holder& h) {
+  CloseFd(h.in);
+}
 
 // Waits for the holder to end (its output closes when it exits); killed at
 // the deadline. Returns its exit status, -1 if it had to be killed.
@@ -160,7 +164,8 @@ int ReapHolder(Holder& h, int timeoutMs = 10000) {
 // times; *first is when the first open was seen. The watch must report
 // closes too: opens and closes alternate, so the kernel never merges two
 // opens into one event.
-bool WaitOpens(int ifd, const std::string& name, int count, int timeoutMs, SteadyClock::time_point* first) {
+bool WaitOpens(int ifd, const std::string& name, int count, int timeoutMs,
+               SteadyClock::time_point* first) {
   auto deadline = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
   int seen = 0;
   for (;;) {
@@ -211,10 +216,14 @@ bool TurnOf(Door* d) {
   return AtMenuOf(d);
 }
 
-bool AskQuit(Door* d) { return Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:"); }
+bool AskQuit(Door* d) {
+  return Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:");
+}
 
 // The turns count on row 23 (the field at its start).
-std::string TurnsShown(Door* d) { return Row(d, 23).substr(0, 8); }
+std::string TurnsShown(Door* d) {
+  return Row(d, 23).substr(0, 8);
+}
 
 class NodesTest : public DoorTest {
  protected:
@@ -227,7 +236,8 @@ class NodesTest : public DoorTest {
 
   // Node n: its own directory of drop files beside the shared door directory,
   // the caller's first and last name on DORINFO lines 7 and 8.
-  NodeDir OtherNode(int n, const std::string& first, const std::string& last, const std::string& full) {
+  NodeDir OtherNode(int n, const std::string& first, const std::string& last,
+                    const std::string& full) {
     NodeDir other = node;
     other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
     if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
@@ -291,8 +301,8 @@ TEST_F(NodesTest, DateFileHeldByAnotherNodeSkipsTheReset) {
   // only the door gets the preload.
   const std::string log = node.root + "/strace.log";
   door = StartDoor(node,
-                   {"-f", "-ttt", "-y", "-e", "trace=openat,fcntl", "-E", "LD_PRELOAD=" + lib, "-o", log,
-                    node.doorDir + "lotrin", "2", "60", "20"},
+                   {"-f", "-ttt", "-y", "-e", "trace=openat,fcntl", "-E", "LD_PRELOAD=" + lib, "-o",
+                    log, node.doorDir + "lotrin", "2", "60", "20"},
                    clock, {{"LD_PRELOAD", ""}}, kStrace);
   ASSERT_TRUE(AtMenu(30000)) << Dump(door);
   EXPECT_EQ(TurnsShown(door), "  19    ") << Dump(door);
@@ -300,7 +310,8 @@ TEST_F(NodesTest, DateFileHeldByAnotherNodeSkipsTheReset) {
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:19\r\n");
   EXPECT_EQ(ReapHolder(holder), 0);
   EXPECT_EQ(Quit(), 0) << Dump(door);
-  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay19Dec2026) << "the settlement leaves the date file alone";
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay19Dec2026)
+      << "the settlement leaves the date file alone";
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:19\r\n");
 
   // Every attempt opens the file once and is refused on its sharing check,
@@ -337,7 +348,8 @@ TEST_F(NodesTest, DateFileReleasedDuringTheRetriesResets) {
   ASSERT_TRUE(StartHolder(holder, DoorFile("Lotrin.DTE"), "rw-denywrite", 0));
   int ifd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   ASSERT_GE(ifd, 0) << std::strerror(errno);
-  ASSERT_GE(inotify_add_watch(ifd, node.doorDir.c_str(), IN_OPEN | IN_CLOSE), 0) << std::strerror(errno);
+  ASSERT_GE(inotify_add_watch(ifd, node.doorDir.c_str(), IN_OPEN | IN_CLOSE), 0)
+      << std::strerror(errno);
   Start();
   SteadyClock::time_point first{};
   bool refused = WaitOpens(ifd, "Lotrin.DTE", 25, 20000, &first);
@@ -371,13 +383,15 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
     ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
     ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
   }
-  for (int n = 1; n <= kNodes; ++n) ASSERT_TRUE(AskQuit(doors[n - 1])) << "node " << n << Dump(doors[n - 1]);
+  for (int n = 1; n <= kNodes; ++n)
+    ASSERT_TRUE(AskQuit(doors[n - 1])) << "node " << n << Dump(doors[n - 1]);
   // The answers go out back to back; the doors settle together.
   for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
   for (int n = 1; n <= kNodes; ++n) {
     Door* d = doors[n - 1];
     EXPECT_EQ(WaitExit(d, 60000), 0) << "node " << n << Dump(d);
-    EXPECT_NE(Screen(d).find("Your winnings are: 2 minutes"), std::string::npos) << "node " << n << Dump(d);
+    EXPECT_NE(Screen(d).find("Your winnings are: 2 minutes"), std::string::npos)
+        << "node " << n << Dump(d);
   }
 
   std::vector<std::string> lines = Lines(ReadFile(DoorFile("Lotrin.TRN")));
@@ -441,7 +455,8 @@ TEST_F(NodesTest, SameCallerOnTwoNodes) {
   ASSERT_TRUE(AskQuit(b) && Send(b, "y"));
   ASSERT_EQ(WaitExit(b), 0) << Dump(b);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:4\r\n");
-  EXPECT_EQ(ReadFile(DoorFile("LT_02.LOG")), "12-20-2026 10:17 Jane Doe:\r\n--4 turns, Won 4 minutes\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_02.LOG")),
+            "12-20-2026 10:17 Jane Doe:\r\n--4 turns, Won 4 minutes\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
             "12-20-2026 10:17 Jane Doe:\r\n--2 turns, Won 4 minutes\r\n"
             "12-20-2026 10:17 Jane Doe:\r\n--3 turns, Won 2 minutes\r\n");

@@ -71,9 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryLine,
                                            LineCase{"DevicePty", LineSetup::kDevicePty, ""},
                                            LineCase{"TcpTelnet", LineSetup::kTcp, ",telnet"},
                                            LineCase{"PtyUtf8", LineSetup::kPty, ",utf8"},
-                                           LineCase{"TcpTelnetUtf8", LineSetup::kTcp, ",telnet,utf8"}),
+                                           LineCase{"TcpTelnetUtf8", LineSetup::kTcp,
+                                                    ",telnet,utf8"}),
                          [](const auto& info) { return std::string(info.param.name); });
-
 
 // The caller's pty comes in cooked mode, is raw while the door runs, and is
 // cooked again afterwards.
@@ -155,7 +155,9 @@ TEST_F(RemoteTest, TelnetCommandsAndDoubled255) {
   std::size_t mark = door->raw.size();
   // WILL ECHO, DO SUPPRESS-GO-AHEAD, a terminal-type sub-negotiation, NOP,
   // then the stake.
-  ASSERT_TRUE(Send(door, std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00VT100\xFF\xF0\xFF\xF1", 19) + "5\r"));
+  ASSERT_TRUE(Send(
+      door,
+      std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00VT100\xFF\xF0\xFF\xF1", 19) + "5\r"));
   ASSERT_TRUE(WaitText(door, "Betting on")) << Dump(door);
   std::string echo = door->raw.substr(mark);
   EXPECT_EQ(echo.substr(0, 3), "5\r\n") << "only the stake was typed";
@@ -188,7 +190,8 @@ class CarrierLoss : public RemoteTest, public ::testing::WithParamInterface<Hang
     if (h.how == 2) Signal(door, SIGHUP);
     if (h.how == 3) Signal(door, SIGTERM);
     EXPECT_EQ(WaitExit(door, 10000), 1) << Dump(door);
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - t0);
     EXPECT_LT(ms.count(), 2000 + 1000) << "the exit path itself waits 1 s after logging";
     std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
     ASSERT_GE(err.size(), 3u);
@@ -255,7 +258,8 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   auto t0 = std::chrono::steady_clock::now();
   HangUpCaller(door);
   EXPECT_EQ(WaitExit(door, 10000), 1);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
   EXPECT_LT(ms.count(), 3000);
   ExpectBbsTime(60, 15, "60");
 }
@@ -317,23 +321,41 @@ TEST_F(RemoteTest, NoInactivityDropInLocalMode) {
 // shows the local screen and its keys are local keys.
 TEST_F(RemoteTest, CallerCannotActAsTheSysop) {
   const std::string sysopKeys[] = {
-      "\x1b" "c", "\x1b" "j", "\x1b" "t", "\x1b" "d", "\x1b" "h", "\x1b[A", "\x1b[B",
-      "\x1bOP",   "\x1bOR",   "\x1b[15~", "\x1b[21~", "\x03",
+      "\x1b"
+      "c",
+      "\x1b"
+      "j",
+      "\x1b"
+      "t",
+      "\x1b"
+      "d",
+      "\x1b"
+      "h",
+      "\x1b[A",
+      "\x1b[B",
+      "\x1bOP",
+      "\x1bOR",
+      "\x1b[15~",
+      "\x1b[21~",
+      "\x03",
   };
-  for (LineSetup line : {LineSetup::kPty, LineSetup::kSocketPair, LineSetup::kTcp, LineSetup::kDevicePty}) {
+  for (LineSetup line :
+       {LineSetup::kPty, LineSetup::kSocketPair, LineSetup::kTcp, LineSetup::kDevicePty}) {
     RemoteOptions opt;
     opt.line = line;
     opt.sysopTty = true;
     ASSERT_NE(StartLine(opt), nullptr);
     ASSERT_TRUE(AtMenu()) << Dump(door);
-    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << "the sysop's screen: " << Dump(remote.sysop);
+    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe"))
+        << "the sysop's screen: " << Dump(remote.sysop);
     ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins"));
     for (const std::string& k : sysopKeys) ASSERT_TRUE(SendSlow(door, k, 80));
     ASSERT_TRUE(Send(door, "\b\b\b5\r") && WaitText(door, "Betting on")) << Dump(door);
     ASSERT_TRUE(Send(door, "u") && WaitText(door, "Paying 10 Coins")) << Dump(door);
     ASSERT_TRUE(AtMenu());
     Pump(remote.sysop, 300);
-    EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' ')) << "no status bar from the caller's F-keys";
+    EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' '))
+        << "no status bar from the caller's F-keys";
     // The sysop's F3 is a local key: the status bar shows, with Snoop still on.
     ASSERT_TRUE(Send(remote.sysop, "\x1b[13~"));
     EXPECT_TRUE(WaitText(remote.sysop, "[Snoop ON]")) << Dump(remote.sysop);
@@ -355,8 +377,8 @@ TEST_F(RemoteTest, SysopOnlyTextNeverReachesTheCaller) {
   ASSERT_TRUE(AtMenu()) << Dump(door);
   ASSERT_TRUE(Turn("5", 'u'));
   EXPECT_EQ(Quit(), 0);
-  for (const char* text : {"\xFE Coin Value", "\xFE Max Winable", "\xFE Time banking", "Old Elapsed",
-                           "New TmLimit"}) {
+  for (const char* text :
+       {"\xFE Coin Value", "\xFE Max Winable", "\xFE Time banking", "Old Elapsed", "New TmLimit"}) {
     EXPECT_EQ(door->raw.find(text), std::string::npos) << text;
   }
   CloseRemote(remote);
@@ -374,7 +396,8 @@ TEST_F(RemoteTest, SysopOnlyTextNeverReachesTheCaller) {
 TEST_F(RemoteTest, FossilNotInstalled) {
   const std::string regular = node.root + "/plain-file";
   WriteFile(regular, "x");
-  for (const std::string& endpoint : std::vector<std::string>{"/nonexistent/ttyS9", "fd:9", "fd:2", regular}) {
+  for (const std::string& endpoint :
+       std::vector<std::string>{"/nonexistent/ttyS9", "fd:9", "fd:2", regular}) {
     RemoteOptions opt;
     opt.line = LineSetup::kSocketPair;
     ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"FOSSIL_COM1", endpoint}}), nullptr);

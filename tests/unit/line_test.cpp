@@ -338,12 +338,9 @@ enum class Via { kSocket, kPipes, kPty };
 
 const char* ViaName(Via v) {
   switch (v) {
-    case Via::kSocket:
-      return "socket";
-    case Via::kPipes:
-      return "pipes";
-    case Via::kPty:
-      return "pty";
+    case Via::kSocket: return "socket";
+    case Via::kPipes: return "pipes";
+    case Via::kPty: return "pty";
   }
   return "?";
 }

@@ -140,7 +140,8 @@ TEST_F(LocalScreenTest, BannerArt) {
   for (int mode : {1, 5}) {
     DoorInfo.GraphicsMode = static_cast<std::uint8_t>(mode);
     DrawBanner();
-    for (int r = 0; r < 12; ++r) EXPECT_EQ(Row(5 + r, 16, 39), want[r]) << "mode " << mode << " row " << 5 + r;
+    for (int r = 0; r < 12; ++r)
+      EXPECT_EQ(Row(5 + r, 16, 39), want[r]) << "mode " << mode << " row " << 5 + r;
   }
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
   DoorInfo.GraphicsMode = 1;
@@ -152,9 +153,13 @@ TEST_F(LocalScreenTest, BannerArt) {
 TEST_F(LocalScreenTest, DieFaces) {
   DoorInfo.GraphicsMode = 1;
   const char32_t* want[7][3] = {
-      {}, {U"       ", U"   ■   ", U"       "}, {U"       ", U" ■   ■ ", U"       "},
-      {U"     ■ ", U"   ■   ", U" ■     "}, {U" ■   ■ ", U"       ", U" ■   ■ "},
-      {U" ■   ■ ", U"   ■   ", U" ■   ■ "}, {U" ■   ■ ", U" ■   ■ ", U" ■   ■ "},
+      {},
+      {U"       ", U"   ■   ", U"       "},
+      {U"       ", U" ■   ■ ", U"       "},
+      {U"     ■ ", U"   ■   ", U" ■     "},
+      {U" ■   ■ ", U"       ", U" ■   ■ "},
+      {U" ■   ■ ", U"   ■   ", U" ■   ■ "},
+      {U" ■   ■ ", U" ■   ■ ", U" ■   ■ "},
   };
   for (int face = 1; face <= 6; ++face) {
     DrawDie(22, face);

@@ -1,9 +1,10 @@
 // The shared text routines: their results are stored, compared and shown.
+#include "bbslink/text.h"
+
 #include <gtest/gtest.h>
 
-#include "bbslink/text.h"
-#include "console/statusbar.h"
 #include "bbslink/doorinfo.h"
+#include "console/statusbar.h"
 
 namespace lotrin {
 namespace {
@@ -36,9 +37,9 @@ TEST(TextRoutines, IntegerValues) {
   struct Case {
     const char* text;
     int value;
-  } cases[] = {{"60", 60},     {"  60", 60}, {"", 0},         {"abc", 0},       {"60abc", 0},
-               {"-5", -5},     {"32767", 32767}, {"32768", 0}, {"-32768", -32768}, {"007", 7},
-               {"60 ", 0},     {"+3", 3}};
+  } cases[] = {{"60", 60},         {"  60", 60}, {"", 0},          {"abc", 0},
+               {"60abc", 0},       {"-5", -5},   {"32767", 32767}, {"32768", 0},
+               {"-32768", -32768}, {"007", 7},   {"60 ", 0},       {"+3", 3}};
   for (const Case& c : cases) EXPECT_EQ(IntValue(c.text), c.value) << c.text;
   std::int16_t v = 0;
   EXPECT_FALSE(ParseInt16(" 5", v));
