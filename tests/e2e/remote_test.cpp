@@ -320,17 +320,13 @@ TEST_F(RemoteTest, NoInactivityDropInLocalMode) {
 // caller's side do nothing but what ordinary keys do. The sysop's own pty
 // shows the local screen and its keys are local keys.
 TEST_F(RemoteTest, CallerCannotActAsTheSysop) {
+  // clang-format off
   const std::string sysopKeys[] = {
-      "\x1b"
-      "c",
-      "\x1b"
-      "j",
-      "\x1b"
-      "t",
-      "\x1b"
-      "d",
-      "\x1b"
-      "h",
+      "\x1b" "c",
+      "\x1b" "j",
+      "\x1b" "t",
+      "\x1b" "d",
+      "\x1b" "h",
       "\x1b[A",
       "\x1b[B",
       "\x1bOP",
@@ -339,26 +335,38 @@ TEST_F(RemoteTest, CallerCannotActAsTheSysop) {
       "\x1b[21~",
       "\x03",
   };
-  for (LineSetup line :
-       {LineSetup::kPty, LineSetup::kSocketPair, LineSetup::kTcp, LineSetup::kDevicePty}) {
+  // clang-format on
+  struct Setup {
+    LineSetup line;
+    bool sysopTty;
+  } setups[] = {{LineSetup::kPty, true},
+                {LineSetup::kSocketPair, true},
+                {LineSetup::kTcp, true},
+                {LineSetup::kDevicePty, true},
+                {LineSetup::kPty, false}};
+  for (const Setup& setup : setups) {
     RemoteOptions opt;
-    opt.line = line;
-    opt.sysopTty = true;
+    opt.line = setup.line;
+    opt.sysopTty = setup.sysopTty;
     ASSERT_NE(StartLine(opt), nullptr);
     ASSERT_TRUE(AtMenu()) << Dump(door);
-    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe"))
-        << "the sysop's screen: " << Dump(remote.sysop);
+    if (setup.sysopTty) {
+      ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe"))
+          << "the sysop's screen: " << Dump(remote.sysop);
+    }
     ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins"));
     for (const std::string& k : sysopKeys) ASSERT_TRUE(SendSlow(door, k, 80));
     ASSERT_TRUE(Send(door, "\b\b\b5\r") && WaitText(door, "Betting on")) << Dump(door);
     ASSERT_TRUE(Send(door, "u") && WaitText(door, "Paying 10 Coins")) << Dump(door);
     ASSERT_TRUE(AtMenu());
-    Pump(remote.sysop, 300);
-    EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' '))
-        << "no status bar from the caller's F-keys";
-    // The sysop's F3 is a local key: the status bar shows, with Snoop still on.
-    ASSERT_TRUE(Send(remote.sysop, "\x1b[13~"));
-    EXPECT_TRUE(WaitText(remote.sysop, "[Snoop ON]")) << Dump(remote.sysop);
+    if (setup.sysopTty) {
+      Pump(remote.sysop, 300);
+      EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' '))
+          << "no status bar from the caller's F-keys";
+      // The sysop's F3 is a local key: the status bar shows, with Snoop still on.
+      ASSERT_TRUE(Send(remote.sysop, "\x1b[13~"));
+      EXPECT_TRUE(WaitText(remote.sysop, "[Snoop ON]")) << Dump(remote.sysop);
+    }
     EXPECT_EQ(Quit(), 0);
     ExpectBbsTime(70, 5, "70");
     CloseRemote(remote);
