@@ -266,7 +266,7 @@ bool WriteMaster(Door* d, const char* data, std::size_t len, bool drain) {
       ssize_t got = read(d->master, buf, sizeof buf);
       if (got > 0) {
         FeedTerminal(d, buf, static_cast<std::size_t>(got));
-      } else if (got == 0 || (got < 0 && errno == EIO)) {
+      } else if (got == 0 || (got < 0 && (errno == EIO || errno == ECONNRESET))) {
         d->outputEnded = true;
       }
     } else if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLOUT)) {
@@ -305,8 +305,12 @@ int Drain(Door* d) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) break;
-    if (n < 0 && errno != EIO) ADD_FAILURE() << "read from the pty: " << Errno();
-    d->outputEnded = true;  // EIO: every slave descriptor is closed
+    // EIO: every slave descriptor is closed; ECONNRESET: a socket closed
+    // by the door with keys still unread.
+    if (n < 0 && errno != EIO && errno != ECONNRESET) {
+      ADD_FAILURE() << "read from the caller's side: " << Errno();
+    }
+    d->outputEnded = true;
     break;
   }
   if (total > 0) return 1;
