@@ -192,7 +192,7 @@ class CarrierLoss : public RemoteTest, public ::testing::WithParamInterface<Hang
     EXPECT_EQ(WaitExit(door, 10000), 1) << Dump(door);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - t0);
-    EXPECT_LT(ms.count(), 2000 + 1000) << "the exit path itself waits 1 s after logging";
+    EXPECT_LT(ms.count(), 2000) << "the exit path itself waits 1 s after logging";
     std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
     ASSERT_GE(err.size(), 3u);
     EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Carrier Lost");
@@ -260,7 +260,7 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   EXPECT_EQ(WaitExit(door, 10000), 1);
   auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-  EXPECT_LT(ms.count(), 3000);
+  EXPECT_LT(ms.count(), 2000);
   ExpectBbsTime(60, 15, "60");
 }
 
