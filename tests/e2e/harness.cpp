@@ -578,6 +578,39 @@ std::string FakeTimeSpec(const Clock& clock) {
 
 namespace {
 
+// Whatever the test process set, the door starts with default signal
+// handling and nothing blocked. Called in the child between fork and exec.
+void ResetSignalsInChild() {
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Everything exec needs, built before the fork: after it the child only
+// makes system calls.
+struct ExecVectors {
+  std::vector<std::string> strings;
+  std::vector<char*> envp, argv;
+};
+
+ExecVectors MakeExecVectors(std::string& prog, std::vector<std::string>& args, const EnvList& env) {
+  ExecVectors v;
+  v.strings.reserve(env.size());
+  for (const auto& [key, value] : env) v.strings.push_back(key + "=" + value);
+  for (auto& s : v.strings) v.envp.push_back(s.data());
+  v.envp.push_back(nullptr);
+  v.argv.push_back(prog.data());
+  for (auto& a : args) v.argv.push_back(a.data());
+  v.argv.push_back(nullptr);
+  return v;
+}
+
 // The environment of a door run: a clean minimal one, the clock, then the
 // test's own variables (an empty value removes one).
 EnvList DoorEnv(const NodeDir& node, const Clock& clock, EnvList extraEnv) {
@@ -629,16 +662,9 @@ Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock&
 
   // Everything the child needs is built before the fork: after it the child
   // only makes system calls.
-  std::vector<std::string> envStrings;
-  envStrings.reserve(env.size());
-  for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  argv.push_back(prog.data());
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors ev = MakeExecVectors(prog, args, env);
+  char** const envpData = ev.envp.data();
+  char** const argvData = ev.argv.data();
   std::string dir = node.nodeDir;
   static const char kChdirFailed[] = "e2e harness: chdir to the node directory failed\r\n";
   static const char kExecFailed[] = "e2e harness: exec failed\r\n";
@@ -653,22 +679,12 @@ Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock&
     return nullptr;
   }
   if (pid == 0) {
-    // Whatever the test process set, the door starts with default signal
-    // handling and nothing blocked.
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignalsInChild();
     if (chdir(dir.c_str()) != 0) {
       if (write(STDERR_FILENO, kChdirFailed, sizeof kChdirFailed - 1) < 0) _exit(126);
       _exit(126);
     }
-    execve(prog.c_str(), argv.data(), envp.data());
+    execve(prog.c_str(), argvData, envpData);
     if (write(STDERR_FILENO, kExecFailed, sizeof kExecFailed - 1) < 0) _exit(127);
     _exit(127);
   }
@@ -1046,15 +1062,9 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
   EnvList env = DoorEnv(node, clock, std::move(extraEnv));
 
   std::string prog = node.doorDir + "lotrin";
-  std::vector<std::string> envStrings;
-  for (const auto& [key, value] : env) envStrings.push_back(key + "=" + value);
-  std::vector<char*> envp;
-  for (auto& s : envStrings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<char*> argv;
-  argv.push_back(prog.data());
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  ExecVectors ev = MakeExecVectors(prog, args, env);
+  char** const envpData = ev.envp.data();
+  char** const argvData = ev.argv.data();
   std::string dir = node.nodeDir;
   const bool ctty = opt.line == LineSetup::kPty;
 
@@ -1064,15 +1074,7 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
     return r;
   }
   if (pid == 0) {
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      if (sig != SIGKILL && sig != SIGSTOP) sigaction(sig, &dfl, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    ResetSignalsInChild();
     setsid();
     if (ctty) ioctl(childIn, TIOCSCTTY, 0);
     // Every descriptor moves above the ones it is laid onto first, so that
@@ -1084,7 +1086,7 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
     if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(125);
     if (line >= 0 && dup2(line, 7) < 0) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    execve(prog.c_str(), argv.data(), envp.data());
+    execve(prog.c_str(), argvData, envpData);
     _exit(127);
   }
   for (int fd : parentCloses) close(fd);
