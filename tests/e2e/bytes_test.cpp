@@ -77,23 +77,12 @@ std::string Mismatch(const std::string& got, const std::string& want) {
          Hex(want);
 }
 
-class BytesTest : public DoorTest {
+class BytesTest : public RemoteDoorTest {
  protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    dorinfo.port = "COM1";
-    WriteDrop();
-  }
-  void TearDown() override {
-    CloseRemote(remote);
-    door = nullptr;
-    DoorTest::TearDown();
-  }
   void StartCaller() {
     RemoteOptions opt;
     opt.line = LineSetup::kSocketPair;
-    remote = StartRemote(node, {"2", "60", "20"}, opt, clock);
-    door = remote.caller;
+    StartLine(opt);
   }
   // What arrived from byte `from` on, once want.size() bytes are there, the
   // bytes so far already differ from want, or the door is gone (10 s at most).
@@ -112,7 +101,6 @@ class BytesTest : public DoorTest {
     EXPECT_EQ(got, want) << what << ": " << Mismatch(got, want);
     at += want.size();
   }
-  Remote remote;
 };
 
 // Title files of the tests. Their own clear sequence (the first with a

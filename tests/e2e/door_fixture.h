@@ -95,4 +95,27 @@ class DoorTest : public ::testing::Test {
   Door* door = nullptr;
 };
 
+// A remote caller: the drop file names COM1 and the caller's side is one of
+// the lines StartRemote sets up.
+class RemoteDoorTest : public DoorTest {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    dorinfo.port = "COM1";
+    WriteDrop();
+  }
+  void TearDown() override {
+    if (remote.caller != nullptr) door = nullptr;  // CloseRemote frees it
+    CloseRemote(remote);
+    DoorTest::TearDown();
+  }
+  Door* StartLine(const RemoteOptions& opt, std::vector<std::string> args = {"2", "60", "20"},
+                  EnvList env = {}) {
+    remote = StartRemote(node, std::move(args), opt, clock, std::move(env));
+    door = remote.caller;
+    return door;
+  }
+  Remote remote;
+};
+
 }  // namespace lotrin::e2e

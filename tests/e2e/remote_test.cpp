@@ -14,26 +14,7 @@
 namespace lotrin::e2e {
 namespace {
 
-class RemoteTest : public DoorTest {
- protected:
-  void SetUp() override {
-    DoorTest::SetUp();
-    dorinfo.port = "COM1";
-    WriteDrop();
-  }
-  void TearDown() override {
-    if (remote.caller != nullptr) door = nullptr;  // CloseRemote frees it
-    CloseRemote(remote);
-    DoorTest::TearDown();
-  }
-  Door* StartLine(const RemoteOptions& opt, std::vector<std::string> args = {"2", "60", "20"},
-                  EnvList env = {}) {
-    remote = StartRemote(node, std::move(args), opt, clock, std::move(env));
-    door = remote.caller;
-    return door;
-  }
-  Remote remote;
-};
+using RemoteTest = RemoteDoorTest;
 
 struct LineCase {
   const char* name;
