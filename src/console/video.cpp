@@ -127,11 +127,9 @@ bool LocalKeyPressed() {
   return !LocalScreen.keys.out.empty();
 }
 
+// Only called after LocalKeyPressed; a two-byte key is always queued whole.
 std::uint8_t LocalReadKey() {
-  while (LocalScreen.keys.out.empty()) {
-    // Only called after LocalKeyPressed; a two-byte key is queued whole.
-    return 0;
-  }
+  if (LocalScreen.keys.out.empty()) return 0;
   std::uint8_t k = LocalScreen.keys.out.front();
   LocalScreen.keys.out.pop_front();
   return k;
