@@ -341,6 +341,21 @@ TEST_F(GameTest, CtrlCEndsAsCtrlBreakAndRestoresTheTerminal) {
   EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
 }
 
+// A run-time error (here an EXITINFO.BBS shorter than its record) ends the
+// door through the exit path with the terminal's modes restored too.
+TEST_F(GameTest, RunTimeErrorRestoresTheTerminal) {
+  WriteFile(NodeFile("EXITINFO.BBS"), std::string(100, '\0'));
+  Start();
+  EXPECT_EQ(WaitExit(door), 100);
+  termios after{};
+  ASSERT_EQ(tcgetattr(door->master, &after), 0);
+  EXPECT_TRUE(after.c_lflag & ICANON);
+  EXPECT_TRUE(after.c_lflag & ECHO);
+  EXPECT_NE(Screen(door).find("I/O ERROR : Disk read error, read past eof on Typed File"),
+            std::string::npos)
+      << Dump(door);
+}
+
 // SIGHUP is the caller gone: exit code 1, nothing settled.
 TEST_F(GameTest, HangupSignalIsCarrierLoss) {
   Start();
