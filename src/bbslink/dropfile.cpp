@@ -4,6 +4,7 @@
 #include "bbslink/kit.h"
 #include "bbslink/multinode.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "platform/files.h"
@@ -111,7 +112,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.Security = IntValue(line[11]);
   DoorInfo.TimeLeft = IntValue(line[12]);
 
-  if (DoorInfo.StatusBar) DrawStatusBar();
+  if (DoorInfo.StatusBar) DrawStatusBar(Con());
   if (DoorInfo.BbsIsRA110) DebugLine("Assigning Online Message Name for RA 1.1x");
   if (DoorInfo.BbsIsRA200) DebugLine("Assigning Online Message Name for RA 2.00");
   if (DoorInfo.BbsIsQBBS275) DebugLine("Assigning Online Message Name for QBBS 2.75");
@@ -127,7 +128,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   }
   DebugLine("Message name = " + DoorInfo.OnlineMessageName.str());
   DebugLine("GetDorinfo completed successfully!");
-  FillStatusPages();
+  FillStatusPages(Con());
 }
 
 }  // namespace lotrin

@@ -6,6 +6,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/text.h"
 #include "common/bounded.h"
+#include "console/console.h"
 #include "console/fossil.h"
 #include "console/input.h"
 #include "console/output.h"
@@ -24,7 +25,7 @@ std::string Env(const char* name) {
 }
 
 void RestoreConsole() {
-  LocalClose();
+  LocalClose(Con());
 }
 
 }  // namespace
@@ -55,22 +56,20 @@ void KitStartup() {
   // The sysop's console is chosen before anything is shown.
   plat::InstallSignals();
   plat::SetSignalAction(OnDoorSignal);
-  LocalOpen(DropFileLooksLocal());
+  LocalOpen(Con(), DropFileLooksLocal());
   plat::AddFinalRestorer(RestoreConsole);
 
   // Environment: OUTBUFF, then RASEM.
   if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
     DoorInfo.OutputBuffered = true;
   } else {
-    SetFlowControl();
+    SetFlowControl(Con());
   }
   std::string sem = CheckDir(Env("RASEM").substr(0, 45));
   DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem.substr(0, 45);
 
   DoorInfoDefaults();
-  ConsoleOut = ConsoleOutputState{};
-  InputDefaults();
-  StatusDefaults();
+  ConsoleDefaults(Con());
   DoorInfo.StartDate = DateText();
   DoorInfo.StartTime = TimeText();
 
@@ -79,13 +78,13 @@ void KitStartup() {
 
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
     DoorInfo.DebugLog = true;
-    LocalLine(0, 15, 0,
+    LocalLine(Con(), {15, 0},
               "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
                   DoorInfo.LogExtension.str());
-    LocalFlush();
+    LocalFlush(Con());
     plat::Delay(300);
   }
-  LocalClearScreen(0x07);
+  LocalClearScreen(Con(), 0x07);
 }
 
 void DebugLineMarked(std::string_view marker, std::string_view text) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bbslink/doorinfo.h"
+#include "console/console.h"
 #include "console/output.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -61,22 +62,28 @@ std::string CheckDir(std::string_view dir) {
   if (d.empty()) return "\\";
   if (plat::CurrentDir().empty()) plat::Halt(6);
   if (!plat::IsDirectory(d)) {
-    PutLine(0, 15, 0, "A Directory Change error has occured trying to locate");
-    PutLine(0, 10, 0, d);
+    PutLine(Con(), {15, 0}, "A Directory Change error has occured trying to locate");
+    PutLine(Con(), {10, 0}, d);
     if (DoorInfo.DebugLog) plat::Delay(2000);
     plat::Halt(6);
   }
   return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");
 }
 
-std::string DateText() {
-  plat::WallTime t = plat::Now();
+std::string DateText(const plat::WallTime& t) {
   return Two(t.month) + "-" + Two(t.day) + "-" + Two(t.year % 100);
 }
 
-std::string TimeText() {
-  plat::WallTime t = plat::Now();
+std::string TimeText(const plat::WallTime& t) {
   return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
+}
+
+std::string DateText() {
+  return DateText(plat::Now());
+}
+
+std::string TimeText() {
+  return TimeText(plat::Now());
 }
 
 std::string PadLeft(std::string_view s, int width) {

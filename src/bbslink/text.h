@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace lotrin {
 
 std::string UpperCase(std::string_view s);
@@ -18,6 +20,9 @@ std::string TrimRight(std::string_view s);
 std::string CheckDir(std::string_view dir);
 std::string DateText();  // MM-DD-YY
 std::string TimeText();  // HH:MM:SS
+// The same of a given moment.
+std::string DateText(const plat::WallTime& t);
+std::string TimeText(const plat::WallTime& t);
 std::string PadLeft(std::string_view s, int width);
 std::string PadRight(std::string_view s, int width);
 std::string RepeatChar(int count, char c);

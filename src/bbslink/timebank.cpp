@@ -6,6 +6,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "exitinfo/ra200.h"
@@ -68,10 +69,10 @@ void ChangeTime(std::int16_t minutes, int sign) {
   rec.SetI16(ra200::kTmLimit,
              SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar();
+  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
   WriteExitInfo(f, rec);
   RewriteDorinfo(rec.I16(ra200::kTmLimit));
-  if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar();
+  if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ std::int16_t MinutesToEvent() {
     }
     if (result > 6) result -= 5;
   }
-  if (DoorInfo.StatusBar) DrawStatusBar();
+  if (DoorInfo.StatusBar) DrawStatusBar(Con());
   return static_cast<std::int16_t>(result);
 }
 
@@ -124,7 +125,7 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   int rc2 = plat::FileClose(f);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   if (rc2 != 0) LOTRIN_RUNERROR(rc2);
-  if (DoorInfo.StatusBar) DrawStatusBar();
+  if (DoorInfo.StatusBar) DrawStatusBar(Con());
 }
 
 }  // namespace lotrin

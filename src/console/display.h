@@ -5,7 +5,9 @@
 
 namespace lotrin {
 
-char AskDisplayMode();
-void ShowTextFile(std::string_view name);
+struct Console;
+
+char AskDisplayMode(Console& c);
+void ShowTextFile(Console& c, std::string_view name);
 
 }  // namespace lotrin

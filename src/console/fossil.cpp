@@ -4,30 +4,33 @@
 #include <string>
 
 #include "bbslink/doorinfo.h"
-#include "console/video.h"
+#include "console/console.h"
+#include "platform/files.h"
 #include "platform/line.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
-
-FossilState Fossil;
-
 namespace {
 
-plat::LineState gLine;
-// What the door sent before the line was opened: the BBS's port was live all
-// along, so these bytes go out first once it is.
-std::string gBeforeOpen;
-bool gFlowControl = false;
-bool gRestorerAdded = false;
-
-// How long the exit path waits for a slow caller before it gives up on the
-// last bytes: the door is ending anyway.
+// How the exit path waits for a slow caller before it gives up on the last
+// bytes: the door is ending anyway.
 constexpr int kExitFlushMs = 2000;
 
-void CloseLine() {
-  plat::LineClose(gLine);
+const CallerLineOps& Ops(const Console& c) {
+  return *c.line.ops;
+}
+
+// --- The door's line: the Linux endpoint that FOSSIL_COMn names ---
+
+struct DoorLineState {
+  plat::LineState line;
+  bool restorerAdded = false;
+};
+
+DoorLineState gDoorLine;
+
+void CloseDoorLine() {
+  plat::LineClose(gDoorLine.line);
 }
 
 // The endpoint of COM1 to COM4: FOSSIL_COMn, standard I/O when unset.
@@ -37,97 +40,146 @@ std::string Endpoint(int port) {
   return (v && *v) ? std::string(v) : std::string("stdio");
 }
 
+plat::LineState& L(void* ctx) {
+  return static_cast<DoorLineState*>(ctx)->line;
+}
+
+bool DoorOpen(void* ctx, int port, bool flowControl) {
+  auto& s = *static_cast<DoorLineState*>(ctx);
+  s.line.flowControl = flowControl;
+  if (!plat::LineOpen(s.line, Endpoint(port))) return false;
+  s.line.hangupFile = HangupFileFor(std::getenv("SBBSNODE"));
+  if (!s.restorerAdded) plat::AddFinalRestorer(CloseDoorLine);
+  s.restorerAdded = true;
+  return true;
+}
+
+constexpr CallerLineOps kDoorLineOps = {
+    DoorOpen,
+    [](void* ctx) { plat::LineClose(L(ctx)); },
+    [](void* ctx) { return L(ctx).kind != plat::LineKind::kNone; },
+    [](void* ctx, std::uint8_t ch) { plat::LineQueue(L(ctx), ch); },
+    [](void* ctx) { return plat::LineRoom(L(ctx)); },
+    [](void* ctx, int timeoutMs) {
+      plat::LineState& l = L(ctx);
+      if (l.out.empty()) return static_cast<int>(plat::LineResult::kOk);
+      return static_cast<int>(plat::LineFlush(l, timeoutMs));
+    },
+    [](void* ctx) { return plat::LineCharWaiting(L(ctx)); },
+    [](void* ctx) { return plat::LineReceive(L(ctx)); },
+    [](void* ctx) { return plat::LineCarrier(L(ctx)); },
+    [](void* ctx, bool on) { plat::LineDtr(L(ctx), on); },
+    [](void* ctx, bool on) { plat::LineFlowControl(L(ctx), on); },
+    [](void* ctx) { return L(ctx).inFd; },
+    [](void* ctx) { return L(ctx).outFd; },
+};
+
 }  // namespace
 
-void FossilInit(int port) {
+std::string HangupFileFor(const char* node) {
+  if (node == nullptr || *node == '\0') return {};
+  std::string dir = plat::ResolvePath(node);
+  if (!plat::IsDirectory(dir)) return {};
+  if (dir.back() != '/') dir += '/';
+  return dir + "hangup.now";
+}
+
+CallerLine DoorLine() {
+  return CallerLine{&kDoorLineOps, &gDoorLine};
+}
+
+void FossilInit(Console& c, int port) {
   if (DoorInfo.LocalMode) {
-    Fossil.FossilActive = true;
+    c.fossil.FossilActive = true;
     return;
   }
-  Fossil.FossilInitFunction = 0x1C;
-  if (gLine.kind != plat::LineKind::kNone) {
-    Fossil.FossilActive = true;
+  c.fossil.FossilInitFunction = 0x1C;
+  if (Ops(c).isOpen(c.line.ctx)) {
+    c.fossil.FossilActive = true;
     return;
   }
   // Kit start-up asks for the hardware handshake on port 0, before the drop
   // file named the real port.
-  gLine.flowControl = gFlowControl && port == 0;
-  Fossil.FossilActive = port >= 0 && port <= 3 && plat::LineOpen(gLine, Endpoint(port));
+  const bool flow = c.fossil.FlowControl && port == 0;
+  c.fossil.FossilActive = port >= 0 && port <= 3 && Ops(c).open(c.line.ctx, port, flow);
   std::string early;
-  early.swap(gBeforeOpen);
-  if (Fossil.FossilActive) {
-    for (char c : early) plat::LineQueue(gLine, static_cast<std::uint8_t>(c));
-    if (!gRestorerAdded) plat::AddFinalRestorer(CloseLine);
-    gRestorerAdded = true;
-    LocalKeepStderrOff(gLine.inFd);
-    LocalKeepStderrOff(gLine.outFd);
+  early.swap(c.fossil.BeforeOpen);
+  if (c.fossil.FossilActive) {
+    for (char ch : early) Ops(c).put(c.line.ctx, static_cast<std::uint8_t>(ch));
+    LocalKeepStderrOff(c, Ops(c).inputFd(c.line.ctx));
+    LocalKeepStderrOff(c, Ops(c).outputFd(c.line.ctx));
   }
 }
 
-bool FossilPresent() {
-  FossilInit(DoorInfo.ComPort);
-  return Fossil.FossilActive;
+bool FossilPresent(Console& c) {
+  FossilInit(c, DoorInfo.ComPort);
+  return c.fossil.FossilActive;
 }
 
-void FossilClose() {
-  plat::LineClose(gLine);
-  Fossil.FossilActive = false;
+void FossilClose(Console& c) {
+  Ops(c).close(c.line.ctx);
+  c.fossil.FossilActive = false;
 }
 
-void FossilFlush() {
-  if (DoorInfo.LocalMode || gLine.out.empty()) return;
+void FossilFlush(Console& c) {
+  if (DoorInfo.LocalMode) return;
   if (plat::Exiting()) {
-    (void)plat::LineFlush(gLine, kExitFlushMs);
+    (void)Ops(c).flush(c.line.ctx, kExitFlushMs);
     return;
   }
-  if (plat::LineFlush(gLine) == plat::LineResult::kTimeout) plat::Halt(7);  // CTS time-out
+  if (Ops(c).flush(c.line.ctx, plat::kTransmitTimeoutMs) ==
+      static_cast<int>(plat::LineResult::kTimeout)) {
+    ConsoleEnd(c, ExitCode::kCtsTimeout);
+  }
 }
 
-void SendChar(std::uint8_t ch) {
+void SendChar(Console& c, std::uint8_t ch) {
   if (DoorInfo.LocalMode) return;
-  if (gLine.kind == plat::LineKind::kNone) {
-    if (gBeforeOpen.size() < plat::kLineQueueSize) gBeforeOpen += static_cast<char>(ch);
+  if (!Ops(c).isOpen(c.line.ctx)) {
+    if (c.fossil.BeforeOpen.size() < plat::kLineQueueSize) {
+      c.fossil.BeforeOpen += static_cast<char>(ch);
+    }
     return;
   }
-  if (!plat::LineRoom(gLine)) FossilFlush();
-  plat::LineQueue(gLine, ch);
+  if (!Ops(c).room(c.line.ctx)) FossilFlush(c);
+  Ops(c).put(c.line.ctx, ch);
 }
 
-std::uint8_t ReceiveChar() {
-  return plat::LineReceive(gLine);
+std::uint8_t ReceiveChar(Console& c) {
+  return Ops(c).take(c.line.ctx);
 }
 
-bool CharWaiting() {
-  return !DoorInfo.LocalMode && plat::LineCharWaiting(gLine);
+bool CharWaiting(Console& c) {
+  return !DoorInfo.LocalMode && Ops(c).waiting(c.line.ctx);
 }
 
-bool CarrierPresent() {
-  return DoorInfo.LocalMode || plat::LineCarrier(gLine);
+bool CarrierPresent(Console& c) {
+  return DoorInfo.LocalMode || Ops(c).carrier(c.line.ctx);
 }
 
-bool OutputReady() {
-  return DoorInfo.LocalMode || plat::LineRoom(gLine);
+bool OutputReady(Console& c) {
+  return DoorInfo.LocalMode || Ops(c).room(c.line.ctx);
 }
 
-void SetDtr(int on) {
+void SetDtr(Console& c, int on) {
   if (DoorInfo.LocalMode) return;
-  if (on == 0) FossilFlush();
-  plat::LineDtr(gLine, on != 0);
+  if (on == 0) FossilFlush(c);
+  Ops(c).dtr(c.line.ctx, on != 0);
 }
 
-void DropDtr() {
-  SetDtr(0);
-  plat::Delay(700);
-  SetDtr(1);
+void DropDtr(Console& c) {
+  SetDtr(c, 0);
+  ConsoleDelay(c, 700);
+  SetDtr(c, 1);
 }
 
-void SetFlowControl() {
-  gFlowControl = true;
-  plat::LineFlowControl(gLine, true);
+void SetFlowControl(Console& c) {
+  c.fossil.FlowControl = true;
+  Ops(c).flowControl(c.line.ctx, true);
 }
 
-int FossilInputFd() {
-  return DoorInfo.LocalMode ? -1 : gLine.inFd;
+int FossilInputFd(Console& c) {
+  return DoorInfo.LocalMode ? -1 : Ops(c).inputFd(c.line.ctx);
 }
 
 }  // namespace lotrin

@@ -3,30 +3,40 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace lotrin {
+
+struct Console;
 
 struct FossilState {
   bool FossilActive = false;
   std::uint8_t FossilInitFunction = 0x1C;
+  // The hardware handshake asked for at kit start-up.
+  bool FlowControl = false;
+  // What the door sent before the line was opened: the BBS's port was live
+  // all along, so these bytes go out first once it is.
+  std::string BeforeOpen;
 };
 
-extern FossilState Fossil;
-
-void FossilInit(int port);
-bool FossilPresent();
-void FossilClose();
-void SendChar(std::uint8_t ch);
-std::uint8_t ReceiveChar();
-bool CharWaiting();
-bool CarrierPresent();
-bool OutputReady();
-void SetDtr(int on);
-void DropDtr();
-void SetFlowControl();
+void FossilInit(Console& c, int port);
+bool FossilPresent(Console& c);
+void FossilClose(Console& c);
+void SendChar(Console& c, std::uint8_t ch);
+std::uint8_t ReceiveChar(Console& c);
+bool CharWaiting(Console& c);
+bool CarrierPresent(Console& c);
+bool OutputReady(Console& c);
+void SetDtr(Console& c, int on);
+void DropDtr(Console& c);
+void SetFlowControl(Console& c);
 // Hands queued output to the line (before every wait and at the end).
-void FossilFlush();
+void FossilFlush(Console& c);
 // The line's descriptor to wait on, -1 when there is none.
-int FossilInputFd();
+int FossilInputFd(Console& c);
+
+// Where the BBS takes hang-up requests as a file: hangup.now in the node
+// directory that SBBSNODE names (Synchronet); empty when there is none.
+std::string HangupFileFor(const char* node);
 
 }  // namespace lotrin

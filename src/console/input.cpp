@@ -5,18 +5,11 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/kit.h"
-#include "console/fossil.h"
-#include "console/output.h"
-#include "console/statusbar.h"
-#include "console/video.h"
-#include "platform/clock.h"
+#include "console/console.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
 
 namespace lotrin {
-
-ConsoleInputState ConsoleIn;
-
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
@@ -24,175 +17,177 @@ constexpr std::uint8_t kCtrlC = 3;
 void NoHook() {}
 
 // Everything shown so far reaches both screens before the door waits.
-void FlushAll() {
-  FossilFlush();
-  LocalFlush();
+void FlushAll(Console& c) {
+  FossilFlush(c);
+  LocalFlush(c);
+}
+
+void FlushDoor() {
+  FlushAll(Con());
 }
 
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending Esc.
-void WaitForInput() {
-  FlushAll();
-  plat::WallTime t = plat::Now();
+void WaitForInput(Console& c) {
+  FlushAll(c);
+  plat::WallTime t = ConsoleNow(c);
   int timeout = 60000 - t.msInMinute + 2;
   if (DoorInfo.StatusBar) {
     int inSlot = (t.second % 5) * 1000 + t.hundredths * 10;
     int toSlot = 5000 - inSlot + 2;
     if (toSlot < timeout) timeout = toSlot;
   }
-  int esc = LocalKeyDeadlineMs();
+  int esc = LocalKeyDeadlineMs(c);
   if (esc >= 0 && esc < timeout) timeout = esc;
   if (timeout < 1) timeout = 1;
   pollfd fds[2];
   int n = 0;
-  int local = LocalInputFd();
+  int local = LocalInputFd(c);
   if (local >= 0) fds[n++] = pollfd{local, POLLIN, 0};
-  int line = DoorInfo.LocalMode ? -1 : FossilInputFd();
+  int line = FossilInputFd(c);
   if (line >= 0) fds[n++] = pollfd{line, POLLIN, 0};
-  plat::WaitReady(fds, n, timeout);
+  c.clock.ops->wait(c.clock.ctx, fds, n, timeout);
 }
 
-bool LocalKey() {
-  if (!LocalKeyPressed()) return false;
-  if (LocalScreen.keys.out.front() == kCtrlC) plat::Halt(255);  // Ctrl-Break
+bool LocalKey(Console& c) {
+  if (!LocalKeyPressed(c)) return false;
+  if (c.screen.keys.out.front() == kCtrlC) ConsoleEnd(c, ExitCode::kCtrlBreak);
   return true;
 }
 
-bool RemoteKey() {
-  return !DoorInfo.LocalMode && CharWaiting();
+bool RemoteKey(Console& c) {
+  return !DoorInfo.LocalMode && CharWaiting(c);
+}
+
+// A local key: one byte, or 0 and the scan code of a two-byte key.
+std::uint8_t ReadLocalKey(Console& c) {
+  std::uint8_t k = LocalReadKey(c);
+  if (k == 0) {
+    k = LocalReadKey(c);
+    c.in.ExtendedKey = true;
+  }
+  return k;
 }
 
 }  // namespace
 
-void InputDefaults() {
-  ConsoleIn = ConsoleInputState{};
-  ConsoleIn.ExitHook = NoHook;
-  plat::SetBeforeWait(FlushAll);
+void InputDefaults(Console& c) {
+  c.in = ConsoleInputState{};
+  c.in.ExitHook = NoHook;
+  plat::SetBeforeWait(FlushDoor);
 }
 
 void OnDoorSignal(int sig) {
-  if (sig == SIGINT) plat::Halt(255);
-  plat::Halt(1);  // SIGHUP, SIGTERM: the caller has gone
+  if (sig == SIGINT) Halt(ExitCode::kCtrlBreak);
+  Halt(ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
 }
 
-void Watchdog() {
+void Watchdog(Console& c) {
   plat::CheckSignals();
-  plat::WallTime t = plat::Now();
+  plat::WallTime t = ConsoleNow(c);
   auto slot = static_cast<std::uint16_t>((t.minute * 60 + t.second) / 5);
-  if (slot != ConsoleIn.LastSlot) {
-    ConsoleIn.LastSlot = slot;
-    if (DoorInfo.StatusBar) DrawStatusBar();
+  if (slot != c.in.LastSlot) {
+    c.in.LastSlot = slot;
+    if (DoorInfo.StatusBar) DrawStatusBar(c);
   }
   auto m = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
-  if (m != ConsoleIn.LastMinuteStamp) {
-    ConsoleIn.LastMinuteStamp = m;
-    MinuteTick();
+  if (m != c.in.LastMinuteStamp) {
+    c.in.LastMinuteStamp = m;
+    MinuteTick(c);
   }
-  if (!DoorInfo.LocalMode && !CarrierPresent()) plat::Halt(1);
+  if (!DoorInfo.LocalMode && !CarrierPresent(c)) ConsoleEnd(c, ExitCode::kCarrierLost);
 }
 
-void MinuteTick() {
+void MinuteTick(Console& c) {
   DoorInfo.TimeLeft = static_cast<std::int16_t>(DoorInfo.TimeLeft - 1);
-  if (DoorInfo.StatusBar) DrawStatusBar();
-  if (DoorInfo.TimeLeft < 1) plat::Halt(2);
-  if (!DoorInfo.LocalMode && ConsoleIn.Waiting) {
-    if (ConsoleIn.InactivityCount > 0) --ConsoleIn.InactivityCount;
-    if (ConsoleIn.InactivityCount == 1) {
-      SendChar(7);
-      FossilFlush();
-    } else if (ConsoleIn.InactivityCount == 0) {
-      SendChar(7);
-      SendChar(7);
-      SendChar(7);
-      FossilFlush();
-      plat::Delay(1000);
-      plat::Halt(3);
+  if (DoorInfo.StatusBar) DrawStatusBar(c);
+  if (DoorInfo.TimeLeft < 1) ConsoleEnd(c, ExitCode::kTimeLimit);
+  if (!DoorInfo.LocalMode && c.in.Waiting) {
+    if (c.in.InactivityCount > 0) --c.in.InactivityCount;
+    if (c.in.InactivityCount == 1) {
+      SendChar(c, 7);
+      FossilFlush(c);
+    } else if (c.in.InactivityCount == 0) {
+      SendChar(c, 7);
+      SendChar(c, 7);
+      SendChar(c, 7);
+      FossilFlush(c);
+      ConsoleDelay(c, 1000);
+      ConsoleEnd(c, ExitCode::kInactivity);
     }
   }
 }
 
-std::uint8_t WaitRawKey() {
-  if (RemoteKey()) {
-    Watchdog();
-    return ReceiveChar();
+std::uint8_t WaitRawKey(Console& c) {
+  if (RemoteKey(c)) {
+    Watchdog(c);
+    return ReceiveChar(c);
   }
-  if (LocalKey()) {
-    Watchdog();
-    std::uint8_t c = LocalReadKey();
-    if (c == 0) {
-      c = LocalReadKey();
-      ConsoleIn.ExtendedKey = true;
-    }
-    return c;
+  if (LocalKey(c)) {
+    Watchdog(c);
+    return ReadLocalKey(c);
   }
-  ConsoleIn.InactivityCount = ConsoleIn.InactivityLimit;
-  std::uint8_t c = 0;
-  bool gotLocal = false;
+  c.in.InactivityCount = c.in.InactivityLimit;
+  std::uint8_t k = 0;
   for (;;) {
-    ConsoleIn.Waiting = true;
-    Watchdog();
-    if (LocalKey()) {
-      c = LocalReadKey();
-      if (c == 0) {
-        c = LocalReadKey();
-        ConsoleIn.ExtendedKey = true;
-      }
-      gotLocal = true;
+    c.in.Waiting = true;
+    Watchdog(c);
+    if (LocalKey(c)) {
+      k = ReadLocalKey(c);
       break;
     }
-    if (RemoteKey()) break;
-    WaitForInput();
+    if (RemoteKey(c)) {
+      k = ReceiveChar(c);
+      break;
+    }
+    WaitForInput(c);
   }
-  if (RemoteKey()) {
-    c = ReceiveChar();
-    (void)gotLocal;
-  }
-  ConsoleIn.Waiting = false;
-  Watchdog();
-  return c;
+  c.in.Waiting = false;
+  Watchdog(c);
+  return k;
 }
 
-std::uint8_t GetKey() {
+std::uint8_t GetKey(Console& c) {
   std::uint8_t result = 0;
-  ConsoleIn.ExtendedKey = false;
+  c.in.ExtendedKey = false;
   while (result == 0) {
-    Watchdog();
+    Watchdog(c);
     std::string code;
-    ConsoleIn.InactivityCount = ConsoleIn.InactivityLimit;
+    c.in.InactivityCount = c.in.InactivityLimit;
     for (;;) {
-      ConsoleIn.Waiting = true;
-      Watchdog();
-      ConsoleIn.Waiting = false;
-      if (RemoteKey() || LocalKey()) break;
-      WaitForInput();
+      c.in.Waiting = true;
+      Watchdog(c);
+      c.in.Waiting = false;
+      if (RemoteKey(c) || LocalKey(c)) break;
+      WaitForInput(c);
     }
-    ConsoleIn.LastKeyLocal = LocalKeyPressed();
-    if (ConsoleIn.LastKeyLocal) {
-      result = LocalReadKey();
+    c.in.LastKeyLocal = LocalKeyPressed(c);
+    if (c.in.LastKeyLocal) {
+      result = LocalReadKey(c);
       if (result != 0) return result;
-      std::uint8_t scan = LocalReadKey();
+      std::uint8_t scan = LocalReadKey(c);
       code = std::string{'\0', static_cast<char>(scan)};
-      ConsoleIn.ExtendedKey = true;
+      c.in.ExtendedKey = true;
       if (scan == 59 || scan == 60) {
-        SelectStatusPage(scan - 58);
-        ConsoleIn.ExtendedKey = false;
+        SelectStatusPage(c, scan - 58);
+        c.in.ExtendedKey = false;
       } else if (scan >= 61 && scan <= 68) {
-        SelectStatusPage(scan - 58);
+        SelectStatusPage(c, scan - 58);
       } else if (scan == 32) {
-        ConsoleOut.Snoop = DoorInfo.LocalMode ? true : !ConsoleOut.Snoop;
-        DrawStatusBar();
+        c.out.Snoop = DoorInfo.LocalMode ? true : !c.out.Snoop;
+        DrawStatusBar(c);
       } else {
-        ConsoleIn.ExtendedKey = false;
+        c.in.ExtendedKey = false;
       }
       result = 0;
     } else {
-      return WaitRawKey();
+      return WaitRawKey(c);
     }
     if (DoorInfo.SysopKeys) {
       for (int slot = 1; slot <= 20; ++slot) {
-        if (!ConsoleIn.SysopKeyCodes[slot].empty() && ConsoleIn.SysopKeyCodes[slot].str() == code) {
-          if (ConsoleIn.SysopKeyProcs[slot]) ConsoleIn.SysopKeyProcs[slot]();
-          ConsoleIn.ExtendedKey = false;
+        if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
+          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot]();
+          c.in.ExtendedKey = false;
           break;
         }
       }
@@ -201,57 +196,66 @@ std::uint8_t GetKey() {
   return result;
 }
 
-std::string InputLine(std::string_view echo, int kind, int maxLen) {
+std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen) {
   std::string e(echo.substr(0, 1));
   std::string buf;
   for (;;) {
-    std::uint8_t c = GetKey();
-    if (ConsoleIn.ExtendedKey) {
-      ConsoleIn.ExtendedKey = false;
+    std::uint8_t k = GetKey(c);
+    if (c.in.ExtendedKey) {
+      c.in.ExtendedKey = false;
       continue;
     }
-    if (kind == 2 && !(c == 8 || c == 13 || c == 16 || (c >= '0' && c <= '9') || c == 127))
+    if (kind == 2 && !(k == 8 || k == 13 || k == 16 || (k >= '0' && k <= '9') || k == 127))
       continue;
-    if ((c >= 1 && c <= 6) || c == 9 || c == 14 || c == 15 || (c >= 17 && c <= 28) || c >= 128) {
+    if ((k >= 1 && k <= 6) || k == 9 || k == 14 || k == 15 || (k >= 17 && k <= 28) || k >= 128) {
       continue;
     }
-    if (c == 8 || c == 16 || c == 127) {
+    if (k == 8 || k == 16 || k == 127) {
       if (!buf.empty()) {
         buf.pop_back();
-        EraseChar(' ');
+        EraseChar(c, ' ');
       }
       continue;
     }
-    if (c == 13) break;
-    if (c == 0) continue;
-    if (kind == 1 && c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 32);
+    if (k == 13) break;
+    if (k == 0) continue;
+    if (kind == 1 && k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
     if (static_cast<int>(buf.size()) >= maxLen || buf.size() >= 255) {
-      PutText(ConsoleOut.CurBg, ConsoleOut.CurFg, ConsoleOut.CurBlink, "\a");
+      PutText(c, c.out.Cur, "\a");
       continue;
     }
-    buf += static_cast<char>(c);
-    PutText(ConsoleOut.CurBg, ConsoleOut.CurFg, ConsoleOut.CurBlink,
-            e.empty() ? std::string(1, static_cast<char>(c)) : e);
+    buf += static_cast<char>(k);
+    PutText(c, c.out.Cur, e.empty() ? std::string(1, static_cast<char>(k)) : e);
   }
-  NewLine();
-  if (DoorInfo.StatusBar) DrawStatusBar();
+  NewLine(c);
+  if (DoorInfo.StatusBar) DrawStatusBar(c);
   return buf;
 }
 
-void PromptKey(std::string_view text, int fg) {
-  PutText(0, fg, 0, text);
-  (void)GetKey();
-  for (std::size_t i = 0; i < text.size(); ++i) EraseChar(' ');
+void PromptKey(Console& c, std::string_view text, Colour colour) {
+  PutText(c, colour, text);
+  (void)GetKey(c);
+  for (std::size_t i = 0; i < text.size(); ++i) EraseChar(c, ' ');
+}
+
+std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
+  for (;;) {
+    std::uint8_t k = GetKey(c);
+    if (k == 13 && enter != 0) k = enter;
+    if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
+    if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
+  }
 }
 
 void KitExitProcedure() {
-  if (!ConsoleIn.KeepPortOpen) {
+  Console& c = Con();
+  if (!c.in.KeepPortOpen) {
     DebugLine("De-initializing FOSSIL");
-    FossilClose();
+    FossilClose(c);
   }
-  LocalWrite("\x1b[0m");
-  if (ConsoleIn.ExitHook) ConsoleIn.ExitHook();
-  FlushAll();
+  LocalWrite(c, "\x1b[0m");
+  if (c.in.ExitHook) c.in.ExitHook();
+  FlushAll(c);
 }
 
 }  // namespace lotrin

@@ -8,8 +8,11 @@
 #include <string_view>
 
 #include "common/bounded.h"
+#include "common/colour.h"
 
 namespace lotrin {
+
+struct Console;
 
 using HotKeyProc = void (*)();
 
@@ -27,17 +30,19 @@ struct ConsoleInputState {
   HotKeyProc ExitHook = nullptr;
 };
 
-extern ConsoleInputState ConsoleIn;
+std::uint8_t GetKey(Console& c);
+std::uint8_t WaitRawKey(Console& c);
+std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen);
+void PromptKey(Console& c, std::string_view text, Colour colour);
+// Waits for one of the keys (upper case letters, digits, signs): a-z count
+// as A-Z, and Enter as `enter` when that is not 0. Returns the key as listed.
+std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter = 0);
+void Watchdog(Console& c);
+void MinuteTick(Console& c);
 
-std::uint8_t GetKey();
-std::uint8_t WaitRawKey();
-std::string InputLine(std::string_view echo, int kind, int maxLen);
-void PromptKey(std::string_view text, int fg);
-void Watchdog();
-void MinuteTick();
-
-// Initial input state (kit start-up) and the exit procedure it installs.
-void InputDefaults();
+// Initial input state (kit start-up).
+void InputDefaults(Console& c);
+// The kit's exit procedure, on the door's console.
 void KitExitProcedure();
 // What SIGINT, SIGHUP and SIGTERM do: Ctrl-Break, or the caller gone.
 void OnDoorSignal(int sig);

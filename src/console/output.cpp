@@ -2,55 +2,51 @@
 
 #include "bbslink/doorinfo.h"
 #include "common/bounded.h"
-#include "console/fossil.h"
-#include "console/input.h"
-#include "console/video.h"
+#include "console/console.h"
 #include "platform/files.h"
 
 namespace lotrin {
-
-ConsoleOutputState ConsoleOut;
-
 namespace {
-
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 // Sends to the caller and shows locally, character by character as the
 // rules say; the local side gets the text in one piece.
-void Emit(std::string_view text) {
+void Emit(Console& c, std::string_view text) {
   std::string local;
   local.reserve(text.size());
-  for (char c : text) {
+  for (char ch : text) {
     if (!DoorInfo.LocalMode) {
-      SendChar(static_cast<std::uint8_t>(c));
-      if (ConsoleOut.Snoop && c != 7) local += c;
+      SendChar(c, static_cast<std::uint8_t>(ch));
+      if (c.out.Snoop && ch != 7) local += ch;
     } else {
-      local += c;
+      local += ch;
     }
   }
-  if (!local.empty()) LocalWrite(local);
+  if (!local.empty()) LocalWrite(c, local);
 }
 
-void ApplyColor(int bg, int fg, int blink) {
-  if (bg != ConsoleOut.CurBg || fg != ConsoleOut.CurFg || blink != ConsoleOut.CurBlink) {
-    ConsoleOut.CurBg = static_cast<std::uint8_t>(bg);
-    ConsoleOut.CurFg = static_cast<std::uint8_t>(fg);
-    ConsoleOut.CurBlink = static_cast<std::uint8_t>(blink);
-    Watchdog();
-    SetColor(bg, fg, blink);
+void ApplyColor(Console& c, Colour colour) {
+  if (colour != c.out.Cur) {
+    c.out.Cur = colour;
+    Watchdog(c);
+    SetColor(c, colour);
   }
+}
+
+void SendAll(Console& c, std::string_view bytes) {
+  for (char ch : bytes) SendChar(c, static_cast<std::uint8_t>(ch));
 }
 
 }  // namespace
 
-std::string ColorSequence(int bg, int fg, int blink) {
+std::string ColorSequence(Colour colour) {
+  int fg = colour.fg;
   char intensity = '0';
   if (fg > 7) {
     fg -= 8;
     intensity = '1';
   }
   std::string s = "\x1b[";
-  if (blink == 1) {
+  if (colour.blink) {
     s += intensity;
     s += ";5";
   } else {
@@ -58,9 +54,9 @@ std::string ColorSequence(int bg, int fg, int blink) {
     s += intensity;
   }
   s += ";3";
-  s += kAnsiDigit[fg & 7];
+  s += kPcToAnsiDigit[fg & 7];
   s += ";4";
-  s += kAnsiDigit[bg & 7];
+  s += kPcToAnsiDigit[colour.bg & 7];
   s += 'm';
   return s;
 }
@@ -69,120 +65,114 @@ std::string At(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + ";H";
 }
 
-void SetColor(int bg, int fg, int blink) {
+void SetColor(Console& c, Colour colour) {
   if (DoorInfo.GraphicsMode != 1) return;
-  std::string seq = ColorSequence(bg, fg, blink);
-  if (!DoorInfo.LocalMode) {
-    for (char c : seq) SendChar(static_cast<std::uint8_t>(c));
-  }
-  LocalWrite(seq);
+  std::string seq = ColorSequence(colour);
+  if (!DoorInfo.LocalMode) SendAll(c, seq);
+  LocalWrite(c, seq);
 }
 
-void PutString(std::string_view text, std::string_view lineMode, int bg, int fg, int blink) {
+void PutString(Console& c, std::string_view text, std::string_view lineMode, Colour colour) {
   std::string t(text);
   if (lineMode.substr(0, 5) == "CrLf") t = Cut255(t + "\r\n");
-  Watchdog();
-  ApplyColor(bg, fg, blink);
-  Emit(t);
-  Watchdog();
+  Watchdog(c);
+  ApplyColor(c, colour);
+  Emit(c, t);
+  Watchdog(c);
 }
 
-void PutLine(int bg, int fg, int blink, std::string_view text) {
-  PutString(text, "CrLf", bg, fg, blink);
-  if (DoorInfo.StatusBar) ScrollAboveStatus();
+void PutLine(Console& c, Colour colour, std::string_view text) {
+  PutString(c, text, "CrLf", colour);
+  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
 }
 
-void PutText(int bg, int fg, int blink, std::string_view text) {
-  PutString(text, "NoCrLf", bg, fg, blink);
+void PutText(Console& c, Colour colour, std::string_view text) {
+  PutString(c, text, "NoCrLf", colour);
 }
 
-void LocalText(int bg, int fg, int blink, std::string_view text) {
-  SetColor(bg, fg, blink);
-  LocalWrite(Cut255(std::string(text)));
-  SetColor(ConsoleOut.CurBg, ConsoleOut.CurFg, ConsoleOut.CurBlink);
+void LocalText(Console& c, Colour colour, std::string_view text) {
+  SetColor(c, colour);
+  LocalWrite(c, Cut255(std::string(text)));
+  SetColor(c, c.out.Cur);
 }
 
-void LocalLine(int bg, int fg, int blink, std::string_view text) {
-  SetColor(bg, fg, blink);
-  LocalWrite(Cut255(std::string(text) + "\r\n"));
-  SetColor(ConsoleOut.CurBg, ConsoleOut.CurFg, ConsoleOut.CurBlink);
-  if (DoorInfo.StatusBar) ScrollAboveStatus();
+void LocalLine(Console& c, Colour colour, std::string_view text) {
+  SetColor(c, colour);
+  LocalWrite(c, Cut255(std::string(text) + "\r\n"));
+  SetColor(c, c.out.Cur);
+  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
 }
 
-void NewLine() {
+void NewLine(Console& c) {
+  if (!DoorInfo.LocalMode) SendAll(c, "\r\n");
+  if (c.out.Snoop || DoorInfo.LocalMode) LocalWrite(c, "\r\n");
+  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+}
+
+void EraseChar(Console& c, char ch) {
+  const char seq[3] = {'\b', ch, '\b'};
   if (!DoorInfo.LocalMode) {
-    SendChar(13);
-    SendChar(10);
+    Watchdog(c);
+    SendAll(c, std::string_view(seq, 3));
   }
-  if (ConsoleOut.Snoop || DoorInfo.LocalMode) LocalWrite("\r\n");
-  if (DoorInfo.StatusBar) ScrollAboveStatus();
+  LocalWrite(c, std::string_view(seq, 3));
 }
 
-void EraseChar(char ch) {
-  std::string seq{'\b', ch, '\b'};
-  if (!DoorInfo.LocalMode) {
-    Watchdog();
-    for (char c : seq) SendChar(static_cast<std::uint8_t>(c));
-  }
-  LocalWrite(seq);
-}
-
-void ClearScreen() {
+void ClearScreen(Console& c) {
   const bool ascii = DoorInfo.GraphicsMode == 0;
   if (!DoorInfo.StatusBar) {
     if (!ascii) {
-      PutText(0, 15, 0, "\x1b[2J");
+      PutText(c, {15, 0}, "\x1b[2J");
     } else {
-      LocalClearScreen(0x07);
-      if (!DoorInfo.LocalMode) SendChar(12);
+      LocalClearScreen(c, 0x07);
+      if (!DoorInfo.LocalMode) SendChar(c, 12);
     }
     return;
   }
-  if (!DoorInfo.LocalMode) SendChar(12);
-  if (ConsoleOut.Snoop) {
-    for (int row = 1; row <= 23; ++row) LocalClearEol(row, 1);
+  if (!DoorInfo.LocalMode) SendChar(c, 12);
+  if (c.out.Snoop) {
+    for (int row = 1; row <= 23; ++row) LocalClearEol(c, row, 1);
   }
-  LocalGoto(1, 1);
+  LocalGoto(c, 1, 1);
 }
 
-void GotoRowCol(int row, int col) {
+void GotoRowCol(Console& c, int row, int col) {
   if (row > 25 || col > 80 || DoorInfo.GraphicsMode == 0) return;
-  PutText(ConsoleOut.CurBg, ConsoleOut.CurFg, ConsoleOut.CurBlink,
-          "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+  PutText(c, c.out.Cur, "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
-void PutFileLine(int lineEnd, int bg, int fg, int blink, std::string_view text) {
+void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text) {
   std::string t(text);
   if (lineEnd == 1) t = Cut255(t + "\r\n");
-  Watchdog();
-  ApplyColor(bg, fg, blink);
+  Watchdog(c);
+  ApplyColor(c, colour);
   std::size_t start = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == kEsc && i + 3 < t.size()) {
       std::string next = t.substr(i + 1, 3);
-      for (char& c : next) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      for (char& ch : next) {
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
       }
       if (next == "[2J") {
-        Emit(std::string_view(t).substr(start, i - start));
+        Emit(c, std::string_view(t).substr(start, i - start));
         start = i;
         for (std::size_t k = 0; k < 4; ++k) t[i + k] = '\0';
-        ClearScreen();
+        ClearScreen(c);
       }
     }
   }
-  Emit(std::string_view(t).substr(start));
+  Emit(c, std::string_view(t).substr(start));
   if (!DoorInfo.OutputBuffered) {
-    while (!OutputReady()) FossilFlush();
+    while (!OutputReady(c)) FossilFlush(c);
   }
-  Watchdog();
+  Watchdog(c);
 }
 
-void ScrollAboveStatus() {
-  if (LocalRow() >= 24) {
-    int col = LocalCol();
-    ScrollUp(1, 1, 80, 23);
-    LocalGoto(23, col);
+void ScrollAboveStatus(Console& c) {
+  if (LocalRow(c) >= 24) {
+    int col = LocalCol(c);
+    ScrollUp(c, 1, 1, 80, 23);
+    LocalGoto(c, 23, col);
   }
 }
 

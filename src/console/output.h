@@ -3,39 +3,38 @@
 // colour changes.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/colour.h"
+
 namespace lotrin {
 
-struct ConsoleOutputState {
-  std::uint8_t CurBg = 0;
-  std::uint8_t CurFg = 15;
-  std::uint8_t CurBlink = 0;
-  bool Snoop = true;
-};
+struct Console;
 
-extern ConsoleOutputState ConsoleOut;
+struct ConsoleOutputState {
+  Colour Cur{15, 0, false};  // the colour last sent
+  bool Snoop = true;         // the sysop sees what the caller sees
+};
 
 constexpr char kEsc = 27;
 
-void PutLine(int bg, int fg, int blink, std::string_view text);
-void PutText(int bg, int fg, int blink, std::string_view text);
-void PutString(std::string_view text, std::string_view lineMode, int bg, int fg, int blink);
-void LocalLine(int bg, int fg, int blink, std::string_view text);
-void LocalText(int bg, int fg, int blink, std::string_view text);
-void SetColor(int bg, int fg, int blink);
-void NewLine();
-void EraseChar(char ch);
-void ClearScreen();
-void GotoRowCol(int row, int col);
-void PutFileLine(int lineEnd, int bg, int fg, int blink, std::string_view text);
-void ScrollAboveStatus();
+void PutLine(Console& c, Colour colour, std::string_view text);
+void PutText(Console& c, Colour colour, std::string_view text);
+void PutString(Console& c, std::string_view text, std::string_view lineMode, Colour colour);
+void LocalLine(Console& c, Colour colour, std::string_view text);
+void LocalText(Console& c, Colour colour, std::string_view text);
+void SetColor(Console& c, Colour colour);
+void NewLine(Console& c);
+void EraseChar(Console& c, char ch);
+void ClearScreen(Console& c);
+void GotoRowCol(Console& c, int row, int col);
+void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text);
+void ScrollAboveStatus(Console& c);
 bool FileExists(std::string_view name);
 
 // The ANSI colour sequence for a colour (as SetColor sends it).
-std::string ColorSequence(int bg, int fg, int blink);
+std::string ColorSequence(Colour colour);
 // ESC [ row ; col ; H, the cursor form of the game's own fields.
 std::string At(int row, int col);
 

@@ -9,19 +9,18 @@
 
 namespace lotrin {
 
+struct Console;
+
 struct StatusBarState {
   int StatusPage = 1;  // 1-10, 10 hidden
   Bounded<78> StatusTop[11];
   Bounded<78> StatusBottom[11];
 };
 
-extern StatusBarState Status;
-
-void DrawStatusBar();
-void FillStatusPages();
-void SelectStatusPage(int page);
-void StatusDefaults();
+void DrawStatusBar(Console& c);
+void FillStatusPages(Console& c);
+void SelectStatusPage(Console& c, int page);
 // A page text with its placeholders (~R ~S ~C ~A ~B) replaced.
-std::string ExpandStatusText(const std::string& text);
+std::string ExpandStatusText(Console& c, const std::string& text);
 
 }  // namespace lotrin

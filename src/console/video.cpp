@@ -8,14 +8,12 @@
 #include <cstring>
 
 #include "common/cp437.h"
-#include "platform/clock.h"
+#include "console/console.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/wait.h"
 
 namespace lotrin {
-
-LocalScreenState LocalScreen;
-
 namespace {
 
 bool SameFile(int a, int b) {
@@ -25,16 +23,31 @@ bool SameFile(int a, int b) {
   return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-std::string Run(int count, char c) {
+std::string Run(int count, char ch) {
   if (count <= 0) return "";
-  if (count > 80) return std::string(1, c);
-  return std::string(static_cast<std::size_t>(count), c);
+  if (count > 80) return std::string(1, ch);
+  return std::string(static_cast<std::size_t>(count), ch);
+}
+
+// Standard error for the sysop: line ends and other controls stay as they
+// are, the rest becomes UTF-8.
+void WriteStderr(std::string_view bytes) {
+  std::string u;
+  for (char ch : bytes) {
+    auto b = static_cast<std::uint8_t>(ch);
+    if (b < 0x20 || b == 0x7F) {
+      u += ch;
+    } else {
+      AppendUtf8(u, Cp437ToUnicode(b));
+    }
+  }
+  (void)plat::WriteAll(2, u);  // nothing is left to tell when standard error fails
 }
 
 }  // namespace
 
-void LocalOpen(bool local) {
-  LocalScreenState& s = LocalScreen;
+void LocalOpen(Console& c, bool local) {
+  LocalScreenState& s = c.screen;
   plat::GridClear(s.grid, 0x07);
   plat::AnsiReset(s.ansi);
   s.attached = false;
@@ -52,53 +65,36 @@ void LocalOpen(bool local) {
   }
 }
 
-void LocalClose() {
-  LocalScreenState& s = LocalScreen;
+void LocalClose(Console& c) {
+  LocalScreenState& s = c.screen;
   if (!s.attached) return;
-  LocalFlush();
+  LocalFlush(c);
   plat::SysopWrite(s.term, plat::RenderLeave(s.grid));
   plat::SysopRestore(s.term);
   s.attached = false;
 }
 
-void LocalWrite(std::string_view bytes) {
-  plat::AnsiWrite(LocalScreen.grid, LocalScreen.ansi, bytes);
+void LocalWrite(Console& c, std::string_view bytes) {
+  plat::AnsiWrite(c.screen.grid, c.screen.ansi, bytes);
 }
 
-void StdOutWrite(std::string_view bytes) {
-  LocalWrite(bytes);
-  if (!LocalScreen.attached && LocalScreen.stderrForSysop) {
-    // Line ends and other controls stay as they are; the rest becomes UTF-8.
-    std::string u;
-    for (char c : bytes) {
-      auto b = static_cast<std::uint8_t>(c);
-      if (b < 0x20 || b == 0x7F) {
-        u += c;
-      } else {
-        AppendUtf8(u, Cp437ToUnicode(b));
-      }
-    }
-    std::size_t done = 0;
-    while (done < u.size()) {
-      ssize_t n = write(2, u.data() + done, u.size() - done);
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-  }
+void StdOutWrite(Console& c, std::string_view bytes) {
+  LocalWrite(c, bytes);
+  if (!c.screen.attached && c.screen.stderrForSysop) WriteStderr(bytes);
 }
 
-void StdOutLine(std::string_view text) {
+void StdOutLine(Console& c, std::string_view text) {
   std::string s(text);
   s += "\r\n";
-  StdOutWrite(s);
+  StdOutWrite(c, s);
 }
 
-void LocalKeepStderrOff(int fd) {
-  if (fd >= 0 && SameFile(2, fd)) LocalScreen.stderrForSysop = false;
+void LocalKeepStderrOff(Console& c, int fd) {
+  if (fd >= 0 && SameFile(2, fd)) c.screen.stderrForSysop = false;
 }
 
-void LocalFlush() {
-  LocalScreenState& s = LocalScreen;
+void LocalFlush(Console& c) {
+  LocalScreenState& s = c.screen;
   if (!s.attached) return;
   std::string frame = plat::RenderFrame(s.shown, s.grid, !s.drawn);
   if (!frame.empty() && !plat::SysopWrite(s.term, frame)) {
@@ -109,73 +105,68 @@ void LocalFlush() {
   s.drawn = true;
 }
 
-void LocalInvalidate() {
-  LocalScreen.drawn = false;
+void LocalInvalidate(Console& c) {
+  c.screen.drawn = false;
 }
 
-void LocalTakeInput() {
-  LocalScreenState& s = LocalScreen;
-  if (!s.attached) return;
-  std::string in = plat::SysopReadAvailable(s.term);
-  std::int64_t now = plat::MonotonicMs();
-  if (!in.empty()) plat::KeysFeed(s.keys, in, now);
+void LocalTakeInput(Console& c) {
+  LocalScreenState& s = c.screen;
+  const std::int64_t now = ConsoleMonotonicMs(c);
+  if (s.attached) {
+    std::string in = plat::SysopReadAvailable(s.term);
+    if (!in.empty()) plat::KeysFeed(s.keys, in, now);
+  }
   plat::KeysTimeout(s.keys, now);
 }
 
-bool LocalKeyPressed() {
-  LocalTakeInput();
-  return !LocalScreen.keys.out.empty();
+bool LocalKeyPressed(Console& c) {
+  LocalTakeInput(c);
+  return !c.screen.keys.out.empty();
 }
 
 // Only called after LocalKeyPressed; a two-byte key is always queued whole.
-std::uint8_t LocalReadKey() {
-  if (LocalScreen.keys.out.empty()) return 0;
-  std::uint8_t k = LocalScreen.keys.out.front();
-  LocalScreen.keys.out.pop_front();
+std::uint8_t LocalReadKey(Console& c) {
+  if (c.screen.keys.out.empty()) return 0;
+  std::uint8_t k = c.screen.keys.out.front();
+  c.screen.keys.out.pop_front();
   return k;
 }
 
-int LocalInputFd() {
-  const LocalScreenState& s = LocalScreen;
+int LocalInputFd(Console& c) {
+  const LocalScreenState& s = c.screen;
   return (s.attached && s.term.inputOpen) ? s.term.inFd : -1;
 }
 
-int LocalKeyDeadlineMs() {
-  return plat::KeysDeadline(LocalScreen.keys, plat::MonotonicMs());
+int LocalKeyDeadlineMs(Console& c) {
+  return plat::KeysDeadline(c.screen.keys, ConsoleMonotonicMs(c));
 }
 
-std::uint8_t AttrOf(int fg, int bg) {
-  return static_cast<std::uint8_t>((fg + 16 * bg) & 0xFF);
-}
-
-void VideoWrite(int col, int row, std::uint8_t attr, std::string_view text) {
-  plat::GridWrite(LocalScreen.grid, col, row, attr,
-                  reinterpret_cast<const std::uint8_t*>(text.data()),
+void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text) {
+  plat::GridWrite(c.screen.grid, col, row, attr, reinterpret_cast<const std::uint8_t*>(text.data()),
                   static_cast<int>(text.size()));
 }
 
-void VideoWriteChars(int col, int row, std::string_view text) {
-  plat::GridWriteChars(LocalScreen.grid, col, row,
-                       reinterpret_cast<const std::uint8_t*>(text.data()),
+void VideoWriteChars(Console& c, int col, int row, std::string_view text) {
+  plat::GridWriteChars(c.screen.grid, col, row, reinterpret_cast<const std::uint8_t*>(text.data()),
                        static_cast<int>(text.size()));
 }
 
-void MoveBlock(int x1, int y1, int x2, int y2, int destX, int destY) {
-  plat::GridMoveBlock(LocalScreen.grid, x1, y1, x2, y2, destX, destY);
+void MoveBlock(Console& c, int x1, int y1, int x2, int y2, int destX, int destY) {
+  plat::GridMoveBlock(c.screen.grid, x1, y1, x2, y2, destX, destY);
 }
 
-void ScrollUp(int x1, int y1, int x2, int y2) {
-  MoveBlock(x1, y1 + 1, x2, y2, x1, y1);
-  VideoWriteChars(x1, y2, Run(x2 - x1 + 1, ' '));
+void ScrollUp(Console& c, int x1, int y1, int x2, int y2) {
+  MoveBlock(c, x1, y1 + 1, x2, y2, x1, y1);
+  VideoWriteChars(c, x1, y2, Run(x2 - x1 + 1, ' '));
 }
 
-void FillRect(int x1, int y1, int x2, int y2, int fg, int bg) {
+void FillRect(Console& c, int x1, int y1, int x2, int y2, Colour colour) {
   int right = x2 > 80 ? 80 : x2;
   for (int row = y1; row <= y2; ++row)
-    VideoWrite(x1, row, AttrOf(fg, bg), Run(right - x1 + 1, ' '));
+    VideoWrite(c, x1, row, AttrOf(colour), Run(right - x1 + 1, ' '));
 }
 
-void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
+void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style) {
   static constexpr unsigned char kStyles[5][6] = {
       {' ', ' ', ' ', ' ', ' ', ' '}, {218, 191, 192, 217, 196, 179},
       {201, 187, 200, 188, 205, 186}, {214, 183, 211, 189, 196, 186},
@@ -185,43 +176,43 @@ void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
   for (int i = 0; i < 6; ++i) {
     p[i] = (style >= 0 && style <= 4) ? kStyles[style][i] : static_cast<unsigned char>(style);
   }
-  std::uint8_t a = AttrOf(fg, bg);
-  auto ch = [](unsigned char c) { return std::string(1, static_cast<char>(c)); };
-  VideoWrite(x1, y1, a, ch(p[0]));
-  VideoWrite(x1 + 1, y1, a, Run(x2 - x1 - 1, static_cast<char>(p[4])));
-  VideoWrite(x2, y1, a, ch(p[1]));
+  const std::uint8_t a = AttrOf(colour);
+  auto ch = [](unsigned char b) { return std::string(1, static_cast<char>(b)); };
+  VideoWrite(c, x1, y1, a, ch(p[0]));
+  VideoWrite(c, x1 + 1, y1, a, Run(x2 - x1 - 1, static_cast<char>(p[4])));
+  VideoWrite(c, x2, y1, a, ch(p[1]));
   for (int row = y1 + 1; row <= y2 - 1; ++row) {
-    VideoWrite(x1, row, a, ch(p[5]));
-    VideoWrite(x2, row, a, ch(p[5]));
+    VideoWrite(c, x1, row, a, ch(p[5]));
+    VideoWrite(c, x2, row, a, ch(p[5]));
   }
-  VideoWrite(x1, y2, a, ch(p[2]));
-  VideoWrite(x1 + 1, y2, a, Run(x2 - x1 - 1, static_cast<char>(p[4])));
-  VideoWrite(x2, y2, a, ch(p[3]));
+  VideoWrite(c, x1, y2, a, ch(p[2]));
+  VideoWrite(c, x1 + 1, y2, a, Run(x2 - x1 - 1, static_cast<char>(p[4])));
+  VideoWrite(c, x2, y2, a, ch(p[3]));
 }
 
-void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style) {
-  DrawFrame(x1, y1, x2, y2, fg, bg, style);
-  FillRect(x1 + 1, y1 + 1, x2 - 1, y2 - 1, fg, bg);
+void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style) {
+  DrawFrame(c, x1, y1, x2, y2, colour, style);
+  FillRect(c, x1 + 1, y1 + 1, x2 - 1, y2 - 1, colour);
 }
 
-int LocalRow() {
-  return LocalScreen.grid.row;
+int LocalRow(Console& c) {
+  return c.screen.grid.row;
 }
-int LocalCol() {
-  return LocalScreen.grid.col;
-}
-
-void LocalGoto(int row, int col) {
-  LocalScreen.grid.row = plat::Clamp(row, 1, plat::kRows);
-  LocalScreen.grid.col = plat::Clamp(col, 1, plat::kCols);
+int LocalCol(Console& c) {
+  return c.screen.grid.col;
 }
 
-void LocalClearEol(int row, int col) {
-  plat::GridClearEol(LocalScreen.grid, row, col, LocalScreen.ansi.attr);
+void LocalGoto(Console& c, int row, int col) {
+  c.screen.grid.row = plat::Clamp(row, 1, plat::kRows);
+  c.screen.grid.col = plat::Clamp(col, 1, plat::kCols);
 }
 
-void LocalClearScreen(std::uint8_t attr) {
-  plat::GridClear(LocalScreen.grid, attr);
+void LocalClearEol(Console& c, int row, int col) {
+  plat::GridClearEol(c.screen.grid, row, col, c.screen.ansi.attr);
+}
+
+void LocalClearScreen(Console& c, std::uint8_t attr) {
+  plat::GridClear(c.screen.grid, attr);
 }
 
 }  // namespace lotrin

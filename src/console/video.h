@@ -8,12 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/colour.h"
 #include "platform/ansi.h"
 #include "platform/grid.h"
 #include "platform/keys.h"
 #include "platform/sysop.h"
 
 namespace lotrin {
+
+struct Console;
 
 struct LocalScreenState {
   plat::Grid grid;
@@ -26,49 +29,46 @@ struct LocalScreenState {
   plat::KeyDecoder keys;
 };
 
-extern LocalScreenState LocalScreen;
-
 // Chooses the sysop's console once: SYSOP_TTY ("none" for no console), else
 // standard input and output when `local` (the drop file names COM0 or is
 // missing), else none.
-void LocalOpen(bool local);
+void LocalOpen(Console& c, bool local);
 // Restores the terminal's modes and leaves the screen tidy.
-void LocalClose();
+void LocalClose(Console& c);
 
 // Bytes for the local screen, through the ANSI driver.
-void LocalWrite(std::string_view bytes);
+void LocalWrite(Console& c, std::string_view bytes);
 // The process's standard output for the sysop: into the local screen, and
 // to standard error when there is no console (never onto the caller's line).
-void StdOutWrite(std::string_view bytes);
-void StdOutLine(std::string_view text);
+void StdOutWrite(Console& c, std::string_view bytes);
+void StdOutLine(Console& c, std::string_view text);
 // Sysop-only text never goes to standard error when that is this file (the
 // caller's line).
-void LocalKeepStderrOff(int fd);
+void LocalKeepStderrOff(Console& c, int fd);
 // Mirrors changed cells to the sysop's terminal.
-void LocalFlush();
+void LocalFlush(Console& c);
 // Forces a full redraw of the sysop's terminal at the next flush.
-void LocalInvalidate();
+void LocalInvalidate(Console& c);
 
 // Local keyboard.
-bool LocalKeyPressed();
-std::uint8_t LocalReadKey();
-int LocalInputFd();        // -1 when there is no keyboard
-int LocalKeyDeadlineMs();  // -1 or ms until a pending Esc resolves
-void LocalTakeInput();     // reads what the keyboard sent
+bool LocalKeyPressed(Console& c);
+std::uint8_t LocalReadKey(Console& c);
+int LocalInputFd(Console& c);        // -1 when there is no keyboard
+int LocalKeyDeadlineMs(Console& c);  // -1 or ms until a pending Esc resolves
+void LocalTakeInput(Console& c);     // reads what the keyboard sent
 
 // Direct cell primitives.
-std::uint8_t AttrOf(int fg, int bg);
-void VideoWrite(int col, int row, std::uint8_t attr, std::string_view text);
-void VideoWriteChars(int col, int row, std::string_view text);
-void MoveBlock(int x1, int y1, int x2, int y2, int destX, int destY);
-void ScrollUp(int x1, int y1, int x2, int y2);
-void FillRect(int x1, int y1, int x2, int y2, int fg, int bg);
-void DrawFrame(int x1, int y1, int x2, int y2, int fg, int bg, int style);
-void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int style);
-int LocalRow();
-int LocalCol();
-void LocalGoto(int row, int col);
-void LocalClearEol(int row, int col);
-void LocalClearScreen(std::uint8_t attr);
+void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text);
+void VideoWriteChars(Console& c, int col, int row, std::string_view text);
+void MoveBlock(Console& c, int x1, int y1, int x2, int y2, int destX, int destY);
+void ScrollUp(Console& c, int x1, int y1, int x2, int y2);
+void FillRect(Console& c, int x1, int y1, int x2, int y2, Colour colour);
+void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style);
+void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style);
+int LocalRow(Console& c);
+int LocalCol(Console& c);
+void LocalGoto(Console& c, int row, int col);
+void LocalClearEol(Console& c, int row, int col);
+void LocalClearScreen(Console& c, std::uint8_t attr);
 
 }  // namespace lotrin

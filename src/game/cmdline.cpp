@@ -4,6 +4,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/video.h"
 #include "game/game.h"
 #include "game/gamestate.h"
@@ -18,7 +19,7 @@ std::string Boxed(const std::string& text) {
 }
 
 void Say(const std::string& text) {
-  StdOutLine(Boxed(text));
+  StdOutLine(Con(), Boxed(text));
 }
 
 constexpr const char* kUsage[] = {
@@ -50,7 +51,7 @@ constexpr const char* kUsage[] = {
 [[noreturn]] void Abort(const std::string& message) {
   Say(message);
   Say("Program aborted!");
-  for (const char* line : kUsage) StdOutLine(line);
+  for (const char* line : kUsage) StdOutLine(Con(), line);
   plat::Halt(0);
 }
 

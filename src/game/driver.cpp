@@ -6,6 +6,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
 #include "bbslink/kit.h"
+#include "console/console.h"
 #include "console/display.h"
 #include "console/fossil.h"
 #include "console/input.h"
@@ -30,7 +31,7 @@ namespace {
 int DoorMain(int argc, char** argv) {
   KitUnitInit();
   KitStartup();
-  ConsoleIn.ExitHook = TrapExit;
+  Con().in.ExitHook = TrapExit;
   DoorInfo.ProgramName = "Lotrin v3.0";
   DoorInfo.LogPrefix = "LT_";
   DoorInfo.UserName = "";
@@ -48,41 +49,41 @@ int DoorMain(int argc, char** argv) {
   GameState.StartMinutes = DoorInfo.TimeLeft;
   GameState.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + GameState.MaxWinMinutes;
   GameState.PlayerName = DoorInfo.UserName.str();
-  SetColor(0, 7, 0);
+  SetColor(Con(), {7, 0});
 
-  if (!FossilPresent()) {
-    StdOutLine("\aFossil not installed");
+  if (!FossilPresent(Con())) {
+    StdOutLine(Con(), "\aFossil not installed");
     plat::Halt(0);
   }
-  if (DoorInfo.GraphicsMode == 0) AskDisplayMode();
+  if (DoorInfo.GraphicsMode == 0) AskDisplayMode(Con());
   if (DoorInfo.GraphicsMode == 0) {
-    PutLine(0, 15, 0, "Sorry.  This game requires ANSI graphics to be ON!");
+    PutLine(Con(), {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
     Refuse(1000);
   }
   if (DoorInfo.TimeLeft < 3) {
-    NewLine();
-    PutLine(0, 15, 0, "Sorry but you do not have enough time to play Lotrin");
-    NewLine();
+    NewLine(Con());
+    PutLine(Con(), {15, 0}, "Sorry but you do not have enough time to play Lotrin");
+    NewLine(Con());
     Refuse(3000);
   }
   InstallHotKeys();
   GameState.HomeName = DoorInfo.BbsName.str();
-  PutLine(0, 10, 0, "Lotrin - Version 3.0");
-  NewLine();
+  PutLine(Con(), {10, 0}, "Lotrin - Version 3.0");
+  NewLine(Con());
   if (FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
 
   DailyReset();
   if (IsBarredToday()) {
-    PutLine(0, 14, 0, "The House guard, Bruno says:");
-    PutLine(0, 15, 0, "----------------------------");
-    PutText(0, 12, 0, "The boss says you've already had your fun in here today, ");
-    PutLine(0, 13, 0, GameState.PlayerName.str());
-    PutLine(0, 12, 0, "You may return again tomorrow if you wish.  Now run along and");
-    PutLine(0, 12, 0, "have a nice day.");
-    NewLine();
-    PutText(0, 14, 0, "Returning to ");
-    PutLine(0, 12, 0, GameState.HomeName.str());
-    NewLine();
+    PutLine(Con(), {14, 0}, "The House guard, Bruno says:");
+    PutLine(Con(), {15, 0}, "----------------------------");
+    PutText(Con(), {12, 0}, "The boss says you've already had your fun in here today, ");
+    PutLine(Con(), {13, 0}, GameState.PlayerName.str());
+    PutLine(Con(), {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
+    PutLine(Con(), {12, 0}, "have a nice day.");
+    NewLine(Con());
+    PutText(Con(), {14, 0}, "Returning to ");
+    PutLine(Con(), {12, 0}, GameState.HomeName.str());
+    NewLine(Con());
     Refuse(3000);
   }
   LoadTurnsToday();

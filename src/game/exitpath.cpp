@@ -7,6 +7,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/kit.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/video.h"
 #include "exitinfo/convert.h"
 #include "game/game.h"
@@ -123,7 +124,7 @@ void ExitCleanup(int code) {
   if (DoorInfo.ExitInfoConverted) ConvertExitInfo();
   if (code == 11) {
     DoorInfo.StatusBar = false;
-    StdOutLine(std::string(1, kSquare) + " Missing ANSI or ASCII File!");
+    StdOutLine(Con(), std::string(1, kSquare) + " Missing ANSI or ASCII File!");
   }
 }
 
@@ -136,8 +137,8 @@ void TrapExit() {
     OpenLog(f, LogName(".LOG"));
     std::string where = HexWord(err.file) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
-    StdOutLine(stamp + "Error : " + IntText(err.code) + " @ " + where);
-    StdOutLine(stamp + ErrorCodeText(err.code));
+    StdOutLine(Con(), stamp + "Error : " + IntText(err.code) + " @ " + where);
+    StdOutLine(Con(), stamp + ErrorCodeText(err.code));
     WriteLog(f, stamp + "Error : " + IntText(err.code) + " (" + where + ")\r\n" + stamp +
                     ErrorCodeText(err.code) + "\r\n\r\n");
     err.handled = true;
@@ -152,10 +153,10 @@ void TrapExit() {
   plat::DosFile f;
   OpenLog(f, LogName(".ERR"));
   std::string line = Stamp() + ExitReasonText(code);
-  StdOutLine(line);
+  StdOutLine(Con(), line);
   WriteLog(f, line + "\r\n\r\n");
   ExitCleanup(code & 0xFF);
-  LocalFlush();
+  LocalFlush(Con());
   plat::Delay(1000);
 }
 

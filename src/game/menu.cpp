@@ -4,6 +4,7 @@
 
 #include "bbslink/text.h"
 #include "bbslink/timebank.h"
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -14,10 +15,10 @@ namespace {
 
 void Notice(int col, const char* const lines[6], const char* pause) {
   ClearBannerArea();
-  for (int i = 0; i < 6; ++i) PutText(0, 11, 0, At(8 + i, col) + lines[i]);
+  for (int i = 0; i < 6; ++i) PutText(Con(), {11, 0}, At(8 + i, col) + lines[i]);
   ClearPromptLine();
-  GotoRowCol(2, 36);
-  PromptKey(pause, 13);
+  GotoRowCol(Con(), 2, 36);
+  PromptKey(Con(), pause, {13, 0});
   ClearPromptLine();
   DrawBanner();
   ShowTitleBar();
@@ -77,12 +78,12 @@ void RunGameMenu() {
     ParkMenuCursor();
     std::uint8_t k;
     for (;;) {
-      k = GetKey();
+      k = GetKey(Con());
       if (k == 13) k = 'P';
       k = Upper(k);
       if (k == 'H' || k == 'L' || k == 'P' || k == 'Q' || k == 'R') break;
     }
-    PutText(1, 14, 0, std::string(1, static_cast<char>(k)));
+    PutText(Con(), {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
       if (GameState.Coins <= 0) {
         // Cannot happen in play: a stake always leaves a coin.
@@ -105,11 +106,11 @@ void RunGameMenu() {
       ShowPrompt("                   Are you sure? [Y/n]: ");
       std::uint8_t a;
       for (;;) {
-        a = Upper(GetKey());
+        a = Upper(GetKey(Con()));
         if (a == 13) a = 'Y';
         if (a == 'Y' || a == 'N') break;
       }
-      PutText(0, 15, 0, std::string(1, static_cast<char>(a)));
+      PutText(Con(), {15, 0}, std::string(1, static_cast<char>(a)));
       if (a == 'Y') break;
       ClearPromptLine();
     }

@@ -4,6 +4,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -79,26 +80,26 @@ void ShowPlayerLog() {
     if (rc != plat::kDosAccessDenied) break;
   }
   if (!open) {
-    PutText(0, 11, 0, At(6, 17) + "The log file is empty!");
+    PutText(Con(), {11, 0}, At(6, 17) + "The log file is empty!");
     plat::Delay(1000);
     DrawBanner();
     return;
   }
-  PutText(0, 14, 0, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
-  PutText(0, 15, 0, At(6, 16) + " -------------------------------------");
+  PutText(Con(), {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
+  PutText(Con(), {15, 0}, At(6, 16) + " -------------------------------------");
   int k = 2;
   plat::TextReader r;
   plat::TextBegin(r, f);
   std::string line;
   while (plat::TextReadLine(r, line, 255)) {
-    PutText(0, 12, 0, At(5 + k, 16) + " ");
-    PutText(0, 12, 0, line.substr(0, 39));
+    PutText(Con(), {12, 0}, At(5 + k, 16) + " ");
+    PutText(Con(), {12, 0}, line.substr(0, 39));
     ++k;
     if (k == 12) {
       k = 0;
       ClearPromptLine();
-      GotoRowCol(2, 36);
-      PromptKey("     ---PAUSED---      ", 10);
+      GotoRowCol(Con(), 2, 36);
+      PromptKey(Con(), "     ---PAUSED---      ", {10, 0});
       ClearPromptLine();
       ClearBannerArea();
     }
@@ -106,8 +107,8 @@ void ShowPlayerLog() {
   int err = r.error;
   Check(plat::FileClose(f));
   Check(err);
-  GotoRowCol(2, 36);
-  PromptKey("     ---PAUSED---      ", 10);
+  GotoRowCol(Con(), 2, 36);
+  PromptKey(Con(), "     ---PAUSED---      ", {10, 0});
   ClearPromptLine();
   ClearBannerArea();
   DrawBanner();

@@ -4,6 +4,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/display.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -78,96 +79,96 @@ std::string BannerRow(int i) {
 }  // namespace
 
 void ClearPromptLine() {
-  PutText(0, 15, 0, At(2, 16) + std::string(62, ' '));
+  PutText(Con(), {15, 0}, At(2, 16) + std::string(62, ' '));
 }
 
 void ShowPrompt(std::string_view text) {
-  PutText(0, 10, 0, At(2, 16) + std::string(text.substr(0, 100)));
+  PutText(Con(), {10, 0}, At(2, 16) + std::string(text.substr(0, 100)));
 }
 
 void ClearWagerField() {
-  PutText(0, 10, 0, At(3, 3) + std::string(8, ' '));
+  PutText(Con(), {10, 0}, At(3, 3) + std::string(8, ' '));
 }
 void ShowWagerField(std::string_view text) {
-  PutText(0, 10, 0, At(3, 3) + std::string(text.substr(0, 5)));
+  PutText(Con(), {10, 0}, At(3, 3) + std::string(text.substr(0, 5)));
 }
 
 void ClearMinutesField() {
-  PutText(0, 10, 0, At(7, 3) + std::string(8, ' '));
+  PutText(Con(), {10, 0}, At(7, 3) + std::string(8, ' '));
 }
 void ShowMinutesField(std::int32_t minutes) {
-  PutText(0, 10, 0, At(7, 3) + IntText(minutes).substr(0, 5));
+  PutText(Con(), {10, 0}, At(7, 3) + IntText(minutes).substr(0, 5));
 }
 
 void ClearCoinsField() {
-  PutText(0, 10, 0, At(11, 3) + std::string(9, ' '));
+  PutText(Con(), {10, 0}, At(11, 3) + std::string(9, ' '));
 }
 void ShowCoinsField(std::int32_t coins) {
-  PutText(0, 10, 0, At(11, 3) + IntText(coins));
+  PutText(Con(), {10, 0}, At(11, 3) + IntText(coins));
 }
 
 void ClearCoinValueField() {
-  PutText(0, 10, 0, At(15, 2) + std::string(10, ' '));
+  PutText(Con(), {10, 0}, At(15, 2) + std::string(10, ' '));
 }
 void ShowCoinValueField() {
-  PutText(0, 10, 0, At(15, 2) + " " + IntText(GameState.CoinMinutes) + " mins");
+  PutText(Con(), {10, 0}, At(15, 2) + " " + IntText(GameState.CoinMinutes) + " mins");
 }
 
 void ShowMaxTurnsField() {
-  PutText(0, 10, 0, At(19, 3) + IntText(GameState.MaxTurns));
+  PutText(Con(), {10, 0}, At(19, 3) + IntText(GameState.MaxTurns));
 }
 
 void ClearTurnsField() {
-  PutText(0, 10, 0, At(23, 3) + std::string(8, ' '));
+  PutText(Con(), {10, 0}, At(23, 3) + std::string(8, ' '));
 }
 void ShowTurnsField(std::int16_t turns) {
-  PutText(0, 10, 0, At(23, 3) + IntText(turns));
+  PutText(Con(), {10, 0}, At(23, 3) + IntText(turns));
 }
 
 void ShowVersionField() {
-  PutText(0, 11, 0, At(23, 15) + " Lotrin - " + "3.0");
+  PutText(Con(), {11, 0}, At(23, 15) + " Lotrin - " + "3.0");
 }
 void ShowPlayerField() {
-  PutText(0, 11, 0, At(23, 39) + "Player: " + GameState.PlayerName.str());
+  PutText(Con(), {11, 0}, At(23, 39) + "Player: " + GameState.PlayerName.str());
 }
 
 void ClearMenuKeyField() {
-  PutText(1, 11, 0, At(21, 48) + "  ");
+  PutText(Con(), {11, 1}, At(21, 48) + "  ");
 }
 void ParkMenuCursor() {
-  PutText(0, 12, 0, At(21, 48));
+  PutText(Con(), {12, 0}, At(21, 48));
 }
 
 void ClearBannerArea() {
-  for (int r = 16; r >= 5; --r) PutText(0, 15, 0, At(r, 16) + std::string(39, ' '));
+  for (int r = 16; r >= 5; --r) PutText(Con(), {15, 0}, At(r, 16) + std::string(39, ' '));
 }
 
 void DrawBanner() {
   for (int r = 5; r <= 16; ++r) {
-    PutText(0, 15, 0, At(r, 16));
-    PutText(0, 15, 0, BannerRow(r - 5));
+    PutText(Con(), {15, 0}, At(r, 16));
+    PutText(Con(), {15, 0}, BannerRow(r - 5));
   }
 }
 
 void ShowTitleBar() {
   const std::string sq(1, kSquare);
   if (DoorInfo.GraphicsMode == 1) {
-    PutText(0, 14, 0,
+    PutText(Con(), {14, 0},
             At(2, 36) + "\x1b[1;5;35m" + " " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
                 "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
   } else {
     PutText(
-        0, 14, 0,
+        Con(), {14, 0},
         At(2, 36) + " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " + sq + "  ");
   }
-  PutText(0, 15, 0, "\x1b[0;m");
+  PutText(Con(), {15, 0}, "\x1b[0;m");
 }
 
 void DrawGameScreen() {
   std::string file =
       DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
   if (!FileExists(file)) plat::Halt(11);
-  ShowTextFile(file);
+  ShowTextFile(Con(), file);
   ShowVersionField();
   ShowPlayerField();
   ShowMaxTurnsField();
@@ -180,7 +181,7 @@ void RedrawGameScreen() {
   ShowMinutesField(GameState.Minutes);
   ShowCoinsField(GameState.Coins);
   ShowCoinValueField();
-  GotoRowCol(21, 48);
+  GotoRowCol(Con(), 21, 48);
 }
 
 }  // namespace lotrin

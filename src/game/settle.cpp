@@ -5,6 +5,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/text.h"
 #include "bbslink/timebank.h"
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/video.h"
@@ -23,7 +24,7 @@ std::string Sq() {
 }
 
 void Report(const std::string& label, long value) {
-  StdOutLine(Sq() + " " + label + IntText(value) + " " + Sq());
+  StdOutLine(Con(), Sq() + " " + label + IntText(value) + " " + Sq());
 }
 
 std::int16_t PlayedMinutesNow() {
@@ -43,8 +44,8 @@ void Take(std::int32_t m) {
 }  // namespace
 
 void SettleTime() {
-  GotoRowCol(23, 1);
-  PutLine(0, 15, 0, " ");
+  GotoRowCol(Con(), 23, 1);
+  PutLine(Con(), {15, 0}, " ");
   GameState.Won = GameState.BrokeEven = GameState.Banked = false;
   const std::int32_t diff = GameState.Coins - GameState.StartCoins;
   GameState.ResultMinutes = (diff < 0 ? -diff : diff) * GameState.CoinMinutes;
@@ -55,7 +56,7 @@ void SettleTime() {
     AppendPlayerLog(GameState.TurnsToday, " Broke even ");
     SaveTurnsToday();
     GameState.PlayedMinutes = PlayedMinutesNow();
-    StdOutLine("");
+    StdOutLine(Con(), "");
     Report("Old Elapsed:    ", elapsed);
     Report("Old TmLimit:    ", DoorInfo.TimeLeft);
     long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
@@ -64,7 +65,7 @@ void SettleTime() {
     elapsed += Sat16(charge);
     Report("New Elapsed:    ", elapsed);
     Report("New TmLimit:    ", DoorInfo.TimeLeft);
-    LocalFlush();
+    LocalFlush(Con());
     plat::Delay(1000);
     return;
   }
@@ -88,7 +89,7 @@ void SettleTime() {
   if (GameState.BrokeBank) AddToBarredList();
   SaveTurnsToday();
   GameState.PlayedMinutes = PlayedMinutesNow();
-  StdOutLine("");
+  StdOutLine(Con(), "");
   Report("Old Elapsed:    ", elapsed);
   Report("Old TmLimit:    ", DoorInfo.TimeLeft);
   const std::int16_t before = DoorInfo.TimeLeft;
@@ -109,44 +110,47 @@ void SettleTime() {
   elapsed -= DoorInfo.TimeLeft - before;
   Report("New Elapsed:    ", elapsed);
   Report("New TmLimit:    ", DoorInfo.TimeLeft);
-  StdOutLine("");
-  LocalFlush();
+  StdOutLine(Con(), "");
+  LocalFlush(Con());
   plat::Delay(1000);
 }
 
 void CloseGame() {
   SettleTime();
-  ClearScreen();
-  PutLine(0, 14, 0, "The House Says:");
-  PutLine(0, 15, 0, "---------------");
+  ClearScreen(Con());
+  PutLine(Con(), {14, 0}, "The House Says:");
+  PutLine(Con(), {15, 0}, "---------------");
   if (GameState.TurnLimitReached) {
-    PutLine(0, 13, 0,
+    PutLine(Con(), {13, 0},
             "You have reached the maximum number of turns allowed: (" +
                 IntText(GameState.MaxTurns) + ")");
-    NewLine();
+    NewLine(Con());
   }
   if (GameState.BrokeEven) {
-    PutLine(0, 11, 0, "Congratulations.  It seems you broke even.  The only thing");
-    PutLine(0, 11, 0, "you lost was time spent playing the game.  We hope you enjoyed");
-    PutLine(0, 11, 0, "the game and will come back again soon.");
-    NewLine();
-    NewLine();
+    PutLine(Con(), {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
+    PutLine(Con(), {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
+    PutLine(Con(), {11, 0}, "the game and will come back again soon.");
+    NewLine(Con());
+    NewLine(Con());
   } else {
     if (GameState.Won) {
-      PutLine(0, 11, 0, "Congratulations, you came out ahead!");
-      PutLine(0, 11, 0, "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(Con(), {11, 0}, "Congratulations, you came out ahead!");
+      PutLine(Con(), {11, 0},
+              "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
       if (GameState.EventMinutes <= GameState.Minutes) {
-        NewLine();
-        PutLine(0, 14, 0,
+        NewLine(Con());
+        PutLine(Con(), {14, 0},
                 "ATTENTION!  A system event is scheduled in " + IntText(GameState.EventMinutes) +
                     " minutes.");
-        PutLine(0, 14, 0, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
+        PutLine(Con(), {14, 0}, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
         if (GameState.TimeBankOn) {
-          NewLine();
-          PutLine(0, 11, 0, "A time bank utility IS currently being used.  Therefore, any time");
-          PutLine(0, 11, 0, "that you would normally lose due to the upcoming system event will");
-          PutLine(0, 11, 0, "instead be automatically banked by the time bank utility.");
-          NewLine();
+          NewLine(Con());
+          PutLine(Con(), {11, 0},
+                  "A time bank utility IS currently being used.  Therefore, any time");
+          PutLine(Con(), {11, 0},
+                  "that you would normally lose due to the upcoming system event will");
+          PutLine(Con(), {11, 0}, "instead be automatically banked by the time bank utility.");
+          NewLine(Con());
           const std::pair<const char*, std::int32_t> rows[4] = {
               {"Your time limit:                                        ", GameState.Minutes},
               {"System event in:                                        ", GameState.EventMinutes},
@@ -154,46 +158,50 @@ void CloseGame() {
               {"Time automatically deposited in your time bank account: ", GameState.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
-            PutText(0, 12, 0, label);
-            PutText(0, 13, 0, IntText(value));
-            PutLine(0, 12, 0, " minutes");
+            PutText(Con(), {12, 0}, label);
+            PutText(Con(), {13, 0}, IntText(value));
+            PutLine(Con(), {12, 0}, " minutes");
           }
-          NewLine();
+          NewLine(Con());
           plat::Delay(5000);
         } else {
-          NewLine();
-          PutLine(0, 11, 0, "A time bank utility is NOT currently being used.  Therefore, you");
-          PutLine(0, 11, 0, "are likely to lose some of your winnings when the BBS is restarted.");
-          NewLine();
+          NewLine(Con());
+          PutLine(Con(), {11, 0},
+                  "A time bank utility is NOT currently being used.  Therefore, you");
+          PutLine(Con(), {11, 0},
+                  "are likely to lose some of your winnings when the BBS is restarted.");
+          NewLine(Con());
           plat::Delay(4000);
         }
       }
     } else {
-      PutLine(0, 11, 0, "We're sorry you didn't do too well.");
-      PutLine(0, 11, 0, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(Con(), {11, 0}, "We're sorry you didn't do too well.");
+      PutLine(Con(), {11, 0}, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
     }
-    NewLine();
+    NewLine(Con());
     if (GameState.BrokeBank) {
-      PutLine(0, 11, 0, "You won all that the House will allow for one day!  You aren't");
-      PutLine(0, 11, 0, "cheating, are you?   The House will not allow you to play again");
-      PutLine(0, 11, 0, "today, but you are welcome to try again tomorrow.  Congratulations");
-      PutLine(0, 11, 0, "on your winnings!");
-      NewLine();
+      PutLine(Con(), {11, 0}, "You won all that the House will allow for one day!  You aren't");
+      PutLine(Con(), {11, 0}, "cheating, are you?   The House will not allow you to play again");
+      PutLine(Con(), {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
+      PutLine(Con(), {11, 0}, "on your winnings!");
+      NewLine(Con());
     }
   }
   if (GameState.PlayedMinutes >= 0) {
-    PutLine(0, 11, 0, "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
+    PutLine(Con(), {11, 0},
+            "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
   }
-  NewLine();
-  PutText(0, 13, 0, "Returning to ");
-  PutLine(0, 10, 0, GameState.HomeName.str());
+  NewLine(Con());
+  PutText(Con(), {13, 0}, "Returning to ");
+  PutLine(Con(), {10, 0}, GameState.HomeName.str());
   plat::Halt(0);
 }
 
 void ShowEventWarning() {
   const bool bank = GameState.TimeBankOn;
   auto line = [](int row, const std::string& text, int fg = 12) {
-    PutText(0, fg, 0, "\x1b[" + std::to_string(row) + ";16;H" + text);
+    PutText(Con(), {static_cast<std::uint8_t>(fg), 0},
+            "\x1b[" + std::to_string(row) + ";16;H" + text);
   };
   line(6, " WARNING! A system event is scheduled");
   line(7, " in " + IntText(GameState.EventMinutes) + " minutes. Any time that you win");
@@ -203,8 +211,8 @@ void ShowEventWarning() {
   line(11, bank ? " for the event to take place. " : " take place. ");
   line(13, "         You have been warned!", 14);
   ClearPromptLine();
-  GotoRowCol(2, 36);
-  PromptKey("    ---PAUSED--- ", 13);
+  GotoRowCol(Con(), 2, 36);
+  PromptKey(Con(), "    ---PAUSED--- ", {13, 0});
   ClearPromptLine();
   DrawBanner();
 }

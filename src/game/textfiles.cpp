@@ -2,6 +2,7 @@
 #include <string>
 
 #include "bbslink/doorinfo.h"
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -38,11 +39,11 @@ void ShowPagedFile(std::string_view name) {
   std::string line;
   int count = 0;
   while (plat::TextReadLine(r, line, 255)) {
-    PutLine(0, 11, 0, line);
-    if (++count % 23 == 0) PromptKey("---- Paused----", 6);
+    PutLine(Con(), {11, 0}, line);
+    if (++count % 23 == 0) PromptKey(Con(), "---- Paused----", {6, 0});
   }
   Finish(f, r);
-  PromptKey("---- Paused----", 6);
+  PromptKey(Con(), "---- Paused----", {6, 0});
 }
 
 void ShowHelpFile() {
@@ -50,7 +51,7 @@ void ShowHelpFile() {
   int k = 0;
   const std::string name = DoorInfo.ProgramDir.str() + "Lotrin.Hlp";
   if (!FileExists(name)) {
-    PutText(0, 10, 0, At(6, 17) + "Lotrin.Hlp file not found!");
+    PutText(Con(), {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
     plat::Delay(2000);
     DrawBanner();
     return;
@@ -61,13 +62,13 @@ void ShowHelpFile() {
   plat::TextBegin(r, f);
   std::string line;
   while (plat::TextReadLine(r, line, 255)) {
-    PutText(0, 12, 0, "\x1b[" + std::to_string(5 + k) + ";16;H");
-    PutText(0, 13, 0, line.substr(0, 39));
+    PutText(Con(), {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
+    PutText(Con(), {13, 0}, line.substr(0, 39));
     if (++k == 12) {
       k = 0;
       ClearPromptLine();
-      PutText(0, 13, 0, At(2, 36) + "     ---PAUSED---      ");
-      std::uint8_t key = GetKey();
+      PutText(Con(), {13, 0}, At(2, 36) + "     ---PAUSED---      ");
+      std::uint8_t key = GetKey(Con());
       if (key == 'Q' || key == 'q') {
         Finish(f, r);
         DrawBanner();

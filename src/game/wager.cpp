@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bbslink/text.h"
+#include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -31,8 +32,8 @@ constexpr int kDieTopRow = 19;
 
 void BlankDie(int col) {
   for (int r = 0; r < 3; ++r) {
-    GotoRowCol(kDieTopRow + r, col);
-    PutText(1, 1, 0, "       ");
+    GotoRowCol(Con(), kDieTopRow + r, col);
+    PutText(Con(), {1, 1}, "       ");
   }
 }
 
@@ -45,8 +46,8 @@ const char* const* DieFace(int face) {
 void DrawDie(int col, int face) {
   const char* const* rows = DieFace(face);
   for (int r = 0; r < 3; ++r) {
-    GotoRowCol(kDieTopRow + r, col);
-    PutText(7, 1, 0, rows[r]);
+    GotoRowCol(Con(), kDieTopRow + r, col);
+    PutText(Con(), {1, 7}, rows[r]);
   }
 }
 
@@ -102,8 +103,8 @@ std::int16_t AskWager() {
     std::string prompt = "Enter number of coins to wager (1.." + IntText(GameState.MaxWager);
     prompt += GameState.LastWager.empty() ? "):" : ") [" + GameState.LastWager.str() + "]:";
     ShowPrompt(prompt);
-    PutText(0, 15, 0, " ");
-    std::string answer = InputLine("", 0, 3);
+    PutText(Con(), {15, 0}, " ");
+    std::string answer = InputLine(Con(), "", 0, 3);
     if (answer.empty() && !GameState.LastWager.empty()) answer = GameState.LastWager.str();
     std::int16_t v = 0;
     if (!ParseInt16(answer, v) || v <= 0) continue;
@@ -126,11 +127,11 @@ void AskBet() {
   ShowPrompt("Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
   std::uint8_t k;
   for (;;) {
-    k = GetKey();
+    k = GetKey(Con());
     if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
     if (k == 'U' || k == 'O' || k == 'S') break;
   }
-  PutText(0, 15, 0, std::string(1, static_cast<char>(k)));
+  PutText(Con(), {15, 0}, std::string(1, static_cast<char>(k)));
   GameState.BetUnder = k == 'U';
   GameState.BetOver = k == 'O';
   GameState.BetSeven = k == 'S';

@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/colour.h"
+
 namespace lotrin::plat {
 namespace {
 
 constexpr int kMaxParams = 16;
 constexpr int kMaxValue = 9999;
-
-// ANSI colour digit -> PC colour number (the table is its own inverse).
-constexpr std::uint8_t kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // Parameter i, or def when absent or empty; values below lo become lo.
 int Arg(const AnsiState& st, int i, int def, int lo) {
@@ -35,7 +34,8 @@ void ClampCursor(Grid& g) {
 void UpdateAttr(AnsiState& st) {
   int fg = st.fg & 7, bg = st.bg & 7;
   if (st.reverse) std::swap(fg, bg);
-  st.attr = static_cast<std::uint8_t>((fg + (st.bold ? 8 : 0)) | (bg << 4) | (st.blink ? 0x80 : 0));
+  st.attr = AttrOf(Colour{static_cast<std::uint8_t>(fg + (st.bold ? 8 : 0)),
+                          static_cast<std::uint8_t>(bg), st.blink});
 }
 
 void ResetColour(AnsiState& st) {
@@ -138,9 +138,9 @@ void SelectGraphic(Grid&, AnsiState& st) {
   for (int i = 0; i < n; ++i) {
     const int v = Arg(st, i, 0, 0);
     if (v >= 30 && v <= 37) {
-      st.fg = kAnsiToPc[v - 30];
+      st.fg = static_cast<std::uint8_t>(AnsiToPc(v - 30));
     } else if (v >= 40 && v <= 47) {
-      st.bg = kAnsiToPc[v - 40];
+      st.bg = static_cast<std::uint8_t>(AnsiToPc(v - 40));
     } else {
       switch (v) {
         case 0: ResetColour(st); break;

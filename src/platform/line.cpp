@@ -153,16 +153,16 @@ int ReopenPrivate(int fd, int accessMode) {
 
 // Non-blocking access to an inherited descriptor: a description of our own
 // where one can be had, else O_NONBLOCK on the shared one (old flags kept).
-bool NonBlocking(int fd, int& useFd, bool& own, int& oldFlags) {
+bool NonBlocking(int fd, int& useFd, UniqueFd& own, int& oldFlags) {
   useFd = fd;
-  own = false;
+  own.Reset();
   oldFlags = -1;
   int fl = fcntl(fd, F_GETFL);
   if (fl == -1) return false;
   int nfd = ReopenPrivate(fd, fl & O_ACCMODE);
   if (nfd >= 0) {
+    own.Reset(nfd);
     useFd = nfd;
-    own = true;
     return true;
   }
   if (fl & O_NONBLOCK) return true;
@@ -206,22 +206,14 @@ bool TakeTerminal(LineState& l, int fd, bool serialPort) {
   return true;
 }
 
-std::string HangupFileFor(const char* node) {
-  if (node == nullptr || *node == '\0') return {};
-  std::string dir = ResolvePath(node);
-  if (!IsDirectory(dir)) return {};
-  if (dir.back() != '/') dir += '/';
-  return dir + "hangup.now";
-}
-
 bool OpenSerial(LineState& l, const std::string& path) {
   int fd;
   do {
     fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  l.ownIn.Reset(fd);
   l.inFd = l.outFd = fd;
-  l.ownIn = l.ownOut = true;
   if (isatty(fd) != 1) return false;
   return TakeTerminal(l, fd, true);
 }
@@ -260,9 +252,8 @@ void Release(LineState& l) {
   if (l.outFlags >= 0 && l.outFd >= 0) (void)fcntl(l.outFd, F_SETFL, l.outFlags);
   if (l.inFlags >= 0 && l.inFd >= 0) (void)fcntl(l.inFd, F_SETFL, l.inFlags);
   l.inFlags = l.outFlags = -1;
-  if (l.ownOut && l.outFd >= 0 && l.outFd != l.inFd) close(l.outFd);
-  if (l.ownIn && l.inFd >= 0) close(l.inFd);
-  l.ownIn = l.ownOut = false;
+  l.ownOut.Reset();
+  l.ownIn.Reset();
 }
 
 // Makes fd refer to what with refers to (a failure leaves fd as it was).
@@ -374,7 +365,6 @@ bool LineOpen(LineState& l, std::string_view endpoint) {
   l.telnet = e.telnet;
   l.utf8 = e.utf8;
   l.carrier = true;
-  l.hangupFile = HangupFileFor(std::getenv("SBBSNODE"));
   return true;
 }
 
@@ -481,7 +471,7 @@ void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
 }
 
 bool LineCharWaiting(LineState& l) {
-  if (!l.in.empty()) return true;
+  if (l.inPos < l.in.size()) return true;
   if (l.inFd < 0) return false;
   char buf[kReadBlock];
   for (;;) {
@@ -496,13 +486,16 @@ bool LineCharWaiting(LineState& l) {
     l.carrier = false;  // end of file, EIO from a hung-up terminal, a reset connection
     break;
   }
-  return !l.in.empty();
+  return l.inPos < l.in.size();
 }
 
 std::uint8_t LineReceive(LineState& l) {
-  if (l.in.empty()) return 0;
-  const auto b = static_cast<std::uint8_t>(l.in.front());
-  l.in.erase(0, 1);
+  if (l.inPos >= l.in.size()) return 0;
+  const auto b = static_cast<std::uint8_t>(l.in[l.inPos++]);
+  if (l.inPos == l.in.size()) {
+    l.in.clear();
+    l.inPos = 0;
+  }
   return b;
 }
 

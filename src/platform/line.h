@@ -18,6 +18,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+
 namespace lotrin::plat {
 
 enum class LineKind { kNone, kSerial, kStdio, kFd };
@@ -29,11 +31,11 @@ enum class LineResult { kOk, kTimeout, kHangup };
 
 struct LineState {
   LineKind kind = LineKind::kNone;
-  int inFd = -1;       // descriptor read from
-  int outFd = -1;      // descriptor written to
-  int fdNumber = -1;   // fd:N: the inherited descriptor N
-  bool ownIn = false;  // opened by us, closed at the end
-  bool ownOut = false;
+  int inFd = -1;      // descriptor read from
+  int outFd = -1;     // descriptor written to
+  int fdNumber = -1;  // fd:N: the inherited descriptor N
+  UniqueFd ownIn;     // what we opened ourselves, closed at the end
+  UniqueFd ownOut;
   int inFlags = -1;   // an inherited descriptor's flags before we set
   int outFlags = -1;  //   O_NONBLOCK on it (-1: not touched), restored at the end
   bool isSocket = false;
@@ -49,12 +51,15 @@ struct LineState {
   bool flowControl = false;             // hardware handshake asked for
   std::string out;                      // queued, already translated bytes
   bool flushing = false;                // inside LineFlush (its wait's hook may flush again)
-  std::string in;                       // decoded bytes (code page 437) not yet taken
+  std::string in;                       // decoded bytes (code page 437); taken from inPos on
+  std::size_t inPos = 0;
   // input decoding
   int telnetPhase = 0;      // 0 data, 1 after IAC, 2 option byte, 3 in SB, 4 IAC in SB
   std::string utf8Pending;  // an incomplete UTF-8 character
   bool afterCr = false;     // the last byte taken was a CR
-  std::string hangupFile;   // a file that asks the BBS to hang up, made at DTR low
+  // A file that asks the BBS to hang up, made at DTR low; the door names it
+  // after LineOpen (empty: none).
+  std::string hangupFile;
 };
 
 // Parses an endpoint text and opens it. False when it cannot be opened or

@@ -8,13 +8,11 @@
 
 #include <cstdint>
 
+#include "common/colour.h"
 #include "common/cp437.h"
 
 namespace lotrin::plat {
 namespace {
-
-// PC colour number -> ANSI colour digit.
-constexpr char kPcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 
 void AppendNumber(std::string& out, int v) {
   if (v >= 10) AppendNumber(out, v / 10);
@@ -34,9 +32,9 @@ void SetAttr(std::string& out, std::uint8_t attr) {
   if (attr & 0x08) out += ";1";
   if (attr & 0x80) out += ";5";
   out += ";3";
-  out.push_back(kPcToAnsi[attr & 7]);
+  out.push_back(kPcToAnsiDigit[attr & 7]);
   out += ";4";
-  out.push_back(kPcToAnsi[(attr >> 4) & 7]);
+  out.push_back(kPcToAnsiDigit[(attr >> 4) & 7]);
   out.push_back('m');
 }
 

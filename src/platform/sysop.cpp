@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/wait.h"
+
 namespace lotrin::plat {
 namespace {
 
@@ -35,9 +37,9 @@ bool SysopOpenPath(SysopTerm& t, std::string_view path) {
     fd = open(p.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return false;
+  t.own.Reset(fd);
   t.inFd = fd;
   t.outFd = fd;
-  t.ownFds = true;
   t.inputOpen = true;
   SaveModes(t);
   return true;
@@ -57,31 +59,14 @@ void SysopRestore(SysopTerm& t) {
     // A hung-up terminal answers with an error here; nothing more to do then.
     (void)tcsetattr(t.inFd, TCSADRAIN, &t.savedModes);
   }
-  if (t.ownFds && t.inFd >= 0) {
-    close(t.inFd);
+  if (t.own.Valid()) {
+    t.own.Reset();
     t.inFd = t.outFd = -1;
-    t.ownFds = false;
   }
 }
 
 bool SysopWrite(SysopTerm& t, std::string_view bytes) {
-  if (t.outFd < 0) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(t.outFd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<std::size_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd p{t.outFd, POLLOUT, 0};
-      if (poll(&p, 1, 5000) <= 0) return false;
-      continue;
-    }
-    return false;
-  }
-  return true;
+  return WriteAll(t.outFd, bytes, 5000);
 }
 
 std::string SysopReadAvailable(SysopTerm& t) {

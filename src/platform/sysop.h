@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
+
 namespace lotrin::plat {
 
 struct SysopTerm {
   int inFd = -1;
   int outFd = -1;
-  bool ownFds = false;  // opened by us (SYSOP_TTY), closed at the end
+  UniqueFd own;  // the terminal we opened (SYSOP_TTY); standard I/O is not ours
   bool isTty = false;
   bool saved = false;
   termios savedModes{};
@@ -27,11 +29,13 @@ bool SysopOpenPath(SysopTerm& t, std::string_view path);
 void SysopRaw(SysopTerm& t);
 // Restores the saved modes; tolerates a dead descriptor.
 void SysopRestore(SysopTerm& t);
-// Writes all bytes, waiting for room when the terminal is slow. False on
-// a dead terminal (the sysop's screen is then given up, not the door).
+// Writes all bytes, waiting for room when the terminal is slow (signals are
+// seen at once). False on a dead terminal or one that takes nothing for 5 s
+// (the sysop's screen is then given up, not the door).
 bool SysopWrite(SysopTerm& t, std::string_view bytes);
-// Reads what is there without waiting; empty when nothing. Marks the input
-// closed on end of file or error.
+// Reads what is there without waiting (a poll with no time-out first, for
+// a terminal that blocks); empty when nothing. Marks the input closed on end
+// of file or error.
 std::string SysopReadAvailable(SysopTerm& t);
 
 }  // namespace lotrin::plat

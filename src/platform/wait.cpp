@@ -1,6 +1,7 @@
 #include "platform/wait.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
@@ -19,6 +20,10 @@ void SetBeforeWait(void (*hook)()) {
 
 int WaitReady(pollfd* fds, int n, int timeoutMs) {
   if (gBeforeWait) gBeforeWait();
+  return WaitQuiet(fds, n, timeoutMs);
+}
+
+int WaitQuiet(pollfd* fds, int n, int timeoutMs) {
   CheckSignals();
   struct timespec ts {};
   struct timespec* tsp = nullptr;
@@ -34,6 +39,28 @@ int WaitReady(pollfd* fds, int n, int timeoutMs) {
   }
   CheckSignals();
   return r;
+}
+
+bool WriteAll(int fd, std::string_view bytes, int timeoutMs) {
+  if (fd < 0) return false;
+  std::size_t done = 0;
+  std::int64_t progress = MonotonicMs();
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      progress = MonotonicMs();
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    const std::int64_t left = progress + timeoutMs - MonotonicMs();
+    if (left <= 0) return false;
+    pollfd p{fd, POLLOUT, 0};
+    WaitQuiet(&p, 1, static_cast<int>(left));
+    if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
+  }
+  return true;
 }
 
 void Delay(int ms) {

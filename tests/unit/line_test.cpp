@@ -939,42 +939,19 @@ TEST_F(LineDtrTest, StdioPipesClosedAndReplaced) {
   EXPECT_FALSE(carrier);
 }
 
-TEST_F(LineDtrTest, HangupFileForTheBbs) {
+TEST_F(LineDtrTest, HangupFileMadeAtDtrLow) {
   char dirName[] = "/tmp/line_node_XXXXXX";
   ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string dir = dirName;
-  const std::string plainFile = dir + "/node.ini";
-  { std::ofstream(plainFile) << "x"; }
-  const std::string made = dir + "/hangup.now";
-  struct Case {
-    const char* name;
-    std::string node;
-    bool want;
-  };
-  const Case cases[] = {
-      {"directory", dir, true},
-      {"directory with a slash", dir + "/", true},
-      {"a file, not a directory", plainFile, false},
-      {"missing directory", dir + "/gone", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    unlink(made.c_str());
-    setenv("SBBSNODE", c.node.c_str(), 1);
-    Rig r;
-    ASSERT_TRUE(OpenRig(r, Via::kSocket));
-    unsetenv("SBBSNODE");
-    struct stat st {};
-    EXPECT_NE(stat(made.c_str(), &st), 0) << "made before the hang-up";
-    LineDtr(r.l, false);
-    const bool exists = stat(made.c_str(), &st) == 0;
-    EXPECT_EQ(exists, c.want);
-    if (exists) {
-      EXPECT_EQ(st.st_size, 0);
-    }
-  }
+  const std::string made = std::string(dirName) + "/hangup.now";
+  Rig r;
+  ASSERT_TRUE(OpenRig(r, Via::kSocket));
+  r.l.hangupFile = made;
+  struct stat st {};
+  EXPECT_NE(stat(made.c_str(), &st), 0) << "made before the hang-up";
+  LineDtr(r.l, false);
+  ASSERT_EQ(stat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 0);
   unlink(made.c_str());
-  unlink(plainFile.c_str());
   rmdir(dirName);
 }
 

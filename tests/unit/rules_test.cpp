@@ -7,6 +7,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "common/cp437.h"
+#include "console/console.h"
 #include "console/output.h"
 #include "console/video.h"
 #include "game/game.h"
@@ -104,10 +105,10 @@ TEST(DoorRecord, FlagText) {
 }
 
 TEST(ColorSequenceTest, AnsiForms) {
-  EXPECT_EQ(ColorSequence(0, 15, 0), "\x1b[0;1;37;40m");
-  EXPECT_EQ(ColorSequence(1, 14, 1), "\x1b[1;5;33;44m");
-  EXPECT_EQ(ColorSequence(7, 1, 0), "\x1b[0;0;34;47m");
-  EXPECT_EQ(ColorSequence(0, 7, 0), "\x1b[0;0;37;40m");
+  EXPECT_EQ(ColorSequence({15, 0, false}), "\x1b[0;1;37;40m");
+  EXPECT_EQ(ColorSequence({14, 1, true}), "\x1b[1;5;33;44m");
+  EXPECT_EQ(ColorSequence({1, 7, false}), "\x1b[0;0;34;47m");
+  EXPECT_EQ(ColorSequence({7, 0, false}), "\x1b[0;0;37;40m");
 }
 
 // The banner and the die faces as drawn on the local screen, compared with
@@ -118,12 +119,12 @@ class LocalScreenTest : public ::testing::Test {
     DoorInfo.LocalMode = true;
     DoorInfo.TimeLeft = 1000;
     DoorInfo.StatusBar = false;
-    LocalScreen.attached = false;
-    LocalScreen.stderrForSysop = false;
+    Con().screen.attached = false;
+    Con().screen.stderrForSysop = false;
   }
   std::u32string Row(int row, int col, int n) {
     std::u32string s;
-    for (int c = col; c < col + n; ++c) s += Cp437ToUnicode(LocalScreen.grid.At(row, c).ch);
+    for (int c = col; c < col + n; ++c) s += Cp437ToUnicode(Con().screen.grid.At(row, c).ch);
     return s;
   }
 };
@@ -146,8 +147,8 @@ TEST_F(LocalScreenTest, BannerArt) {
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
   DoorInfo.GraphicsMode = 1;
   DrawBanner();
-  EXPECT_EQ(LocalScreen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
-  EXPECT_EQ(LocalScreen.grid.At(5, 18).attr, 0x2F);  // bright white on green
+  EXPECT_EQ(Con().screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
+  EXPECT_EQ(Con().screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
 }
 
 TEST_F(LocalScreenTest, DieFaces) {
@@ -164,7 +165,7 @@ TEST_F(LocalScreenTest, DieFaces) {
   for (int face = 1; face <= 6; ++face) {
     DrawDie(22, face);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(19 + r, 22, 7), want[face][r]) << face;
-    EXPECT_EQ(LocalScreen.grid.At(19, 22).attr, 0x71);  // blue on light grey
+    EXPECT_EQ(Con().screen.grid.At(19, 22).attr, 0x71);  // blue on light grey
   }
 }
 

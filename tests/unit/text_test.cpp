@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bbslink/doorinfo.h"
+#include "console/console.h"
 #include "console/statusbar.h"
 
 namespace lotrin {
@@ -60,12 +61,12 @@ TEST(StatusBarText, Placeholders) {
   DoorInfo.Security = 100;
   DoorInfo.GraphicsMode = 5;
   DoorInfo.BaudText = "38400 BAUD,N,8,1";
-  EXPECT_EQ(ExpandStatusText("~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
+  EXPECT_EQ(ExpandStatusText(Con(), "~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
   DoorInfo.TimeLeft = 123;
-  EXPECT_EQ(ExpandStatusText("~R"), "123 Min ");
-  EXPECT_EQ(ExpandStatusText("a~Xb~"), "a?Xb?");
+  EXPECT_EQ(ExpandStatusText(Con(), "~R"), "123 Min ");
+  EXPECT_EQ(ExpandStatusText(Con(), "a~Xb~"), "a?Xb?");
   DoorInfo.Security = -1;  // shown unsigned
-  EXPECT_EQ(ExpandStatusText("~S"), "65535");
+  EXPECT_EQ(ExpandStatusText(Con(), "~S"), "65535");
 }
 
 }  // namespace

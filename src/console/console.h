@@ -1,0 +1,101 @@
+// The console: one value that holds everything between the door and the two
+// screens and keyboards. Output state, input state, the FOSSIL services, the
+// status bar and the local screen live in it; the caller's bytes leave
+// through its line and its time comes from its clock. The door makes one at
+// kit start-up (Con()) on the real line and the real clock; a test makes its
+// own on a fake line and a fake clock and reads the 25 x 80 grid back.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bbslink/exitcode.h"
+#include "console/fossil.h"
+#include "console/input.h"
+#include "console/output.h"
+#include "console/statusbar.h"
+#include "console/video.h"
+#include "platform/clock.h"
+
+namespace lotrin {
+
+// The caller's line as the console sees it: the services of a FOSSIL driver.
+// In the door these are the Linux line (serial port, socket, standard I/O);
+// in a test, a buffer.
+struct CallerLineOps {
+  // Opens the endpoint of COM1-COM4 (port 0-3); false when it cannot be used.
+  bool (*open)(void* ctx, int port, bool flowControl);
+  void (*close)(void* ctx);
+  bool (*isOpen)(void* ctx);
+  // Queues one byte as the door produced it.
+  void (*put)(void* ctx, std::uint8_t ch);
+  // Room in the transmit buffer for another byte.
+  bool (*room)(void* ctx);
+  // Hands the queue over; the result is a plat::LineResult.
+  int (*flush)(void* ctx, int timeoutMs);
+  // A received byte waits (reads what has arrived, without waiting).
+  bool (*waiting)(void* ctx);
+  std::uint8_t (*take)(void* ctx);
+  bool (*carrier)(void* ctx);
+  void (*dtr)(void* ctx, bool on);
+  void (*flowControl)(void* ctx, bool on);
+  // The descriptor to wait on for input (-1 when there is none), and the one
+  // written to (so that sysop-only text keeps off it).
+  int (*inputFd)(void* ctx);
+  int (*outputFd)(void* ctx);
+};
+
+struct CallerLine {
+  const CallerLineOps* ops = nullptr;
+  void* ctx = nullptr;
+};
+
+// The console's time and its one way of waiting.
+struct ConsoleClockOps {
+  plat::WallTime (*now)(void* ctx);
+  std::int64_t (*monotonicMs)(void* ctx);
+  // Waits until a descriptor is ready, the time-out passes or a signal
+  // arrives (as plat::WaitReady).
+  int (*wait)(void* ctx, pollfd* fds, int n, int timeoutMs);
+};
+
+struct ConsoleClock {
+  const ConsoleClockOps* ops = nullptr;
+  void* ctx = nullptr;
+};
+
+struct Console {
+  ConsoleOutputState out;
+  ConsoleInputState in;
+  FossilState fossil;
+  StatusBarState status;
+  LocalScreenState screen;
+  CallerLine line;
+  ConsoleClock clock;
+  // How the console ends the run (carrier lost, time up, inactivity, CTS
+  // time-out, Ctrl-Break). Unset: Halt. A test's end does not return.
+  void (*end)(ExitCode code) = nullptr;
+};
+
+// The door's own console.
+Console& Con();
+
+// The real line and the real clock, for the door.
+CallerLine DoorLine();
+ConsoleClock SystemClock();
+
+// Every part back to its defaults, keeping the line, the clock and the end.
+void ConsoleDefaults(Console& c);
+
+// Ends the run with the code through the console's end.
+[[noreturn]] void ConsoleEnd(Console& c, ExitCode code);
+
+// The console's clock.
+plat::WallTime ConsoleNow(Console& c);
+std::int64_t ConsoleMonotonicMs(Console& c);
+// A delay that reads no input; signals still end it at once.
+void ConsoleDelay(Console& c, int ms);
+
+}  // namespace lotrin

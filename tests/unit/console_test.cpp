@@ -1,0 +1,375 @@
+// The console in-process: what reaches the caller byte for byte, what the
+// local screen shows, the keys from both keyboards, line input, the watchdog's
+// minutes, inactivity and carrier, all on a fake line and a fake clock.
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "console_rig.h"
+
+namespace lotrin {
+namespace {
+
+using testing::ConsoleRig;
+using testing::Ended;
+
+constexpr std::int64_t kMinute = 60000;
+
+// The exit code the console ended with, or -1 when it did not end.
+template <typename F>
+int EndOf(F&& run) {
+  try {
+    run();
+  } catch (const Ended& e) {
+    return static_cast<int>(e.code);
+  }
+  return -1;
+}
+
+// --- output ---
+
+TEST(ConsoleOutput, ColourSequencesOnlyWhereTheColourChanges) {
+  ConsoleRig r;
+  r.OpenLine();
+  PutText(r.c, {15, 0}, "ab");  // the colour the console starts with
+  PutText(r.c, {15, 0}, "c");
+  PutText(r.c, {14, 1}, "d");
+  PutText(r.c, {14, 1, true}, "e");
+  PutLine(r.c, {7, 0}, "f");
+  EXPECT_EQ(r.Sent(), "abc\x1b[0;1;33;44md\x1b[1;5;33;44me\x1b[0;0;37;40mf\r\n");
+  EXPECT_EQ(r.Row(1).substr(0, 7), "abcdef ");
+  EXPECT_EQ(r.AttrAt(1, 1), 0x07) << "the local screen starts in the driver's own grey";
+  EXPECT_EQ(r.AttrAt(1, 4), 0x1E);
+  EXPECT_EQ(r.AttrAt(1, 5), 0x9E);
+  EXPECT_EQ(r.c.screen.grid.row, 2);
+}
+
+TEST(ConsoleOutput, WhoSeesWhat) {
+  struct Case {
+    const char* name;
+    bool local, snoop;
+    const char* sent;
+    bool shownLocally;
+  };
+  const Case cases[] = {
+      {"remote, snoop on", false, true, "hi\a", true},
+      {"remote, snoop off", false, false, "hi\a", false},
+      {"local mode", true, true, "", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    DoorInfo.LocalMode = k.local;
+    r.c.out.Snoop = k.snoop;
+    PutText(r.c, {15, 0}, "hi\a");
+    EXPECT_EQ(r.Sent(), k.sent);
+    EXPECT_EQ(r.Row(1).substr(0, 2), k.shownLocally ? "hi" : "  ");
+    EXPECT_EQ(r.c.screen.ansi.bells, k.local ? 1 : 0)
+        << "the bell rings locally only in local mode";
+  }
+}
+
+TEST(ConsoleOutput, BytesSentBeforeTheLineOpensGoOutFirst) {
+  ConsoleRig r;
+  SetColor(r.c, {7, 0});
+  EXPECT_EQ(r.Sent(), "") << "nothing reaches a line that is not open";
+  r.OpenLine();
+  PutText(r.c, {7, 0}, "x");
+  // SetColor always sends; the text's own colour is compared with the last
+  // one PutText sent, which SetColor does not change.
+  EXPECT_EQ(r.Sent(), "\x1b[0;0;37;40m\x1b[0;0;37;40mx");
+}
+
+TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
+  struct Case {
+    const char* name;
+    int graphics;
+    bool statusBar;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"colour", 1, false, "\x1b[2J"},
+      {"ascii", 0, false, "\f"},
+      {"status bar shown", 1, true, "\f"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    DoorInfo.GraphicsMode = static_cast<std::uint8_t>(k.graphics);
+    FillStatusPages(r.c);
+    DoorInfo.StatusBar = k.statusBar;
+    if (k.statusBar) DrawStatusBar(r.c);
+    const std::string bar = r.Row(24);
+    GotoRowCol(r.c, 10, 10);
+    PutText(r.c, {15, 0}, "text");
+    r.ClearSent();
+    ClearScreen(r.c);
+    EXPECT_EQ(r.Sent(), k.sent);
+    EXPECT_EQ(r.Row(10), std::string(80, ' '));
+    EXPECT_EQ(r.c.screen.grid.row, 1);
+    EXPECT_EQ(r.c.screen.grid.col, 1);
+    if (k.statusBar) {
+      EXPECT_EQ(r.Row(24), bar) << "the bar survives the clear";
+    }
+  }
+}
+
+TEST(ConsoleOutput, ClearInsideAFileLineClearsBetweenItsHalves) {
+  ConsoleRig r;
+  r.OpenLine();
+  PutText(r.c, {15, 0}, "old");
+  r.ClearSent();
+  PutFileLine(r.c, 1, {15, 0}, "ab\x1b[2jcd");
+  EXPECT_EQ(r.Sent(), "ab\x1b[2J" + std::string(4, '\0') + "cd\r\n");
+  EXPECT_EQ(r.Row(1).substr(0, 4), "cd  ") << "what came before the clear is gone";
+}
+
+TEST(ConsoleOutput, TextKeepsAboveTheStatusBar) {
+  ConsoleRig r;
+  r.OpenLine();
+  FillStatusPages(r.c);
+  DoorInfo.StatusBar = true;
+  DrawStatusBar(r.c);
+  const std::string bar = r.Row(24);
+  for (int i = 1; i <= 30; ++i) PutLine(r.c, {15, 0}, "line " + std::to_string(i));
+  EXPECT_EQ(r.Row(22).substr(0, 7), "line 30");
+  EXPECT_EQ(r.Row(23), std::string(80, ' ')) << "the cursor waits on row 23";
+  EXPECT_EQ(r.Row(1).substr(0, 7), "line 9 ");
+  EXPECT_EQ(r.Row(24), bar);
+  EXPECT_EQ(r.c.screen.grid.row, 23);
+}
+
+// --- keys ---
+
+TEST(ConsoleKeys, CallerAndSysopKeysArriveInOrder) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Caller(1000, "a");
+  r.Sysop(2000, "b");
+  r.Caller(3000, "c");
+  EXPECT_EQ(GetKey(r.c), 'a');
+  EXPECT_FALSE(r.c.in.LastKeyLocal);
+  EXPECT_EQ(GetKey(r.c), 'b');
+  EXPECT_TRUE(r.c.in.LastKeyLocal);
+  EXPECT_EQ(GetKey(r.c), 'c');
+  EXPECT_EQ(r.nowMs, 3000);
+}
+
+TEST(ConsoleKeys, AKeyFromEachSideInOneWaitIsNotLost) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Sysop(500, "L");
+  r.Caller(500, "R");
+  const std::uint8_t first = WaitRawKey(r.c);
+  const std::uint8_t second = WaitRawKey(r.c);
+  EXPECT_EQ(std::string({static_cast<char>(first), static_cast<char>(second)}), "LR");
+}
+
+TEST(ConsoleKeys, StatusBarKeysOnTheSysopsKeyboard) {
+  ConsoleRig r;
+  r.OpenLine();
+  DoorInfo.UserName = "Jane Doe";
+  DoorInfo.BbsName = "LOTRIN TEST BBS";
+  FillStatusPages(r.c);
+  r.Sysop(100, "\x1bOQ");  // F2: page 2
+  r.Caller(200, "x");
+  EXPECT_EQ(GetKey(r.c), 'x') << "a status-bar key is no key for the game";
+  EXPECT_TRUE(DoorInfo.StatusBar);
+  EXPECT_EQ(r.Row(24).substr(1, 27), "BBS Name:   Lotrin Test Bbs");
+  EXPECT_EQ(r.AttrAt(24, 2), 0x70);
+  r.Sysop(300, "\x1b[21~");  // F10: hidden
+  r.Caller(400, "y");
+  EXPECT_EQ(GetKey(r.c), 'y');
+  EXPECT_FALSE(DoorInfo.StatusBar);
+  EXPECT_EQ(r.Row(24), std::string(80, ' '));
+  EXPECT_EQ(r.Sent(), "") << "the caller never sees the bar";
+}
+
+TEST(ConsoleKeys, CtrlCOnTheSysopsKeyboardIsCtrlBreak) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Sysop(100, "\x03");
+  EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 255);
+}
+
+TEST(ConsoleKeys, KeyFromASet) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Caller(100, "xq1u");
+  EXPECT_EQ(GetKeyIn(r.c, "UOS"), 'U') << "others ignored, lower case taken";
+  r.Caller(200, "\r");
+  EXPECT_EQ(GetKeyIn(r.c, "YN", 'Y'), 'Y') << "Enter as the default";
+  r.Caller(300, "\rn");
+  EXPECT_EQ(GetKeyIn(r.c, "YN"), 'N') << "Enter means nothing without a default";
+}
+
+TEST(ConsoleKeys, PromptKeyErasesItsPrompt) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Caller(100, " ");
+  PromptKey(r.c, "--MORE--", {13, 0});
+  std::string erase;
+  for (int i = 0; i < 8; ++i) erase += "\b \b";
+  EXPECT_EQ(r.Sent(), "\x1b[0;1;35;40m--MORE--" + erase);
+  EXPECT_EQ(r.Row(1).substr(0, 8), std::string(8, ' '));
+}
+
+TEST(ConsoleLineInput, EditingAndLimits) {
+  struct Case {
+    const char* name;
+    int kind, maxLen;
+    std::string keys;
+    std::string result;
+    std::string echo;  // what the caller is sent, colour aside
+  };
+  const Case cases[] = {
+      {"plain", 0, 3, "12\r", "12", "12\r\n"},
+      {"backspace and DEL", 0, 5, "ab\bc\x7f\r", "a", "ab\b \bc\b \b\r\n"},
+      {"backspace on nothing", 0, 5, "\b\r", "", "\r\n"},
+      {"full: a bell", 0, 3, "1234\r", "123", "123\a\r\n"},
+      {"digits only", 2, 5, "1a2-\r", "12", "12\r\n"},
+      {"upper case", 1, 5, "aB\r", "AB", "AB\r\n"},
+      {"controls and high bytes ignored", 0, 5, "\x01x\x09\x80y\r", "xy", "xy\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    r.Caller(100, k.keys);
+    EXPECT_EQ(InputLine(r.c, "", k.kind, k.maxLen), k.result);
+    EXPECT_EQ(r.Sent(), k.echo);
+  }
+}
+
+TEST(ConsoleLineInput, EchoCharacterHidesWhatIsTyped) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.Caller(100, "pw\r");
+  EXPECT_EQ(InputLine(r.c, "*", 0, 8), "pw");
+  EXPECT_EQ(r.Sent(), "**\r\n");
+}
+
+// --- the watchdog ---
+
+TEST(ConsoleWatchdog, EveryMinuteCostsOneAndTheLastEndsTheRun) {
+  ConsoleRig r;
+  r.OpenLine();
+  DoorInfo.TimeLeft = 3;
+  r.Caller(kMinute, "a");  // 10:18:05
+  EXPECT_EQ(GetKey(r.c), 'a');
+  EXPECT_EQ(DoorInfo.TimeLeft, 2) << "10:18 has begun";
+  EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 2);
+  EXPECT_EQ(DoorInfo.TimeLeft, 0);
+  EXPECT_EQ(r.Now().hour * 60 + r.Now().minute, 10 * 60 + 20);
+}
+
+TEST(ConsoleWatchdog, InactivityWarnsOnceThenDrops) {
+  ConsoleRig r;
+  r.OpenLine();
+  DoorInfo.TimeLeft = 100;
+  const int code = EndOf([&] {
+    for (;;) {
+      GetKey(r.c);
+    }
+  });
+  EXPECT_EQ(code, 3);
+  // Five minute changes after 10:17:05 come at 10:18:00 ... 10:22:00; the
+  // one-second pause after the three bells follows the last (each wait
+  // ends 2 ms past its minute).
+  EXPECT_EQ(r.Sent(), "\a\a\a\a");
+  EXPECT_EQ(r.nowMs, (4 * 60 + 55) * 1000 + 2 + 1000);
+  EXPECT_EQ(DoorInfo.TimeLeft, 95);
+}
+
+TEST(ConsoleWatchdog, NoInactivityDropInLocalMode) {
+  ConsoleRig r;
+  DoorInfo.LocalMode = true;
+  DoorInfo.TimeLeft = 30;
+  r.Sysop(20 * kMinute, "k");
+  EXPECT_EQ(GetKey(r.c), 'k');
+  EXPECT_EQ(DoorInfo.TimeLeft, 10);
+}
+
+TEST(ConsoleWatchdog, CarrierLossEndsEveryWait) {
+  struct Case {
+    const char* name;
+    void (*run)(Console&);
+  };
+  const Case cases[] = {
+      {"GetKey", [](Console& c) { GetKey(c); }},
+      {"InputLine", [](Console& c) { InputLine(c, "", 0, 5); }},
+      {"PromptKey",
+       [](Console& c) {
+         PromptKey(c, "pause", {7, 0});
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    r.HangUp(1500);
+    EXPECT_EQ(EndOf([&] { k.run(r.c); }), 1);
+    EXPECT_EQ(r.nowMs, 1500);
+  }
+}
+
+TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.line.stalled = true;
+  PutText(r.c, {15, 0}, "waiting");
+  EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 7);
+}
+
+TEST(ConsoleWatchdog, StatusBarClockRedrawsInItsFiveSecondSlot) {
+  ConsoleRig r;
+  r.OpenLine();
+  DoorInfo.StartDate = "12-20-26";
+  DoorInfo.StartTime = "10:17:05";
+  FillStatusPages(r.c);
+  SelectStatusPage(r.c, 3);
+  EXPECT_NE(r.Row(24).find("Current Time : 10:17"), std::string::npos) << r.Row(24);
+  EXPECT_NE(r.Row(24).find("60 Min"), std::string::npos) << r.Row(24);
+  r.Caller(56 * 1000, "k");  // 10:18:01, no key in between
+  const int waitsBefore = r.waits;
+  EXPECT_EQ(GetKey(r.c), 'k');
+  EXPECT_NE(r.Row(24).find("Current Time : 10:18"), std::string::npos) << r.Row(24);
+  EXPECT_NE(r.Row(24).find("59 Min"), std::string::npos) << r.Row(24);
+  EXPECT_GE(r.waits - waitsBefore, 11) << "a wait ends at every 5-second slot while the bar shows";
+}
+
+TEST(ConsoleLine, HangupFileForTheBbs) {
+  char dirName[] = "/tmp/console_node_XXXXXX";
+  ASSERT_NE(mkdtemp(dirName), nullptr);
+  const std::string dir = dirName;
+  const std::string plainFile = dir + "/node.ini";
+  { std::ofstream(plainFile) << "x"; }
+  struct Case {
+    const char* name;
+    std::string node;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"directory", dir, dir + "/hangup.now"},
+      {"directory with a slash", dir + "/", dir + "/hangup.now"},
+      {"a file, not a directory", plainFile, ""},
+      {"missing directory", dir + "/gone", ""},
+      {"empty", "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    EXPECT_EQ(HangupFileFor(k.node.c_str()), k.want);
+  }
+  EXPECT_EQ(HangupFileFor(nullptr), "");
+  unlink(plainFile.c_str());
+  rmdir(dirName);
+}
+
+}  // namespace
+}  // namespace lotrin
