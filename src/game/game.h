@@ -1,11 +1,13 @@
 // The game's operations, by concern; each lives in the file named beside it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/colour.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -62,6 +64,42 @@ void ShowPlayerLog();
 std::string PlayerLogName();
 
 // screen.cpp
+// The fields the game rewrites in place on its screen, one entry each in the
+// screen's field table.
+enum class Field {
+  kPromptLine,
+  kTitleBar,
+  kWager,
+  kMinutes,
+  kCoins,
+  kCoinValue,
+  kTurnLimit,
+  kTurns,
+  kVersion,
+  kPlayer,
+  kMenuKey,
+  kBannerArea,
+  kCount
+};
+// Where a field sits and how it is drawn: the cursor goes to row, col (1 = the
+// first) and the text follows in one write. A field of several rows starts at
+// row. Clearing sends clearWidth blanks (0: the field is never cleared) in
+// clearColour; showing sends the text, cut to maxShown characters, in
+// showColour.
+struct ScreenField {
+  Field id;
+  int row, col, rows;
+  int clearWidth;
+  Colour clearColour, showColour;
+  std::size_t maxShown;
+};
+inline constexpr std::size_t kWholeText = std::string_view::npos;
+const ScreenField& FieldLayout(Field f);
+// Blanks the field (a field of several rows from its last row up).
+void ClearField(Field f);
+// The cursor sequence for the field's first row, then the text (cut).
+void ShowField(Field f, std::string_view text);
+
 void DrawGameScreen();
 void RedrawGameScreen();
 void DrawBanner();

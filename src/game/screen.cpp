@@ -76,98 +76,153 @@ std::string BannerRow(int i) {
   return out;
 }
 
-}  // namespace
+// Light green on black, the colour of most fields; bright white on black,
+// the banner area's, the prompt line's blanks and what the title bar leaves.
+constexpr Colour kGreen{10, 0};
+constexpr Colour kWhite{15, 0};
 
-void ClearPromptLine() {
-  PutText(Con(), {15, 0}, At(2, 16) + std::string(62, ' '));
+// The game screen's fields. The coin-value field starts one column left of
+// its neighbours and its text opens with a blank; the menu key is cleared in
+// blue and its cursor parked in red, with no text.
+// clang-format off
+constexpr ScreenField kFields[] = {
+    // id                   row col rows clear  clear colour  show colour   cut
+    {Field::kPromptLine,    2,  16, 1,   62,    kWhite,       kGreen,       100},
+    {Field::kTitleBar,      2,  36, 1,   0,     {14, 0},      {14, 0},      kWholeText},
+    {Field::kWager,         3,  3,  1,   8,     kGreen,       kGreen,       5},
+    {Field::kMinutes,       7,  3,  1,   8,     kGreen,       kGreen,       5},
+    {Field::kCoins,         11, 3,  1,   9,     kGreen,       kGreen,       kWholeText},
+    {Field::kCoinValue,     15, 2,  1,   10,    kGreen,       kGreen,       kWholeText},
+    {Field::kTurnLimit,     19, 3,  1,   0,     kGreen,       kGreen,       kWholeText},
+    {Field::kTurns,         23, 3,  1,   8,     kGreen,       kGreen,       kWholeText},
+    {Field::kVersion,       23, 15, 1,   0,     {11, 0},      {11, 0},      kWholeText},
+    {Field::kPlayer,        23, 39, 1,   0,     {11, 0},      {11, 0},      kWholeText},
+    {Field::kMenuKey,       21, 48, 1,   2,     {11, 1},      {12, 0},      0},
+    {Field::kBannerArea,    5,  16, 12,  39,    kWhite,       kWhite,       kWholeText},
+};
+// clang-format on
+
+constexpr bool InFieldOrder() {
+  int i = 0;
+  for (const ScreenField& f : kFields) {
+    if (static_cast<int>(f.id) != i++) return false;
+  }
+  return i == static_cast<int>(Field::kCount);
+}
+static_assert(InFieldOrder(), "one entry per field, in the order of Field");
+
+// Every write of the game screen goes out here, the one place a colour
+// becomes the console's arguments.
+void Send(Colour c, std::string_view text) {
+  PutText(Con(), c, text);
 }
 
+}  // namespace
+
+const ScreenField& FieldLayout(Field f) {
+  return kFields[static_cast<int>(f)];
+}
+
+void ClearField(Field id) {
+  const ScreenField& f = FieldLayout(id);
+  const std::string blanks(static_cast<std::size_t>(f.clearWidth), ' ');
+  for (int r = f.row + f.rows - 1; r >= f.row; --r) Send(f.clearColour, At(r, f.col) + blanks);
+}
+
+void ShowField(Field id, std::string_view text) {
+  const ScreenField& f = FieldLayout(id);
+  Send(f.showColour, At(f.row, f.col) + std::string(text.substr(0, f.maxShown)));
+}
+
+void ClearPromptLine() {
+  ClearField(Field::kPromptLine);
+}
 void ShowPrompt(std::string_view text) {
-  PutText(Con(), {10, 0}, At(2, 16) + std::string(text.substr(0, 100)));
+  ShowField(Field::kPromptLine, text);
 }
 
 void ClearWagerField() {
-  PutText(Con(), {10, 0}, At(3, 3) + std::string(8, ' '));
+  ClearField(Field::kWager);
 }
 void ShowWagerField(std::string_view text) {
-  PutText(Con(), {10, 0}, At(3, 3) + std::string(text.substr(0, 5)));
+  ShowField(Field::kWager, text);
 }
 
 void ClearMinutesField() {
-  PutText(Con(), {10, 0}, At(7, 3) + std::string(8, ' '));
+  ClearField(Field::kMinutes);
 }
 void ShowMinutesField(std::int32_t minutes) {
-  PutText(Con(), {10, 0}, At(7, 3) + IntText(minutes).substr(0, 5));
+  ShowField(Field::kMinutes, IntText(minutes));
 }
 
 void ClearCoinsField() {
-  PutText(Con(), {10, 0}, At(11, 3) + std::string(9, ' '));
+  ClearField(Field::kCoins);
 }
 void ShowCoinsField(std::int32_t coins) {
-  PutText(Con(), {10, 0}, At(11, 3) + IntText(coins));
+  ShowField(Field::kCoins, IntText(coins));
 }
 
 void ClearCoinValueField() {
-  PutText(Con(), {10, 0}, At(15, 2) + std::string(10, ' '));
+  ClearField(Field::kCoinValue);
 }
 void ShowCoinValueField() {
-  PutText(Con(), {10, 0}, At(15, 2) + " " + IntText(GameState.CoinMinutes) + " mins");
+  ShowField(Field::kCoinValue, " " + IntText(GameState.CoinMinutes) + " mins");
 }
 
 void ShowMaxTurnsField() {
-  PutText(Con(), {10, 0}, At(19, 3) + IntText(GameState.MaxTurns));
+  ShowField(Field::kTurnLimit, IntText(GameState.MaxTurns));
 }
 
 void ClearTurnsField() {
-  PutText(Con(), {10, 0}, At(23, 3) + std::string(8, ' '));
+  ClearField(Field::kTurns);
 }
 void ShowTurnsField(std::int16_t turns) {
-  PutText(Con(), {10, 0}, At(23, 3) + IntText(turns));
+  ShowField(Field::kTurns, IntText(turns));
 }
 
 void ShowVersionField() {
-  PutText(Con(), {11, 0}, At(23, 15) + " Lotrin - " + "3.0");
+  ShowField(Field::kVersion, std::string(" Lotrin - ") + "3.0");
 }
 void ShowPlayerField() {
-  PutText(Con(), {11, 0}, At(23, 39) + "Player: " + GameState.PlayerName.str());
+  ShowField(Field::kPlayer, "Player: " + GameState.PlayerName.str());
 }
 
 void ClearMenuKeyField() {
-  PutText(Con(), {11, 1}, At(21, 48) + "  ");
+  ClearField(Field::kMenuKey);
 }
 void ParkMenuCursor() {
-  PutText(Con(), {12, 0}, At(21, 48));
+  ShowField(Field::kMenuKey, "");
 }
 
 void ClearBannerArea() {
-  for (int r = 16; r >= 5; --r) PutText(Con(), {15, 0}, At(r, 16) + std::string(39, ' '));
+  ClearField(Field::kBannerArea);
 }
 
+// Each row in two writes: the cursor, then the art with its own colours.
 void DrawBanner() {
-  for (int r = 5; r <= 16; ++r) {
-    PutText(Con(), {15, 0}, At(r, 16));
-    PutText(Con(), {15, 0}, BannerRow(r - 5));
+  const ScreenField& f = FieldLayout(Field::kBannerArea);
+  for (int r = f.row; r < f.row + f.rows; ++r) {
+    Send(f.showColour, At(r, f.col));
+    Send(f.showColour, BannerRow(r - f.row));
   }
 }
 
 void ShowTitleBar() {
   const std::string sq(1, kSquare);
   if (DoorInfo.GraphicsMode == 1) {
-    PutText(Con(), {14, 0},
-            At(2, 36) + "\x1b[1;5;35m" + " " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
-                "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
+    ShowField(Field::kTitleBar, "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
+                                    "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
   } else {
-    PutText(
-        Con(), {14, 0},
-        At(2, 36) + " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " + sq + "  ");
+    ShowField(Field::kTitleBar,
+              " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " + sq + "  ");
   }
-  PutText(Con(), {15, 0}, "\x1b[0;m");
+  Send(kWhite, "\x1b[0;m");
 }
 
 void DrawGameScreen() {
   std::string file =
       DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
-  if (!FileExists(file)) plat::Halt(11);
+  if (!FileExists(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(Con(), file);
   ShowVersionField();
   ShowPlayerField();
@@ -181,7 +236,8 @@ void RedrawGameScreen() {
   ShowMinutesField(GameState.Minutes);
   ShowCoinsField(GameState.Coins);
   ShowCoinValueField();
-  GotoRowCol(Con(), 21, 48);
+  const ScreenField& key = FieldLayout(Field::kMenuKey);
+  GotoRowCol(Con(), key.row, key.col);
 }
 
 }  // namespace lotrin
