@@ -106,6 +106,9 @@ void DrawBanner();
 void ClearBannerArea();
 void ShowTitleBar();
 void ClearPromptLine();
+// A pause on the prompt line: the text where the title bar stands, a key,
+// the text erased and the prompt line cleared again.
+void PauseOnPromptLine(std::string_view text, Colour colour);
 void ShowPrompt(std::string_view text);
 void ClearWagerField();
 void ShowWagerField(std::string_view text);

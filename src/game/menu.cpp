@@ -16,10 +16,7 @@ namespace {
 void Notice(int col, const char* const lines[6], const char* pause) {
   ClearBannerArea();
   for (int i = 0; i < 6; ++i) PutText(Con(), {11, 0}, At(8 + i, col) + lines[i]);
-  ClearPromptLine();
-  GotoRowCol(Con(), 2, 36);
-  PromptKey(Con(), pause, {13, 0});
-  ClearPromptLine();
+  PauseOnPromptLine(pause, {13, 0});
   DrawBanner();
   ShowTitleBar();
 }
@@ -39,10 +36,6 @@ constexpr const char* kTurnLimit[6] = {
 void TurnLimitNotice() {
   GameState.TurnLimitReached = true;
   Notice(18, kTurnLimit, "     ---PAUSED---      ");
-}
-
-std::uint8_t Upper(std::uint8_t k) {
-  return (k >= 'a' && k <= 'z') ? static_cast<std::uint8_t>(k - 32) : k;
 }
 
 }  // namespace
@@ -76,13 +69,7 @@ void RunGameMenu() {
   for (;;) {
     ClearMenuKeyField();
     ParkMenuCursor();
-    std::uint8_t k;
-    for (;;) {
-      k = GetKey(Con());
-      if (k == 13) k = 'P';
-      k = Upper(k);
-      if (k == 'H' || k == 'L' || k == 'P' || k == 'Q' || k == 'R') break;
-    }
+    const std::uint8_t k = GetKeyIn(Con(), "HLPQR", 'P');
     PutText(Con(), {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
       if (GameState.Coins <= 0) {
@@ -104,12 +91,7 @@ void RunGameMenu() {
     } else if (k == 'Q') {
       ClearPromptLine();
       ShowPrompt("                   Are you sure? [Y/n]: ");
-      std::uint8_t a;
-      for (;;) {
-        a = Upper(GetKey(Con()));
-        if (a == 13) a = 'Y';
-        if (a == 'Y' || a == 'N') break;
-      }
+      const std::uint8_t a = GetKeyIn(Con(), "YN", 'Y');
       PutText(Con(), {15, 0}, std::string(1, static_cast<char>(a)));
       if (a == 'Y') break;
       ClearPromptLine();

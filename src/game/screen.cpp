@@ -137,6 +137,14 @@ void ShowField(Field id, std::string_view text) {
 void ClearPromptLine() {
   ClearField(Field::kPromptLine);
 }
+
+void PauseOnPromptLine(std::string_view text, Colour colour) {
+  const ScreenField& at = FieldLayout(Field::kTitleBar);
+  ClearPromptLine();
+  GotoRowCol(Con(), at.row, at.col);
+  PromptKey(Con(), text, colour);
+  ClearPromptLine();
+}
 void ShowPrompt(std::string_view text) {
   ShowField(Field::kPromptLine, text);
 }

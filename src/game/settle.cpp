@@ -210,10 +210,7 @@ void ShowEventWarning() {
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");
   line(11, bank ? " for the event to take place. " : " take place. ");
   line(13, "         You have been warned!", 14);
-  ClearPromptLine();
-  GotoRowCol(Con(), 2, 36);
-  PromptKey(Con(), "    ---PAUSED--- ", {13, 0});
-  ClearPromptLine();
+  PauseOnPromptLine("    ---PAUSED--- ", {13, 0});
   DrawBanner();
 }
 

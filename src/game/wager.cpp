@@ -125,12 +125,7 @@ void AskBet() {
   GameState.BetUnder = GameState.BetOver = GameState.BetSeven = false;
   ClearPromptLine();
   ShowPrompt("Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
-  std::uint8_t k;
-  for (;;) {
-    k = GetKey(Con());
-    if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
-    if (k == 'U' || k == 'O' || k == 'S') break;
-  }
+  const std::uint8_t k = GetKeyIn(Con(), "UOS");
   PutText(Con(), {15, 0}, std::string(1, static_cast<char>(k)));
   GameState.BetUnder = k == 'U';
   GameState.BetOver = k == 'O';
