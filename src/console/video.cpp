@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/shell.h"
 #include "platform/wait.h"
 
 namespace lotrin {
@@ -109,6 +110,17 @@ void LocalInvalidate(Console& c) {
   c.screen.drawn = false;
 }
 
+bool LocalRunShell(Console& c) {
+  LocalScreenState& s = c.screen;
+  if (!s.attached) return false;
+  LocalFlush(c);
+  plat::SysopCooked(s.term);
+  (void)plat::RunShell(s.term.inFd, s.term.outFd);  // a shell that failed to start is over too
+  plat::SysopRaw(s.term);
+  LocalInvalidate(c);
+  return true;
+}
+
 void LocalTakeInput(Console& c) {
   LocalScreenState& s = c.screen;
   const std::int64_t now = ConsoleMonotonicMs(c);
@@ -149,6 +161,14 @@ void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_vie
 void VideoWriteChars(Console& c, int col, int row, std::string_view text) {
   plat::GridWriteChars(c.screen.grid, col, row, reinterpret_cast<const std::uint8_t*>(text.data()),
                        static_cast<int>(text.size()));
+}
+
+std::vector<plat::Cell> SaveRect(Console& c, int x1, int y1, int x2, int y2) {
+  return plat::GridSave(c.screen.grid, x1, y1, x2, y2);
+}
+
+void RestoreRect(Console& c, int x1, int y1, int x2, int y2, const std::vector<plat::Cell>& cells) {
+  plat::GridRestore(c.screen.grid, x1, y1, x2, y2, cells);
 }
 
 void MoveBlock(Console& c, int x1, int y1, int x2, int y2, int destX, int destY) {

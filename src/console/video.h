@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/colour.h"
 #include "platform/ansi.h"
@@ -49,6 +50,10 @@ void LocalKeepStderrOff(Console& c, int fd);
 void LocalFlush(Console& c);
 // Forces a full redraw of the sysop's terminal at the next flush.
 void LocalInvalidate(Console& c);
+// Lends the sysop's terminal to a shell until it exits: what the grid shows
+// is drawn first, the terminal's own modes are back while the shell runs,
+// and the whole screen is drawn again after. False without a console.
+bool LocalRunShell(Console& c);
 
 // Local keyboard.
 bool LocalKeyPressed(Console& c);
@@ -60,6 +65,9 @@ void LocalTakeInput(Console& c);     // reads what the keyboard sent
 // Direct cell primitives.
 void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text);
 void VideoWriteChars(Console& c, int col, int row, std::string_view text);
+// The cells of a rectangle, row by row, and back (clipped to the screen).
+std::vector<plat::Cell> SaveRect(Console& c, int x1, int y1, int x2, int y2);
+void RestoreRect(Console& c, int x1, int y1, int x2, int y2, const std::vector<plat::Cell>& cells);
 void MoveBlock(Console& c, int x1, int y1, int x2, int y2, int destX, int destY);
 void ScrollUp(Console& c, int x1, int y1, int x2, int y2);
 void FillRect(Console& c, int x1, int y1, int x2, int y2, Colour colour);

@@ -1,17 +1,152 @@
-// The sysop's hot keys. They are switched on after the opening checks; the
-// routines that fill the kit's table arrive with the sysop's console keys.
+// The sysop's hot keys, live from the opening checks to the end (except in
+// a chat): they run inside whatever key wait the game is in, and that wait
+// goes on when they return.
+#include <string>
+
 #include "bbslink/doorinfo.h"
+#include "bbslink/timebank.h"
 #include "console/console.h"
-#include "console/input.h"
 #include "game/game.h"
 
 namespace lotrin {
+namespace {
+
+constexpr std::uint8_t kEscKey = 27;
+constexpr std::size_t kChatBuffer = 79;  // characters a chat line holds
+constexpr std::size_t kChatWrap = 65;    // a longer line wraps at its last blank
+
+// One character typed into the chat by either side.
+void ChatChar(Console& c, std::string& line, char ch, Colour side) {
+  line += ch;
+  if (line.size() > kChatBuffer) line.resize(kChatBuffer);
+  if (line.size() <= kChatWrap) {
+    PutText(c, side, std::string(1, ch));
+    return;
+  }
+  // The last word moves to a new line. A line without a blank carries the
+  // new character over alone; what was typed before it stays where it is.
+  const std::size_t blank = line.rfind(' ');
+  std::size_t erase = 0;
+  if (blank == std::string::npos) {
+    line = std::string(1, ch);
+  } else {
+    line = line.substr(blank + 1);
+    erase = line.size();
+  }
+  for (std::size_t i = 0; i < erase; ++i) EraseChar(c, ' ');
+  NewLine(c);
+  PutText(c, side, line);
+}
+
+void SysopChat() {
+  Console& c = Con();
+  DoorInfo.SysopKeys = false;
+  GotoRowCol(c, 24, 1);
+  NewLine(c);
+  PutLine(c, {14, 0},
+          " SYSOP Breaking In For Chat....                                               ");
+  NewLine(c);
+  std::string line;
+  for (;;) {
+    const std::uint8_t k = GetKey(c);
+    const bool local = c.in.LastKeyLocal;
+    c.in.LastKeyLocal = false;
+    if (k == kEscKey) {
+      if (local) break;
+      continue;  // the caller cannot end the chat
+    }
+    if (k == 13) {
+      NewLine(c);
+      line.clear();
+    } else if (k == 8 || k == 127) {
+      if (!line.empty()) {
+        EraseChar(c, ' ');
+        line.pop_back();
+      }
+    } else if (k >= 32 && k <= 126) {
+      ChatChar(c, line, static_cast<char>(k), local ? Colour{10, 0} : Colour{11, 0});
+    }
+  }
+  StdOutWrite(c, " ");
+  NewLine(c);
+  PutText(c, {14, 0}, "SYSOP leaving Chat... ");
+  DoorInfo.SysopKeys = true;
+  RedrawGameScreen();
+}
+
+void GiveTwoMinutes() {
+  AddTime(2);
+}
+
+void TakeTwoMinutes() {
+  MinuteTick(Con());
+  MinuteTick(Con());
+}
+
+void LineNoise() {
+  Console& c = Con();
+  Randomize();
+  const int n = Random(200);
+  if (n < 25) return;
+  for (int i = 0; i < n - 24; ++i) {
+    const char ch = static_cast<char>(Random(220) + 1);
+    PutText(c, {7, 0}, std::string(1, ch));
+    if (LocalRow(c) > 24) ScrollAboveStatus(c);
+  }
+}
+
+void HangUp() {
+  LocalLine(Con(), {14, 0}, " Hanging Up on User!! ");
+  DropDtr(Con());
+}
+
+void DosShell() {
+  Console& c = Con();
+  if (!c.screen.attached) return;  // no sysop's terminal to lend
+  NewLine(c);
+  NewLine(c);
+  PutLine(c, {15, 0}, "Please wait... SysOp Jumping to DOS ");
+  LocalClearScreen(c, 0x07);
+  StdOutLine(c, "Type \"EXIT\" to return to Lotrin...");
+  LocalRunShell(c);
+  NewLine(c);
+  PutLine(c, {15, 0}, " Thank you for Waiting... ");
+  RedrawGameScreen();
+}
+
+void QuitNow() {
+  Halt(ExitCode::kNormal);
+}
+
+struct HotKey {
+  std::uint8_t scan;
+  HotKeyProc run;
+};
+
+constexpr HotKey kHotKeys[] = {
+    {46, SysopChat},       // Alt-C
+    {72, GiveTwoMinutes},  // cursor up
+    {80, TakeTwoMinutes},  // cursor down
+    {34, LineNoise},       // Alt-G
+    {35, HangUp},          // Alt-H
+    {36, DosShell},        // Alt-J
+    {20, QuitNow},         // Alt-T
+};
+
+}  // namespace
 
 void InstallHotKeys() {
+  Console& c = Con();
   DoorInfo.SysopKeys = true;
   for (int slot = 1; slot <= 20; ++slot) {
-    Con().in.SysopKeyCodes[slot] = "";
-    Con().in.SysopKeyProcs[slot] = nullptr;
+    c.in.SysopKeyCodes[slot] = "";
+    c.in.SysopKeyProcs[slot] = nullptr;
+  }
+  int slot = 1;
+  for (const HotKey& k : kHotKeys) {
+    c.in.SysopKeyCodes[slot] = std::string{'\0', static_cast<char>(k.scan)};
+    c.in.SysopKeyProcs[slot] = k.run;
+    ++slot;
   }
 }
 

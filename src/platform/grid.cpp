@@ -43,6 +43,33 @@ void GridWriteChars(Grid& g, int col, int row, const std::uint8_t* s, int n) {
   for (int i = 0; i < count; ++i) Linear(g, start + i).ch = s[i];
 }
 
+std::vector<Cell> GridSave(const Grid& g, int x1, int y1, int x2, int y2) {
+  std::vector<Cell> out;
+  if (x2 < x1 || y2 < y1) return out;
+  const std::int64_t w = std::int64_t{x2} - x1 + 1, h = std::int64_t{y2} - y1 + 1;
+  if (w > kCols || h > kRows) return out;  // larger than the screen: nothing sensible to hold
+  out.reserve(static_cast<std::size_t>(w * h));
+  for (int r = y1; r <= y2; ++r) {
+    for (int c = x1; c <= x2; ++c) {
+      const bool on = r >= 1 && r <= kRows && c >= 1 && c <= kCols;
+      out.push_back(on ? g.At(r, c) : Cell{});
+    }
+  }
+  return out;
+}
+
+void GridRestore(Grid& g, int x1, int y1, int x2, int y2, const std::vector<Cell>& cells) {
+  if (x2 < x1 || y2 < y1) return;
+  const std::int64_t w = std::int64_t{x2} - x1 + 1;
+  for (int r = std::max(y1, 1); r <= std::min(y2, kRows); ++r) {
+    for (int c = std::max(x1, 1); c <= std::min(x2, kCols); ++c) {
+      const std::int64_t i = (std::int64_t{r} - y1) * w + (c - x1);
+      if (i < static_cast<std::int64_t>(cells.size()))
+        g.At(r, c) = cells[static_cast<std::size_t>(i)];
+    }
+  }
+}
+
 void GridMoveBlock(Grid& g, int x1, int y1, int x2, int y2, int dx, int dy) {
   // Source clipped to the screen; each cell keeps its offset from (x1, y1).
   const int sx1 = std::max(x1, 1), sx2 = std::min(x2, kCols);

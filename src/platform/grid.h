@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace lotrin::plat {
 
@@ -42,6 +43,13 @@ void GridClear(Grid& g, std::uint8_t attr);  // every cell blank in attr, cursor
 void GridWrite(Grid& g, int col, int row, std::uint8_t attr, const std::uint8_t* s, int n);
 // The same, writing only the characters and keeping the cells' attributes.
 void GridWriteChars(Grid& g, int col, int row, const std::uint8_t* s, int n);
+// The cells of the rectangle row by row: cell (x, y) at (y - y1) * w + (x - x1)
+// with w = x2 - x1 + 1. Cells off the screen read as blanks in 07h; an
+// empty or inverted rectangle gives nothing.
+std::vector<Cell> GridSave(const Grid& g, int x1, int y1, int x2, int y2);
+// Writes saved cells back into the rectangle, in the same order; cells off
+// the screen, and positions the buffer does not hold, are left alone.
+void GridRestore(Grid& g, int x1, int y1, int x2, int y2, const std::vector<Cell>& cells);
 // Moves the rectangle so that its top-left cell lands at (dx, dy); overlap-safe.
 void GridMoveBlock(Grid& g, int x1, int y1, int x2, int y2, int dx, int dy);
 // Scrolls the region up one row; the freed row gets blanks, keeping its attributes.

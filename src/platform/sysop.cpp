@@ -54,6 +54,10 @@ void SysopRaw(SysopTerm& t) {
   tcsetattr(t.inFd, TCSANOW, &raw);
 }
 
+void SysopCooked(SysopTerm& t) {
+  if (t.saved) (void)tcsetattr(t.inFd, TCSADRAIN, &t.savedModes);  // a dead terminal refuses
+}
+
 void SysopRestore(SysopTerm& t) {
   if (t.saved) {
     // A hung-up terminal answers with an error here; nothing more to do then.

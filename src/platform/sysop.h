@@ -29,6 +29,9 @@ bool SysopOpenPath(SysopTerm& t, std::string_view path);
 void SysopRaw(SysopTerm& t);
 // Restores the saved modes; tolerates a dead descriptor.
 void SysopRestore(SysopTerm& t);
+// The saved modes back for a while (a shell on the terminal), keeping it open;
+// SysopRaw takes it again.
+void SysopCooked(SysopTerm& t);
 // Writes all bytes, waiting for room when the terminal is slow (signals are
 // seen at once). False on a dead terminal or one that takes nothing for 5 s
 // (the sysop's screen is then given up, not the door).
