@@ -113,6 +113,8 @@ void LocalInvalidate(Console& c) {
 bool LocalRunShell(Console& c) {
   LocalScreenState& s = c.screen;
   if (!s.attached) return false;
+  // Everything shown so far reaches both screens before the door waits.
+  FossilFlush(c);
   LocalFlush(c);
   plat::SysopCooked(s.term);
   (void)plat::RunShell(s.term.inFd, s.term.outFd);  // a shell that failed to start is over too

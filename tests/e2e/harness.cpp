@@ -320,8 +320,14 @@ int Drain(Door* d) {
 // Waits up to timeoutMs for output and reads it; the result as for Drain.
 int PumpOnce(Door* d, int timeoutMs) {
   if (d->outputEnded) return -1;
-  pollfd p{d->master, POLLIN, 0};
-  int r = poll(&p, 1, timeoutMs);
+  // The other screen of the same door is read too, so that the door never
+  // blocks on a terminal nobody reads.
+  Door* w = (d->watcher != nullptr && !d->watcher->outputEnded) ? d->watcher : nullptr;
+  pollfd fds[2] = {{d->master, POLLIN, 0}, {w ? w->master : -1, POLLIN, 0}};
+  int r = poll(fds, w ? 2 : 1, timeoutMs);
+  if (r > 0 && w != nullptr && fds[1].revents != 0) Drain(w);
+  const pollfd& p = fds[0];
+  if (r > 0 && p.revents == 0) return 0;
   if (r < 0) {
     if (errno == EINTR) return 0;
     ADD_FAILURE() << "poll on the pty: " << Errno();
@@ -840,11 +846,14 @@ int WaitExit(Door* d, int timeoutMs) {
     }
     int left = Remaining(deadline);
     if (left == 0) break;
-    pollfd fds[2];
+    pollfd fds[3];
     nfds_t n = 0;
     bool watchOutput = !d->outputEnded;
     if (watchOutput) fds[n++] = pollfd{d->master, POLLIN, 0};
     if (d->pidfd >= 0) fds[n++] = pollfd{d->pidfd, POLLIN, 0};
+    Door* w = (d->watcher != nullptr && !d->watcher->outputEnded) ? d->watcher : nullptr;
+    const nfds_t watcherAt = n;
+    if (w != nullptr) fds[n++] = pollfd{w->master, POLLIN, 0};
     // Without a pidfd the exit is only seen by asking again: short slices.
     int slice = d->pidfd >= 0 ? left : std::min(left, 20);
     int r = poll(n > 0 ? fds : nullptr, n, slice);
@@ -853,6 +862,7 @@ int WaitExit(Door* d, int timeoutMs) {
       break;
     }
     if (r > 0 && watchOutput && fds[0].revents != 0) Drain(d);
+    if (r > 0 && w != nullptr && fds[watcherAt].revents != 0) Drain(w);
   }
   KillGroup(d);
   Reap(d, true);
@@ -1106,6 +1116,8 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
   if (opt.sysopTty) {
     r.sysop = NewScreen(sysopMaster, false, false);
     r.sysop->holdFd = sysopSlave;
+    r.caller->watcher = r.sysop;
+    r.sysop->watcher = r.caller;
   }
   return r;
 }
@@ -1120,6 +1132,8 @@ void HangUpCaller(Door* d) {
 }
 
 void CloseRemote(Remote& r) {
+  if (r.caller != nullptr) r.caller->watcher = nullptr;
+  if (r.sysop != nullptr) r.sysop->watcher = nullptr;
   CloseDoor(r.caller);
   CloseDoor(r.sysop);
   r.caller = r.sysop = nullptr;

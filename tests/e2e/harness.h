@@ -167,6 +167,9 @@ struct Door {
   bool bbsTerminal = false;  // ESC [ 2 J also homes the cursor, as a BBS terminal does
   int clearMatch = 0;        // bytes of ESC [ 2 J seen so far
   int holdFd = -1;  // a pty slave kept open so the master never reads EIO before the door opens it
+  // The door's other screen (the caller's for the sysop's, and back): read
+  // whenever this one is waited on, as a real terminal would be.
+  Door* watcher = nullptr;
 };
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;

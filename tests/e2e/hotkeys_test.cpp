@@ -1,0 +1,225 @@
+// The sysop's hot keys, pressed on the sysop's own terminal while a remote
+// caller is at the menu, in the stake prompt or at a pause of the help file:
+// each does its work, and the wait it broke into goes on afterwards.
+#include <string>
+
+#include "door_fixture.h"
+
+namespace lotrin::e2e {
+namespace {
+
+enum class Where { kMenu, kStake, kPause };
+
+const char* WhereName(Where w) {
+  switch (w) {
+    case Where::kMenu: return "Menu";
+    case Where::kStake: return "Stake";
+    case Where::kPause: return "Pause";
+  }
+  return "?";
+}
+
+class HotKeyTest : public RemoteDoorTest {
+ protected:
+  // A caller on a pty with the sysop watching on a terminal of their own.
+  void StartWatched(EnvList env = {}) {
+    RemoteOptions opt;
+    opt.sysopTty = true;
+    ASSERT_NE(StartLine(opt, {"2", "60", "20"}, std::move(env)), nullptr);
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  }
+  void GoTo(Where w) {
+    switch (w) {
+      case Where::kMenu: break;
+      case Where::kStake:
+        ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins")) << Dump(door);
+        break;
+      case Where::kPause:
+        ASSERT_TRUE(Send(door, "h") && WaitText(door, "---PAUSED---")) << Dump(door);
+        break;
+    }
+  }
+  // The interrupted wait still takes its answer, and the game goes on to
+  // the menu and a normal end. (At the menu the cursor stays where the hot
+  // key left it.)
+  void ContinueFrom(Where w) {
+    switch (w) {
+      case Where::kMenu: EXPECT_EQ(Quit(), 0) << Dump(door); return;
+      case Where::kStake:
+        ASSERT_TRUE(Send(door, "5\r") && WaitText(door, "Betting on")) << Dump(door);
+        ASSERT_TRUE(Send(door, "u")) << Dump(door);
+        // The roll is whatever the generator gives now (line noise reseeds it).
+        for (int i = 0; i < 100; ++i) {
+          const std::string prompt = Row(door, 2);
+          if (prompt.find("Paying") != std::string::npos ||
+              prompt.find("You Lose!") != std::string::npos)
+            break;
+          Pump(door, 50);
+        }
+        break;
+      case Where::kPause: ASSERT_TRUE(Send(door, "q")) << Dump(door); break;
+    }
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    EXPECT_EQ(Quit(), 0) << Dump(door);
+  }
+  bool SysopKeys(const std::string& keys) { return Send(remote.sysop, keys); }
+  // The caller has been sent these bytes, whether or not they still show.
+  bool SentToCaller(const std::string& bytes) {
+    for (int i = 0; i < 200; ++i) {
+      if (door->raw.find(bytes) != std::string::npos) return true;
+      if (!Pump(door, 50)) return door->raw.find(bytes) != std::string::npos;
+    }
+    return false;
+  }
+  // The game screen is drawn again: the text is gone, the player field back.
+  bool Redrawn(const std::string& gone) {
+    for (int i = 0; i < 200; ++i) {
+      const std::string s = Screen(door);
+      if (s.find(gone) == std::string::npos && s.find("Player: Jane Doe") != std::string::npos)
+        return true;
+      Pump(door, 50);
+    }
+    return false;
+  }
+};
+
+class EveryPlace : public HotKeyTest, public ::testing::WithParamInterface<Where> {};
+
+std::string PlaceName(const ::testing::TestParamInfo<Where>& info) {
+  return WhereName(info.param);
+}
+
+TEST_P(EveryPlace, ChatBothSidesThenBack) {
+  StartWatched();
+  GoTo(GetParam());
+  ASSERT_TRUE(
+      SysopKeys("\x1b"
+                "c"));
+  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  ASSERT_TRUE(SysopKeys("Hello caller"));
+  ASSERT_TRUE(WaitText(door, "Hello caller")) << Dump(door);
+  ASSERT_TRUE(Send(door, " and sysop"));
+  ASSERT_TRUE(WaitText(remote.sysop, "Hello caller and sysop")) << Dump(remote.sysop);
+  // Esc from the caller does not end it; from the sysop it does.
+  ASSERT_TRUE(SendSlow(door, "\x1b", 150));
+  ASSERT_TRUE(Send(door, "!"));
+  ASSERT_TRUE(WaitText(door, "Hello caller and sysop!")) << Dump(door);
+  ASSERT_TRUE(SendSlow(remote.sysop, "\x1b", 150));
+  ASSERT_TRUE(SentToCaller("SYSOP leaving Chat... ")) << Dump(door);
+  ASSERT_TRUE(Redrawn("Hello caller")) << Dump(door);
+  ContinueFrom(GetParam());
+}
+
+TEST_P(EveryPlace, TwoMinutesUpShowInBothDropFilesAtOnce) {
+  StartWatched();
+  GoTo(GetParam());
+  ASSERT_TRUE(SysopKeys("\x1b[A"));
+  bool seen = false;
+  for (int i = 0; i < 50 && !seen; ++i) {
+    Pump(door, 50);
+    seen = ExitTmLimit(Exitinfo()) == 62;
+  }
+  EXPECT_TRUE(seen) << "EXITINFO.BBS has the two minutes while the door runs";
+  EXPECT_EQ(DorinfoLines().at(11), "62");
+  ContinueFrom(GetParam());
+}
+
+TEST_P(EveryPlace, TwoMinutesDownCountInTheStatusBar) {
+  StartWatched();
+  GoTo(GetParam());
+  ASSERT_TRUE(SysopKeys("\x1bOP"));  // F1: page 1 shows the minutes left
+  ASSERT_TRUE(WaitRow(remote.sysop, 25, "Time : 59 Min")) << Dump(remote.sysop);
+  ASSERT_TRUE(SysopKeys("\x1b[B"));
+  EXPECT_TRUE(WaitRow(remote.sysop, 25, "Time : 57 Min")) << Dump(remote.sysop);
+  EXPECT_EQ(ExitTmLimit(Exitinfo()), 60) << "nothing is written to the drop files";
+  ContinueFrom(GetParam());
+}
+
+TEST_P(EveryPlace, LineNoiseThenTheWaitGoesOn) {
+  StartWatched();
+  GoTo(GetParam());
+  const std::size_t before = door->raw.size();
+  ASSERT_TRUE(SysopKeys("\x1bg"));
+  Pump(door, 500);
+  EXPECT_GT(door->raw.size(), before) << "the caller got the noise";
+  ASSERT_FALSE(HasExited(door));
+  ContinueFrom(GetParam());
+}
+
+TEST_P(EveryPlace, HangUpEndsWithCarrierLost) {
+  StartWatched();
+  GoTo(GetParam());
+  ASSERT_TRUE(SysopKeys("\x1bh"));
+  EXPECT_TRUE(WaitText(remote.sysop, "Hanging Up on User!!")) << Dump(remote.sysop);
+  EXPECT_EQ(WaitExit(door, 10000), 1);
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_NE(ReadFile(DoorFile("LT_01.ERR")).find("Carrier Lost"), std::string::npos);
+}
+
+TEST_P(EveryPlace, ShellOnTheSysopsTerminalWhileTheCallerWaits) {
+  StartWatched({{"COMSPEC", "/bin/sh"}});
+  GoTo(GetParam());
+  ASSERT_TRUE(SysopKeys("\x1bj"));
+  ASSERT_TRUE(SentToCaller("Please wait... SysOp Jumping to DOS")) << Dump(door);
+  ASSERT_TRUE(WaitText(remote.sysop, "Type \"EXIT\" to return to Lotrin...")) << Dump(remote.sysop);
+  ASSERT_TRUE(SysopKeys("echo shell-$((6*7))\r"));
+  ASSERT_TRUE(WaitText(remote.sysop, "shell-42")) << "a working shell: " << Dump(remote.sysop);
+  ASSERT_TRUE(SysopKeys("exit\r"));
+  ASSERT_TRUE(SentToCaller(" Thank you for Waiting... ")) << Dump(door);
+  ASSERT_TRUE(Redrawn("Please wait...")) << Dump(door);
+  ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  ContinueFrom(GetParam());
+}
+
+TEST_P(EveryPlace, QuitNowWithoutSettlement) {
+  StartWatched();
+  GoTo(GetParam());
+  ASSERT_TRUE(SysopKeys("\x1bt"));
+  EXPECT_EQ(WaitExit(door, 10000), 0);
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN"))) << "no turns recorded";
+  EXPECT_FALSE(Exists(DoorFile("LT_01.LOG"))) << "no player log";
+}
+
+INSTANTIATE_TEST_SUITE_P(HotKeys, EveryPlace,
+                         ::testing::Values(Where::kMenu, Where::kStake, Where::kPause), PlaceName);
+
+TEST_F(HotKeyTest, TwoMinutesDownWithTooLittleLeftIsTheTimeLimit) {
+  dorinfo.minutes = "3";
+  exitinfo.tmLimit = 3;
+  WriteDrop();
+  StartWatched();
+  ASSERT_TRUE(SysopKeys("\x1b[B"));
+  EXPECT_EQ(WaitExit(door, 10000), 2);
+}
+
+TEST_F(HotKeyTest, ChatLineWrapsAtTheLastBlank) {
+  StartWatched();
+  ASSERT_TRUE(
+      SysopKeys("\x1b"
+                "c"));
+  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  // 60 characters, a blank, then a word that runs past 65.
+  const std::string first(60, 'a');
+  ASSERT_TRUE(Send(door, first + " wrapped"));
+  ASSERT_TRUE(WaitText(door, "wrapped")) << Dump(door);
+  Pump(door, 200);
+  const auto [row, col] = Cursor(door);
+  EXPECT_EQ(Row(door, row).substr(0, 7), "wrapped") << Dump(door);
+  EXPECT_EQ(Row(door, row - 1), first + std::string(20, ' ')) << Dump(door);
+  // No blank at all: the new character goes on alone.
+  ASSERT_TRUE(Send(door, "\r" + std::string(70, 'b')));
+  Pump(door, 300);
+  const auto [row2, col2] = Cursor(door);
+  EXPECT_EQ(Row(door, row2).substr(0, 6), "bbbbb ") << Dump(door);
+  EXPECT_EQ(Row(door, row2 - 1).substr(0, 66), std::string(65, 'b') + " ") << Dump(door);
+  (void)col;
+  (void)col2;
+  ASSERT_TRUE(SendSlow(remote.sysop, "\x1b", 150));
+  ASSERT_TRUE(Redrawn("bbbbb")) << Dump(door);
+  EXPECT_EQ(Quit(), 0);
+}
+
+}  // namespace
+}  // namespace lotrin::e2e
