@@ -45,9 +45,9 @@ double DayNumber(int y, int m, int d);
 // 48-bit real: value to bytes and back.
 void RealToBytes(double v, std::uint8_t out[6]);
 double BytesToReal(const std::uint8_t in[6]);
-// The open-retry rule of the game's data files: 0 opened, else gave up.
-// Append or read opens create a missing file first; the result is true when
-// the file is open, false when the rule gave up.
+// The open-retry rule of the game's data files, deny-write, 300 attempts:
+// append or read opens create a missing file first. True when the file is
+// open, false when the rule gave up.
 enum class OpenFor { kRead, kAppend, kCreate };
 bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
