@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace lotrin::plat {
 namespace {
@@ -292,6 +293,43 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
 }
 
 }  // namespace
+
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd(other.fd), access(other.access), path(std::move(other.path)) {
+  other.fd = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Discard(fd);
+    fd = other.fd;
+    access = other.access;
+    path = std::move(other.path);
+    other.fd = -1;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  Discard(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd(other.fd) {
+  other.fd = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Discard(fd);
+    fd = other.fd;
+    other.fd = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  Discard(fd);
+}
 
 std::string ResolvePath(std::string_view dosPath) {
   std::string out;

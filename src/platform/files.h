@@ -29,10 +29,22 @@ enum : int {
 enum class Access { kRead, kWrite, kReadWrite };
 enum class Share { kDenyNone, kDenyWrite };
 
+// An open file owns its descriptor: it is closed when the DosFile ends or is
+// assigned another (a failure there is not reported; FileClose it where the
+// close's DOS result matters). A closed file's end does nothing. Move-only.
+// Halt does not unwind: a file still open at a Halt is closed by the
+// process's end, after the exit procedure.
 struct DosFile {
   int fd = -1;
   Access access = Access::kRead;
   std::string path;  // the resolved Linux path
+
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
 };
 
 // The path with both separators turned into "/" and every existing component
@@ -74,9 +86,17 @@ int FileReplace(std::string_view path, std::string_view content);
 void SetShareRetry(int retries, int delay);
 
 // An exclusive lock on a small lock file, for serialising a multi-step
-// update between processes. Tries for about `ms` milliseconds.
+// update between processes. Tries for about `ms` milliseconds. The lock is
+// released by LockRelease or when the FileLock ends. Move-only.
 struct FileLock {
   int fd = -1;
+
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
 };
 bool LockAcquire(FileLock& lock, std::string_view path, int ms);
 void LockRelease(FileLock& lock);

@@ -607,6 +607,68 @@ TEST_F(FilesTest, LockFileExcludesOthers) {
   EXPECT_EQ(List(), std::vector<std::string>{"Lotrin.LCK"});
 }
 
+// An open file and a lock end with their owner: another process gets in
+// once the owner's scope is left and not before; a moved file keeps its hold
+// until its last owner ends; an assigned one lets go of its old file; a file
+// closed by hand ends without touching a descriptor that reused its number.
+TEST_F(FilesTest, OwnersCloseWhenTheyEnd) {
+  Put("Node.Dat", "x");
+  Put("Other.Dat", "y");
+  const auto othersGetIn = [&](const char* name, const char* mode) {
+    Holder h = SpawnHolder(P(name), mode, "0");
+    const bool held = WaitHeld(h);
+    return Finish(h) == 0 && held;
+  };
+  {
+    DosFile f;
+    ASSERT_EQ(FileOpen(f, P("NODE.DAT"), Access::kRead, Share::kDenyWrite), kDosOk);
+    EXPECT_FALSE(othersGetIn("node.dat", "rw-denynone"));
+    DosFile moved(std::move(f));
+    EXPECT_EQ(f.fd, -1);
+    {
+      DosFile last;
+      last = std::move(moved);
+      EXPECT_EQ(moved.fd, -1);
+      EXPECT_FALSE(othersGetIn("node.dat", "rw-denynone"));
+    }
+    EXPECT_TRUE(othersGetIn("node.dat", "rw-denynone"));
+  }
+  {
+    DosFile a;
+    DosFile b;
+    ASSERT_EQ(FileOpen(a, P("node.dat"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+    ASSERT_EQ(FileOpen(b, P("other.dat"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+    a = std::move(b);
+    EXPECT_TRUE(othersGetIn("node.dat", "r-denynone"));
+    EXPECT_FALSE(othersGetIn("other.dat", "r-denywrite"));
+  }
+  EXPECT_TRUE(othersGetIn("other.dat", "r-denywrite"));
+  {
+    DosFile closed;
+    ASSERT_EQ(FileOpen(closed, P("node.dat"), Access::kRead, Share::kDenyNone), kDosOk);
+    const int number = closed.fd;
+    ASSERT_EQ(FileClose(closed), kDosOk);
+    DosFile reuser;
+    ASSERT_EQ(FileOpen(reuser, P("other.dat"), Access::kRead, Share::kDenyWrite), kDosOk);
+    EXPECT_EQ(reuser.fd, number) << "the lowest free number comes back";
+    { DosFile gone = std::move(closed); }
+    char c = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(FileRead(reuser, &c, 1, &got), kDosOk);
+    EXPECT_EQ(got, 1u);
+    EXPECT_FALSE(othersGetIn("other.dat", "rw-denynone"));
+  }
+  {
+    FileLock lock;
+    ASSERT_TRUE(LockAcquire(lock, P("Lotrin.LCK"), 0));
+    EXPECT_FALSE(othersGetIn("lotrin.lck", "lock"));
+    FileLock moved(std::move(lock));
+    EXPECT_EQ(lock.fd, -1);
+    EXPECT_FALSE(othersGetIn("lotrin.lck", "lock"));
+  }
+  EXPECT_TRUE(othersGetIn("LOTRIN.LCK", "lock"));
+}
+
 std::vector<std::string> ReadLines(const std::string& path, std::size_t maxLen) {
   std::vector<std::string> lines;
   DosFile f;
