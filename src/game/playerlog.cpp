@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::size_t kKeepLines = 28;
 constexpr std::size_t kTrimAt = 30;
+constexpr int kShowAttempts = 1000;  // opens of the log to show while another node holds it
 
 void Check(int rc) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
@@ -72,13 +73,8 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
 void ShowPlayerLog() {
   ClearBannerArea();
   plat::DosFile f;
-  bool open = false;
-  for (int i = 0; i < 1000 && !open; ++i) {
-    int rc = plat::FileOpen(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) open = true;
-    if (rc != plat::kDosAccessDenied) break;
-  }
-  if (!open) {
+  if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
+                          kShowAttempts, plat::GiveUp::kUnlessDenied) != 0) {
     PutText(0, 11, 0, At(6, 17) + "The log file is empty!");
     plat::Delay(1000);
     DrawBanner();

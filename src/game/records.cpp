@@ -16,8 +16,11 @@
 namespace lotrin {
 namespace {
 
-constexpr int kRetryLimit = 300;   // attempts of the open-retry rule
-constexpr int kLockWaitMs = 5000;  // how long a node waits for another's turns update
+constexpr int kRetryLimit = 300;      // attempts of the open-retry rule
+constexpr int kDayFileAttempts = 50;  // the date file, and erasing a day file
+constexpr int kBarredAttempts = 100;  // reading the barred list
+constexpr int kTurnsAttempts = 200;   // reading the turns file
+constexpr int kLockWaitMs = 5000;     // how long a node waits for another's turns update
 
 std::string InProgramDir(const char* name) {
   return DoorInfo.ProgramDir.str() + name;
@@ -45,14 +48,11 @@ int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
   return plat::kDosAccessDenied;
 }
 
-// Opens with a few immediate attempts while another node holds the file.
+// Opens a day file deny-write with a few immediate attempts while another
+// node holds it; a missing file or path ends them at once.
 bool OpenBounded(plat::DosFile& f, std::string_view name, plat::Access access, int attempts) {
-  for (int i = 0; i < attempts; ++i) {
-    int rc = plat::FileOpen(f, name, access, plat::Share::kDenyWrite);
-    if (rc == 0) return true;
-    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return false;
-  }
-  return false;
+  return plat::FileOpenRetry(f, name, access, plat::Share::kDenyWrite, attempts,
+                             plat::GiveUp::kOnMissing) == plat::kDosOk;
 }
 
 void WriteOrFail(plat::DosFile& f, const std::string& s) {
@@ -72,39 +72,38 @@ std::string NamePart(const std::string& line) {
   return line.substr(0, std::min<std::size_t>(colon, 35));
 }
 
+// Erases a day file once no other node holds it; left alone when one keeps
+// it through all the attempts.
 void DeleteDayFile(const std::string& name) {
   plat::DosFile f;
-  for (int i = 0; i < 50; ++i) {
-    int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) {
-      CloseOrFail(f);
-      rc = plat::FileErase(name);
-      if (rc != 0 && rc != plat::kDosFileNotFound) LOTRIN_RUNERROR(rc);
-      return;
-    }
-    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return;
-  }
+  if (!OpenBounded(f, name, plat::Access::kRead, kDayFileAttempts)) return;
+  CloseOrFail(f);
+  int rc = plat::FileErase(name);
+  if (rc != 0 && rc != plat::kDosFileNotFound) LOTRIN_RUNERROR(rc);
+}
+
+// The open-retry rule's step for a missing file: create it empty (refused
+// while another node holds it) and open it on the next attempt. A path that
+// is gone ends the retrying.
+int CreateMissing(std::string_view name) {
+  plat::DosFile c;
+  int cr = plat::FileCreate(c, name, plat::Share::kDenyNone);
+  if (cr == plat::kDosPathNotFound) return cr;
+  if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
+  if (cr == 0) CloseOrFail(c);
+  return plat::kDosFileNotFound;
 }
 
 }  // namespace
 
 bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode) {
-  int attempts = 0;
-  for (;;) {
-    int rc = OpenOnce(f, name, mode);
-    if (rc == 0) return true;
-    if (rc == plat::kDosFileNotFound && mode != OpenFor::kCreate) {
-      plat::DosFile c;
-      int cr = plat::FileCreate(c, name, plat::Share::kDenyNone);
-      if (cr == plat::kDosPathNotFound) return false;
-      if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
-      if (cr == 0) CloseOrFail(c);
-    } else if (rc == plat::kDosPathNotFound) {
-      return false;
-    }
-    // Access denied, or any other result: bounded the same way.
-    if (++attempts >= kRetryLimit) return false;
-  }
+  // Access denied, or any other result but a missing path: bounded the same way.
+  const int rc = plat::RetryOpen(kRetryLimit, plat::GiveUp::kOnPathMissing, [&] {
+    const int orc = OpenOnce(f, name, mode);
+    if (orc == plat::kDosFileNotFound && mode != OpenFor::kCreate) return CreateMissing(name);
+    return orc;
+  });
+  return rc == plat::kDosOk;
 }
 
 double DayNumber(int y, int m, int d) {
@@ -150,7 +149,7 @@ void DailyReset() {
   plat::WallTime t = plat::Now();
   double today = DayNumber(t.year, t.month, t.day);
   plat::DosFile f;
-  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, 50)) return;
+  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
   std::uint8_t rec[6];
   int rc = plat::FileReadRecord(f, 0, rec, 6);
   if (rc != 0) {
@@ -178,7 +177,7 @@ void DailyReset() {
 bool IsBarredToday() {
   if (!FileExists(BarredFile())) return false;
   plat::DosFile f;
-  if (!OpenBounded(f, BarredFile(), plat::Access::kRead, 100)) return false;
+  if (!OpenBounded(f, BarredFile(), plat::Access::kRead, kBarredAttempts)) return false;
   plat::TextReader r;
   plat::TextBegin(r, f);
   std::string line;
@@ -199,13 +198,10 @@ bool IsBarredToday() {
 void LoadTurnsToday() {
   if (!FileExists(TurnsFile())) return;
   plat::DosFile f;
-  bool open = false;
-  for (int i = 0; i < 200 && !open; ++i) {
-    int rc = plat::FileOpen(f, TurnsFile(), plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) open = true;
-    if (rc == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  }
-  if (!open) plat::Halt(11);
+  int rc = plat::FileOpenRetry(f, TurnsFile(), plat::Access::kRead, plat::Share::kDenyWrite,
+                               kTurnsAttempts, plat::GiveUp::kOnFileMissing);
+  if (rc == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
+  if (rc != 0) plat::Halt(11);
   plat::TextReader r;
   plat::TextBegin(r, f);
   std::string line;

@@ -12,13 +12,11 @@
 namespace lotrin {
 namespace {
 
+constexpr int kShowAttempts = 200;  // opens of a file to show while another holds it
+
 bool OpenForShow(plat::DosFile& f, const std::string& name) {
-  for (int i = 0; i < 200; ++i) {
-    int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
-    if (rc == 0) return true;
-    if (rc != plat::kDosAccessDenied) return false;
-  }
-  return false;
+  return plat::FileOpenRetry(f, name, plat::Access::kRead, plat::Share::kDenyNone, kShowAttempts,
+                             plat::GiveUp::kUnlessDenied) == plat::kDosOk;
 }
 
 void Finish(plat::DosFile& f, const plat::TextReader& r) {

@@ -555,6 +555,21 @@ void SetShareRetry(int retries, int delay) {
   gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
 }
 
+bool GivesUp(GiveUp rule, int rc) {
+  switch (rule) {
+    case GiveUp::kOnMissing: return rc == kDosFileNotFound || rc == kDosPathNotFound;
+    case GiveUp::kOnFileMissing: return rc == kDosFileNotFound;
+    case GiveUp::kOnPathMissing: return rc == kDosPathNotFound;
+    case GiveUp::kUnlessDenied: return rc != kDosAccessDenied;
+  }
+  return true;
+}
+
+int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share, int attempts,
+                  GiveUp rule) {
+  return RetryOpen(attempts, rule, [&] { return FileOpen(f, path, access, share); });
+}
+
 bool LockAcquire(FileLock& lock, std::string_view path, int ms) {
   LockRelease(lock);
   if (path.empty() || BadName(path)) return false;

@@ -85,6 +85,32 @@ int FileReplace(std::string_view path, std::string_view content);
 // The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
 void SetShareRetry(int retries, int delay);
 
+// Bounded open retries, on top of the sharing retries inside every open.
+// The rule names the failed results that end the retrying early; a success
+// always ends it.
+enum class GiveUp {
+  kOnMissing,      // file or path not found (2, 3)
+  kOnFileMissing,  // file not found (2)
+  kOnPathMissing,  // path not found (3)
+  kUnlessDenied,   // anything but access denied (5)
+};
+bool GivesUp(GiveUp rule, int rc);
+
+// Makes up to `attempts` attempts (one at least), one right after the other:
+// `attempt()` opens and answers a DOS result. The result of the last one.
+template <class Attempt>
+int RetryOpen(int attempts, GiveUp rule, Attempt&& attempt) {
+  int rc = attempt();
+  for (int made = 1; made < attempts && rc != kDosOk && !GivesUp(rule, rc); ++made) {
+    rc = attempt();
+  }
+  return rc;
+}
+
+// FileOpen, retried so.
+int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share, int attempts,
+                  GiveUp rule);
+
 // An exclusive lock on a small lock file, for serialising a multi-step
 // update between processes. Tries for about `ms` milliseconds. The lock is
 // released by LockRelease or when the FileLock ends. Move-only.

@@ -607,6 +607,63 @@ TEST_F(FilesTest, LockFileExcludesOthers) {
   EXPECT_EQ(List(), std::vector<std::string>{"Lotrin.LCK"});
 }
 
+// A bounded retry makes exactly the attempts it is given while another
+// process holds the file deny-write, ends at once on a result its rule gives
+// up on, and at the first success.
+TEST_F(FilesTest, BoundedRetriesCountTheirAttempts) {
+  Put("Node.Dat", "x");
+  Put("Free.Dat", "y");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  struct Case {
+    const char* path;
+    GiveUp rule;
+    int attempts;
+    int want;
+    int made;
+  } cases[] = {
+      {"NODE.DAT", GiveUp::kUnlessDenied, 7, kDosAccessDenied, 7},
+      {"NODE.DAT", GiveUp::kOnMissing, 50, kDosAccessDenied, 50},
+      {"NODE.DAT", GiveUp::kOnFileMissing, 3, kDosAccessDenied, 3},
+      {"NODE.DAT", GiveUp::kOnPathMissing, 1, kDosAccessDenied, 1},
+      {"NODE.DAT", GiveUp::kUnlessDenied, 0, kDosAccessDenied, 1},  // one at least
+      {"none.dat", GiveUp::kOnMissing, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kOnFileMissing, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kUnlessDenied, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kOnPathMissing, 9, kDosFileNotFound, 9},
+      {"nodir/x.dat", GiveUp::kOnMissing, 9, kDosPathNotFound, 1},
+      {"nodir/x.dat", GiveUp::kOnPathMissing, 9, kDosPathNotFound, 1},
+      {"nodir/x.dat", GiveUp::kOnFileMissing, 9, kDosPathNotFound, 9},
+      {"free.dat", GiveUp::kOnPathMissing, 9, kDosOk, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.attempts));
+    DosFile f;
+    int made = 0;
+    EXPECT_EQ(RetryOpen(c.attempts, c.rule,
+                        [&] {
+                          ++made;
+                          return FileOpen(f, P(c.path), Access::kRead, Share::kDenyWrite);
+                        }),
+              c.want);
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(f.fd >= 0, c.want == kDosOk);
+    DosFile g;
+    EXPECT_EQ(FileOpenRetry(g, P(c.path), Access::kRead, Share::kDenyWrite, c.attempts, c.rule),
+              c.want);
+  }
+  EXPECT_EQ(Finish(h), 0);
+  DosFile f;
+  int made = 0;
+  EXPECT_EQ(RetryOpen(50, GiveUp::kUnlessDenied,
+                      [&] {
+                        ++made;
+                        return FileOpen(f, P("node.dat"), Access::kRead, Share::kDenyWrite);
+                      }),
+            kDosOk);
+  EXPECT_EQ(made, 1);
+}
+
 // An open file and a lock end with their owner: another process gets in
 // once the owner's scope is left and not before; a moved file keeps its hold
 // until its last owner ends; an assigned one lets go of its old file; a file
