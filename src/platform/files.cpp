@@ -417,6 +417,12 @@ int FileWrite(DosFile& f, const void* buf, std::size_t n) {
   return kDosOk;
 }
 
+int FileWriteClose(DosFile& f, const void* buf, std::size_t n) {
+  const int rc = FileWrite(f, buf, n);
+  const int cr = FileClose(f);
+  return rc != kDosOk ? rc : cr;
+}
+
 int FileSeek(DosFile& f, std::int64_t pos) {
   if (f.fd < 0) return kDosNotOpen;
   // A position before the start can never be read: as past the end.
@@ -652,6 +658,26 @@ bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen) {
     ++r.pos;
     return true;
   }
+}
+
+TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit) {
+  TextResult result;
+  TextReader r;
+  TextBegin(r, file);
+  std::string line;
+  while (TextReadLine(r, line, maxLen) && visit(line) == Visit::kNext) {
+  }
+  result.read = r.error;
+  result.close = FileClose(file);
+  return result;
+}
+
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit) {
+  DosFile f;
+  TextResult result;
+  result.open = FileOpenRetry(f, path, Access::kRead, how.share, how.attempts, how.giveUp);
+  if (result.open != kDosOk) return result;
+  return ReadLines(std::move(f), how.maxLen, visit);
 }
 
 std::string ExecutableDir() {

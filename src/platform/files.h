@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,9 @@ int FileClose(DosFile& f);
 int FileRead(DosFile& f, void* buf, std::size_t n, std::size_t* got);
 // Writes all n bytes (loops on short writes and EINTR); 101 on failure.
 int FileWrite(DosFile& f, const void* buf, std::size_t n);
+// Writes all the bytes and closes the file, also after a failed write: the
+// write's DOS result, else the close's.
+int FileWriteClose(DosFile& f, const void* buf, std::size_t n);
 int FileSeek(DosFile& f, std::int64_t pos);
 int FileTruncate(DosFile& f);
 // Reads one whole record at pos: 100 when the file holds fewer bytes.
@@ -141,6 +145,34 @@ void TextBegin(TextReader& r, DosFile& f);
 // error, then r.error is set). Lines longer than maxLen keep their first
 // maxLen characters, the rest of the line is skipped.
 bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen = 255);
+
+// Reading a whole text file line by line: a visitor takes each line and
+// answers whether to go on (a paged display may wait for keys in it).
+enum class Visit { kNext, kStop };
+using LineVisitor = std::function<Visit(const std::string& line)>;
+
+// What came of reading a text file, each a DOS result.
+struct TextResult {
+  int open = kDosOk;   // the open; nothing was read unless 0
+  int read = kDosOk;   // a read error that ended the lines early
+  int close = kDosOk;  // closing the file after the lines
+};
+
+// Hands each line of the open file, as TextReadLine gives it (cut to
+// maxLen), to `visit` until the file ends, a read fails or `visit` answers
+// kStop; the file is closed before this returns.
+TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit);
+
+// How ReadTextFile opens its file: for reading in a sharing mode, with
+// FileOpenRetry's attempts and rule.
+struct TextOpen {
+  Share share = Share::kDenyNone;
+  int attempts = 1;
+  GiveUp giveUp = GiveUp::kUnlessDenied;
+  std::size_t maxLen = 255;  // longer lines keep their first maxLen characters
+};
+// Opens `path` so, then ReadLines. Without an open nothing is visited.
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit);
 
 // The directory of the running executable, with a trailing "/".
 std::string ExecutableDir();
