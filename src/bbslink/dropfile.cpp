@@ -1,5 +1,7 @@
 #include "bbslink/dropfile.h"
 
+#include <utility>
+
 #include "bbslink/doorinfo.h"
 #include "bbslink/kit.h"
 #include "bbslink/multinode.h"
@@ -11,41 +13,46 @@
 
 namespace lotrin {
 
+namespace {
+
+// The line end the BBS wrote, kept when the door rewrites the file: the
+// first one in the file's first 4096 bytes, CR LF when none is seen there.
+// The file is left at its start.
+std::string LineEndOf(plat::DosFile& f) {
+  std::string eol = "\r\n";
+  std::string head(4096, '\0');
+  std::size_t got = 0;
+  if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
+    head.resize(got);
+    std::size_t p = head.find_first_of("\r\n");
+    if (p != std::string::npos) {
+      if (head[p] == '\n') {
+        eol = "\n";
+      } else if (p + 1 < head.size() && head[p + 1] == '\n') {
+        eol = "\r\n";
+      } else if (p + 1 < head.size()) {
+        eol = "\r";
+      }
+    }
+  }
+  plat::FileSeek(f, 0);
+  return eol;
+}
+
+}  // namespace
+
 int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol) {
   lines.assign(12, std::string());
   plat::DosFile f;
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc != 0) return rc;
-  if (eol) {
-    // The line end the BBS wrote, kept when the door rewrites the file.
-    std::string head(4096, '\0');
-    std::size_t got = 0;
-    *eol = "\r\n";
-    if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
-      head.resize(got);
-      std::size_t p = head.find_first_of("\r\n");
-      if (p != std::string::npos) {
-        if (head[p] == '\n') {
-          *eol = "\n";
-        } else if (p + 1 < head.size() && head[p + 1] == '\n') {
-          *eol = "\r\n";
-        } else if (p + 1 < head.size()) {
-          *eol = "\r";
-        }
-      }
-    }
-    plat::FileSeek(f, 0);
-  }
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  for (int i = 0; i < 12; ++i) {
-    std::string line;
-    if (!plat::TextReadLine(r, line, 255)) break;
-    lines[static_cast<std::size_t>(i)] = line;
-  }
-  int err = r.error;
-  plat::FileClose(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  if (eol) *eol = LineEndOf(f);
+  std::size_t n = 0;
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
+    lines[n] = line;
+    return ++n < lines.size() ? plat::Visit::kNext : plat::Visit::kStop;
+  });
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
   return 0;
 }
 

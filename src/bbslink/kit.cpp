@@ -34,19 +34,18 @@ void KitUnitInit() {
 }
 
 bool DropFileLooksLocal() {
-  plat::DosFile f;
-  if (plat::FileOpen(f, "dorinfo1.def", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
-    return true;
-  }
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  for (int i = 0; i < 4; ++i) {
-    if (!plat::TextReadLine(r, line, 255)) line.clear();
-  }
-  plat::FileClose(f);
+  // Line 4 names the port; a file of fewer lines names none.
+  int n = 0;
+  std::string line4;
+  const plat::TextResult t =
+      plat::ReadTextFile("dorinfo1.def", plat::TextOpen{}, [&](const std::string& line) {
+        if (++n < 4) return plat::Visit::kNext;
+        line4 = line;
+        return plat::Visit::kStop;
+      });
+  if (t.open != 0) return true;
   for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
-    if (line.find(port) != std::string::npos) return port[3] == '0';
+    if (line4.find(port) != std::string::npos) return port[3] == '0';
   }
   return true;
 }
@@ -98,10 +97,8 @@ void DebugLineMarked(std::string_view marker, std::string_view text) {
   int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
   if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileWrite(f, line.data(), line.size());
-  int rc2 = plat::FileClose(f);
+  rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
 }
 
 void DebugLine(std::string_view text) {

@@ -1,6 +1,7 @@
 #include "bbslink/timebank.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -23,24 +24,22 @@ std::string DorinfoName() {
   return DoorInfo.ExitPath.str() + "dorinfo1.def";
 }
 
-// Opens EXITINFO.BBS and reads record 0 (exit code 5 when it is gone).
-void OpenExitInfo(plat::DosFile& f, ExitInfoRa200& rec) {
-  if (!FileExists(ExitInfoName())) plat::Halt(5);
-  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-}
-
-void WriteExitInfo(plat::DosFile& f, const ExitInfoRa200& rec) {
-  int rc = plat::FileSeek(f, 0);
-  if (rc == 0) rc = plat::FileWrite(f, rec.bytes.data(), kExitInfoSize);
-  int rc2 = plat::FileClose(f);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
+// Moves `minutes` between the caller's elapsed time and time limit in
+// record 0 of the open EXITINFO.BBS (sign +1 adds to the limit), and in
+// DoorInfo; `rec` is the record written back. The file is closed on return.
+// 0, or the DOS result of the step that failed.
+int ChangeRecordTime(plat::DosFile f, ExitInfoRa200& rec, std::int16_t minutes, int sign) {
+  int rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+  if (rc != 0) return rc;
+  rec.SetI16(ra200::kElapsed,
+             SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
+  rec.SetI16(ra200::kTmLimit,
+             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
+  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
+  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar();
+  rc = plat::FileSeek(f, 0);
+  if (rc != 0) return rc;
+  return plat::FileWriteClose(f, rec.bytes.data(), kExitInfoSize);
 }
 
 // Line 12 of the DORINFO file becomes the new time limit; every other line
@@ -59,17 +58,15 @@ void RewriteDorinfo(std::int16_t limit) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
+// EXITINFO.BBS first (exit code 5 when it is gone), then the DORINFO file.
 void ChangeTime(std::int16_t minutes, int sign) {
+  if (!FileExists(ExitInfoName())) plat::Halt(5);
   plat::DosFile f;
+  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
   ExitInfoRa200 rec;
-  OpenExitInfo(f, rec);
-  rec.SetI16(ra200::kElapsed,
-             SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
-  rec.SetI16(ra200::kTmLimit,
-             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
-  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar();
-  WriteExitInfo(f, rec);
+  rc = ChangeRecordTime(std::move(f), rec, minutes, sign);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
   RewriteDorinfo(rec.I16(ra200::kTmLimit));
   if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar();
 }
@@ -120,10 +117,8 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   int rc = FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
                             : plat::FileCreate(f, file, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileWrite(f, line.data(), line.size());
-  int rc2 = plat::FileClose(f);
+  rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
   if (DoorInfo.StatusBar) DrawStatusBar();
 }
 

@@ -1,6 +1,7 @@
 #include "console/display.h"
 
 #include <string>
+#include <utility>
 
 #include "bbslink/doorinfo.h"
 #include "common/bounded.h"
@@ -46,13 +47,11 @@ void ShowTextFile(std::string_view name) {
     return;
   }
   ClearScreen();
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) PutFileLine(1, 0, 15, 0, line);
-  int err = r.error;
-  plat::FileClose(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [](const std::string& line) {
+    PutFileLine(1, 0, 15, 0, line);
+    return plat::Visit::kNext;
+  });
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
 }
 
 }  // namespace lotrin

@@ -35,8 +35,7 @@ void OpenLog(plat::DosFile& f, const std::string& name) {
 }
 
 void WriteLog(plat::DosFile& f, const std::string& text) {
-  int rc = plat::FileWrite(f, text.data(), text.size());
-  if (rc == 0) rc = plat::FileClose(f);
+  const int rc = plat::FileWriteClose(f, text.data(), text.size());
   if (rc != 0) plat::Halt(rc);
 }
 

@@ -1,5 +1,6 @@
 // The per-node player log: two lines a game, the last fifteen games.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -40,13 +41,12 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
     plat::DosFile f;
     if (OpenWithRetry(f, name, OpenFor::kRead)) {
       std::vector<std::string> lines;
-      plat::TextReader r;
-      plat::TextBegin(r, f);
-      std::string line;
-      while (plat::TextReadLine(r, line, 100)) lines.push_back(line);
-      int err = r.error;
-      Check(plat::FileClose(f));
-      Check(err);
+      const plat::TextResult t = plat::ReadLines(std::move(f), 100, [&](const std::string& line) {
+        lines.push_back(line);
+        return plat::Visit::kNext;
+      });
+      Check(t.close);
+      Check(t.read);
       if (lines.size() >= kTrimAt) {
         std::string content;
         for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i)
@@ -83,10 +83,7 @@ void ShowPlayerLog() {
   PutText(0, 14, 0, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
   PutText(0, 15, 0, At(6, 16) + " -------------------------------------");
   int k = 2;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) {
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
     PutText(0, 12, 0, At(5 + k, 16) + " ");
     PutText(0, 12, 0, line.substr(0, 39));
     ++k;
@@ -98,10 +95,10 @@ void ShowPlayerLog() {
       ClearPromptLine();
       ClearBannerArea();
     }
-  }
-  int err = r.error;
-  Check(plat::FileClose(f));
-  Check(err);
+    return plat::Visit::kNext;
+  });
+  Check(t.close);
+  Check(t.read);
   GotoRowCol(2, 36);
   PromptKey("     ---PAUSED---      ", 10);
   ClearPromptLine();

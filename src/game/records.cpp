@@ -2,6 +2,7 @@
 // who broke the bank today, and the turns played today.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -21,6 +22,13 @@ constexpr int kDayFileAttempts = 50;  // the date file, and erasing a day file
 constexpr int kBarredAttempts = 100;  // reading the barred list
 constexpr int kTurnsAttempts = 200;   // reading the turns file
 constexpr int kLockWaitMs = 5000;     // how long a node waits for another's turns update
+
+constexpr plat::TextOpen kBarredRead = {.share = plat::Share::kDenyWrite,
+                                        .attempts = kBarredAttempts,
+                                        .giveUp = plat::GiveUp::kOnMissing};
+constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
+                                       .attempts = kTurnsAttempts,
+                                       .giveUp = plat::GiveUp::kOnFileMissing};
 
 std::string InProgramDir(const char* name) {
   return DoorInfo.ProgramDir.str() + name;
@@ -55,11 +63,6 @@ bool OpenBounded(plat::DosFile& f, std::string_view name, plat::Access access, i
                              plat::GiveUp::kOnMissing) == plat::kDosOk;
 }
 
-void WriteOrFail(plat::DosFile& f, const std::string& s) {
-  int rc = plat::FileWrite(f, s.data(), s.size());
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-}
-
 void CloseOrFail(plat::DosFile& f) {
   int rc = plat::FileClose(f);
   if (rc != 0) LOTRIN_RUNERROR(rc);
@@ -92,6 +95,52 @@ int CreateMissing(std::string_view name) {
   if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
   if (cr == 0) CloseOrFail(c);
   return plat::kDosFileNotFound;
+}
+
+// The day number of today into the open date file, unless it holds that
+// already; a new number there is a new day. The file is closed on return.
+// 0, or the DOS result of the step that failed.
+int StampDateFile(plat::DosFile f, double today) {
+  std::uint8_t rec[6];
+  int rc = plat::FileReadRecord(f, 0, rec, 6);
+  if (rc != 0) return rc;
+  if (BytesToReal(rec) == today) return plat::FileClose(f);
+  GameState.NewDay = true;
+  RealToBytes(today, rec);
+  rc = plat::FileSeek(f, 0);
+  if (rc == 0) rc = plat::FileTruncate(f);
+  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
+  if (rc != 0) return rc;
+  return plat::FileClose(f);
+}
+
+// A failed close of a day file ends the run before a read error does.
+void CheckText(const plat::TextResult& t) {
+  if (t.close != 0) LOTRIN_RUNERROR(t.close);
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
+}
+
+// The caller's line replaces any earlier ones. Nodes settling at the same
+// moment take turns through a lock, and the new file is written beside the
+// old one and renamed over it, so no node's count is lost and a crash never
+// leaves half a file. The lock is released on return; 0, also when the lock
+// or the file was never had, or the DOS result of the step that failed.
+int ReplaceTurnsLine() {
+  plat::FileLock lock;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return 0;
+  plat::DosFile f;
+  // The rule may give up: another node kept the file, or the path is gone.
+  if (!OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) return 0;
+  std::string content;
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
+    bool mine = line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
+    if (!mine) content += line + "\r\n";
+    return plat::Visit::kNext;
+  });
+  if (t.close != 0) return t.close;
+  if (t.read != 0) return t.read;
+  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
+  return plat::FileReplace(TurnsFile(), content);
 }
 
 }  // namespace
@@ -150,112 +199,53 @@ void DailyReset() {
   double today = DayNumber(t.year, t.month, t.day);
   plat::DosFile f;
   if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
-  std::uint8_t rec[6];
-  int rc = plat::FileReadRecord(f, 0, rec, 6);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-  if (BytesToReal(rec) == today) {
-    CloseOrFail(f);
-    return;
-  }
-  GameState.NewDay = true;
-  RealToBytes(today, rec);
-  rc = plat::FileSeek(f, 0);
-  if (rc == 0) rc = plat::FileTruncate(f);
-  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-  CloseOrFail(f);
+  const int rc = StampDateFile(std::move(f), today);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (!GameState.NewDay) return;
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
 }
 
 bool IsBarredToday() {
   if (!FileExists(BarredFile())) return false;
-  plat::DosFile f;
-  if (!OpenBounded(f, BarredFile(), plat::Access::kRead, kBarredAttempts)) return false;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  std::string me = UpperCase(GameState.PlayerName.str());
+  const std::string me = UpperCase(GameState.PlayerName.str());
   bool found = false;
-  while (plat::TextReadLine(r, line, 255)) {
-    if (UpperCase(line) == me) {
-      found = true;
-      break;
-    }
-  }
-  int err = r.error;
-  CloseOrFail(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t =
+      plat::ReadTextFile(BarredFile(), kBarredRead, [&](const std::string& line) {
+        found = UpperCase(line) == me;
+        return found ? plat::Visit::kStop : plat::Visit::kNext;
+      });
+  if (t.open != 0) return false;
+  CheckText(t);
   return found;
 }
 
 void LoadTurnsToday() {
   if (!FileExists(TurnsFile())) return;
-  plat::DosFile f;
-  int rc = plat::FileOpenRetry(f, TurnsFile(), plat::Access::kRead, plat::Share::kDenyWrite,
-                               kTurnsAttempts, plat::GiveUp::kOnFileMissing);
-  if (rc == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  if (rc != 0) plat::Halt(11);
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (NamePart(line) == GameState.PlayerName.str()) {
-      GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
-    }
-  }
-  int err = r.error;
-  CloseOrFail(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t =
+      plat::ReadTextFile(TurnsFile(), kTurnsRead, [](const std::string& line) {
+        std::size_t colon = line.find(':');
+        if (colon != std::string::npos && NamePart(line) == GameState.PlayerName.str()) {
+          GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
+        }
+        return plat::Visit::kNext;
+      });
+  if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
+  if (t.open != 0) plat::Halt(11);
+  CheckText(t);
 }
 
-// The caller's line replaces any earlier ones. Nodes settling at the same
-// moment take turns through a lock, and the new file is written beside the
-// old one and renamed over it, so no node's count is lost and a crash never
-// leaves half a file.
 void SaveTurnsToday() {
-  plat::FileLock lock;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return;
-  std::string content;
-  plat::DosFile f;
-  if (OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) {
-    plat::TextReader r;
-    plat::TextBegin(r, f);
-    std::string line;
-    while (plat::TextReadLine(r, line, 255)) {
-      bool mine =
-          line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
-      if (!mine) content += line + "\r\n";
-    }
-    int err = r.error;
-    CloseOrFail(f);
-    if (err != 0) {
-      plat::LockRelease(lock);
-      LOTRIN_RUNERROR(err);
-    }
-  } else {
-    plat::LockRelease(lock);
-    return;  // the rule gave up: another node kept it, or the path is gone
-  }
-  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
-  int rc = plat::FileReplace(TurnsFile(), content);
-  plat::LockRelease(lock);
+  const int rc = ReplaceTurnsLine();
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
 void AddToBarredList() {
   plat::DosFile f;
   if (!OpenWithRetry(f, BarredFile(), OpenFor::kAppend)) return;
-  WriteOrFail(f, UpperCase(GameState.PlayerName.str()) + "\r\n");
-  CloseOrFail(f);
+  const std::string line = UpperCase(GameState.PlayerName.str()) + "\r\n";
+  const int rc = plat::FileWriteClose(f, line.data(), line.size());
+  if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
 }  // namespace lotrin
