@@ -56,10 +56,18 @@ int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std
   return 0;
 }
 
+int DorinfoPort(std::string_view line4) {
+  constexpr std::string_view kPorts[] = {"COM0", "COM1", "COM2", "COM3", "COM4"};
+  for (int n = 0; n < 5; ++n) {
+    if (line4.find(kPorts[n]) != std::string_view::npos) return n;
+  }
+  return kNoPort;
+}
+
 void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.NodeNumber = node.substr(0, 2);
-  std::string dorinfo = "dorinfo1.def";
-  std::string exitinfo = "exitinfo.bbs";
+  std::string dorinfo = kDorinfoName;
+  std::string exitinfo = kExitInfoName;
   DoorInfo.ExitPath = "";
   if (!path.empty()) {
     std::string p = CheckDir(path.substr(0, 255));
@@ -100,16 +108,12 @@ void GetDorinfo(std::string_view node, std::string_view path) {
 
   DoorInfo.BbsName = UpperCase(line[1]);
   DoorInfo.SysopName = ProperCase(line[3].empty() ? line[2] : line[2] + " " + line[3]);
-  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
-    if (line[4].find(port) == std::string::npos) continue;
-    int n = port[3] - '0';
-    if (n == 0) {
-      DoorInfo.LocalMode = true;
-    } else {
-      DoorInfo.LocalMode = false;
-      DoorInfo.ComPort = static_cast<std::uint8_t>(n - 1);
-    }
-    break;
+  const int port = DorinfoPort(line[4]);
+  if (port == 0) {
+    DoorInfo.LocalMode = true;
+  } else if (port != kNoPort) {
+    DoorInfo.LocalMode = false;
+    DoorInfo.ComPort = static_cast<std::uint8_t>(port - 1);
   }
   DoorInfo.BaudText = line[5];
   DoorInfo.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);

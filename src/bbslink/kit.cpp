@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/dropfile.h"
 #include "bbslink/text.h"
 #include "common/bounded.h"
 #include "console/fossil.h"
@@ -38,16 +39,14 @@ bool DropFileLooksLocal() {
   int n = 0;
   std::string line4;
   const plat::TextResult t =
-      plat::ReadTextFile("dorinfo1.def", plat::TextOpen{}, [&](const std::string& line) {
+      plat::ReadTextFile(kDorinfoName, plat::TextOpen{}, [&](const std::string& line) {
         if (++n < 4) return plat::Visit::kNext;
         line4 = line;
         return plat::Visit::kStop;
       });
   if (t.open != 0) return true;
-  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
-    if (line4.find(port) != std::string::npos) return port[3] == '0';
-  }
-  return true;
+  const int port = DorinfoPort(line4);
+  return port == 0 || port == kNoPort;
 }
 
 void KitStartup() {

@@ -18,10 +18,10 @@ namespace lotrin {
 namespace {
 
 std::string ExitInfoName() {
-  return DoorInfo.ExitPath.str() + "exitinfo.bbs";
+  return DoorInfo.ExitPath.str() + kExitInfoName;
 }
 std::string DorinfoName() {
-  return DoorInfo.ExitPath.str() + "dorinfo1.def";
+  return DoorInfo.ExitPath.str() + kDorinfoName;
 }
 
 // Moves `minutes` between the caller's elapsed time and time limit in

@@ -26,7 +26,7 @@ void ConvertExitInfo() {
     // their conversions; a RemoteAccess 2.00 file is never converted.
     return;
   }
-  DetectExitInfo("ExitInfo.BBS");
+  DetectExitInfo(kExitInfoConversionName);
 }
 
 void DetectExitInfo(std::string_view name) {
