@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/exitcode.h"
 #include "bbslink/kit.h"
 #include "bbslink/multinode.h"
 #include "bbslink/text.h"
@@ -78,7 +79,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DebugLine("Searching For " + dorinfo);
   if (!FileExists(dorinfo)) {
     DebugLine("Could not find " + dorinfo);
-    plat::Halt(4);
+    Halt(ExitCode::kNoDorinfo);
   }
   std::vector<std::string> raw;
   DebugLine("Reading Dorinfo");
@@ -92,7 +93,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DebugLine("Searching for " + exitinfo);
   if (!FileExists(exitinfo)) {
     DebugLine("Could not find " + exitinfo);
-    plat::Halt(5);
+    Halt(ExitCode::kNoExitInfo);
   }
   DebugLine("Reading EXITINFO.BBS");
   plat::DosFile f;

@@ -6,6 +6,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
+#include "bbslink/exitcode.h"
 #include "bbslink/text.h"
 #include "console/output.h"
 #include "console/statusbar.h"
@@ -45,11 +46,11 @@ int ChangeRecordTime(plat::DosFile f, ExitInfoRa200& rec, std::int16_t minutes, 
 // Line 12 of the DORINFO file becomes the new time limit; every other line
 // goes back as it was read, with the line ends the BBS used.
 void RewriteDorinfo(std::int16_t limit) {
-  if (!FileExists(DorinfoName())) plat::Halt(4);
+  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   std::vector<std::string> lines;
   std::string eol;
   int rc = ReadDorinfoLines(DorinfoName(), lines, &eol);
-  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) plat::Halt(4);
+  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   lines[11] = limit <= 0 ? "0" : IntText(limit);
   std::string out;
@@ -60,7 +61,7 @@ void RewriteDorinfo(std::int16_t limit) {
 
 // EXITINFO.BBS first (exit code 5 when it is gone), then the DORINFO file.
 void ChangeTime(std::int16_t minutes, int sign) {
-  if (!FileExists(ExitInfoName())) plat::Halt(5);
+  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
@@ -82,7 +83,7 @@ void SubtractTime(std::int16_t minutes) {
 }
 
 std::int16_t MinutesToEvent() {
-  if (!FileExists(ExitInfoName())) plat::Halt(5);
+  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
   plat::DosFile f;
   if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {

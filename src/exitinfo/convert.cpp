@@ -3,6 +3,7 @@
 #include <string>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/exitcode.h"
 #include "bbslink/kit.h"
 #include "console/output.h"
 #include "exitinfo/ra200.h"
@@ -33,7 +34,7 @@ void DetectExitInfo(std::string_view name) {
   std::string file = DoorInfo.ExitPath.str() + std::string(name);
   if (!FileExists(file)) {
     ExitInfoDebugLine(file + " Not Found!");
-    plat::Halt(5);
+    Halt(ExitCode::kNoExitInfo);
   }
   if (plat::FileSize(file) == static_cast<std::int64_t>(kExitInfoSize)) {
     ExitInfoDebugLine("RA V2.00 Exitinfo.bbs - No Change Required");

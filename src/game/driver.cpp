@@ -22,7 +22,7 @@ namespace {
 
 [[noreturn]] void Refuse(int delayMs) {
   plat::Delay(delayMs);
-  plat::Halt(0);
+  Halt(ExitCode::kNormal);
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ int DoorMain(int argc, char** argv) {
 
   if (!FossilPresent()) {
     StdOutLine("\aFossil not installed");
-    plat::Halt(0);
+    Halt(ExitCode::kNormal);
   }
   if (DoorInfo.GraphicsMode == 0) AskDisplayMode();
   if (DoorInfo.GraphicsMode == 0) {

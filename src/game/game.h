@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbslink/exitcode.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -94,10 +95,12 @@ void InstallHotKeys();
 
 // exitpath.cpp
 void TrapExit();
+// The reason text of an exit code (an ExitCode's number): its name, or the
+// number when it has none.
 std::string ExitReasonText(int code);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
-void ExitCleanup(int code);
+void ExitCleanup(ExitCode code);
 
 // The small square of code page 437.
 constexpr char kSquare = static_cast<char>(254);

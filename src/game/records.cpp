@@ -231,7 +231,7 @@ void LoadTurnsToday() {
         return plat::Visit::kNext;
       });
   if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  if (t.open != 0) plat::Halt(11);
+  if (t.open != 0) Halt(ExitCode::kMissingScreen);
   CheckText(t);
 }
 

@@ -166,7 +166,7 @@ void ShowTitleBar() {
 void DrawGameScreen() {
   std::string file =
       DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
-  if (!FileExists(file)) plat::Halt(11);
+  if (!FileExists(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(file);
   ShowVersionField();
   ShowPlayerField();

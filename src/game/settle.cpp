@@ -187,7 +187,7 @@ void CloseGame() {
   NewLine();
   PutText(0, 13, 0, "Returning to ");
   PutLine(0, 10, 0, GameState.HomeName.str());
-  plat::Halt(0);
+  Halt(ExitCode::kNormal);
 }
 
 void ShowEventWarning() {
