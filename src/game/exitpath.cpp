@@ -136,7 +136,7 @@ void TrapExit() {
   if (err.raised && !err.handled) {
     plat::DosFile f;
     OpenLog(f, LogName(".LOG"));
-    std::string where = HexWord(err.file) + ":" + HexWord(err.line);
+    std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
     StdOutLine(stamp + "Error : " + IntText(err.code) + " @ " + where);
     StdOutLine(stamp + ErrorCodeText(err.code));

@@ -93,6 +93,10 @@ void ShowHelpFile();
 // hotkeys.cpp
 void InstallHotKeys();
 
+// sourcefiles.cpp: the number that names a source file (the path as
+// __FILE__ gives it) in run-time error locations; 0xFFFF for one without.
+std::uint16_t SourceFileNumber(const char* path);
+
 // exitpath.cpp
 void TrapExit();
 // The reason text of an exit code (an ExitCode's number): its name, or the
