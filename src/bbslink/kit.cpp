@@ -12,6 +12,7 @@
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "console/video.h"
+#include "exitinfo/convert.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
@@ -32,6 +33,7 @@ void RestoreConsole() {
 
 void KitUnitInit() {
   DoorInfoUnitInit();
+  SetExitInfoDebugWriter(DebugLineMarked);
 }
 
 bool DropFileLooksLocal() {

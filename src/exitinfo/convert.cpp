@@ -4,16 +4,28 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/exitcode.h"
-#include "bbslink/kit.h"
-#include "console/output.h"
 #include "exitinfo/ra200.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
 namespace lotrin {
+namespace {
+
+DebugWriter gDebugWriter = nullptr;
+
+// The kit's names are at most 79 characters, as its own FileExists takes them.
+bool Exists(const std::string& name) {
+  return plat::FileExists(std::string_view(name).substr(0, 79));
+}
+
+}  // namespace
+
+void SetExitInfoDebugWriter(DebugWriter writer) {
+  gDebugWriter = writer;
+}
 
 void ExitInfoDebugLine(std::string_view text) {
-  DebugLineMarked(" * ", text);
+  if (gDebugWriter) gDebugWriter(" * ", text);
 }
 
 void ConvertExitInfo() {
@@ -32,7 +44,7 @@ void ConvertExitInfo() {
 
 void DetectExitInfo(std::string_view name) {
   std::string file = DoorInfo.ExitPath.str() + std::string(name);
-  if (!FileExists(file)) {
+  if (!Exists(file)) {
     ExitInfoDebugLine(file + " Not Found!");
     Halt(ExitCode::kNoExitInfo);
   }
