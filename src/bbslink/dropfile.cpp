@@ -96,11 +96,12 @@ void GetDorinfo(std::string_view node, std::string_view path) {
     Halt(ExitCode::kNoExitInfo);
   }
   DebugLine("Reading EXITINFO.BBS");
-  plat::DosFile f;
-  rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
-  plat::FileClose(f);
+  {
+    plat::DosFile f;
+    rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
+    if (rc != 0) LOTRIN_RUNERROR(rc);
+    rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
+  }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);
   for (int k = 0; k < 4; ++k) {
     DoorInfo.Flags[k] =

@@ -85,10 +85,12 @@ void SubtractTime(std::int16_t minutes) {
 std::int16_t MinutesToEvent() {
   if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
-  plat::DosFile f;
-  if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
-    (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-    plat::FileClose(f);
+  {
+    // A record that cannot be had names no event; the file ends with the block.
+    plat::DosFile f;
+    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
+      (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+    }
   }
   int result = 1440;
   if (rec.U8(ra200::kEventForced) != 0 && rec.U8(ra200::kEventStatus) == 1) {

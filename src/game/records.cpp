@@ -230,8 +230,8 @@ void LoadTurnsToday() {
         }
         return plat::Visit::kNext;
       });
-  if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  if (t.open != 0) Halt(ExitCode::kMissingScreen);
+  if (t.open == plat::kDosFileNotFound) return;     // deleted by a new day meanwhile
+  if (t.open != 0) Halt(ExitCode::kMissingScreen);  // held by another node throughout
   CheckText(t);
 }
 
