@@ -53,6 +53,13 @@ struct DoorInfoRecord {
 
 extern DoorInfoRecord DoorInfo;
 
+// The drop files' names, beside ExitPath. Names are looked up without regard
+// to case; the spelling shows in the debug log.
+inline constexpr char kDorinfoName[] = "dorinfo1.def";
+inline constexpr char kExitInfoName[] = "exitinfo.bbs";
+// EXITINFO.BBS as the conversion routines name it in their debug lines.
+inline constexpr char kExitInfoConversionName[] = "ExitInfo.BBS";
+
 // The first settings, made before anything else runs.
 void DoorInfoUnitInit();
 // Every field to its default (kit start-up).

@@ -1,6 +1,9 @@
 #include "bbslink/dropfile.h"
 
+#include <utility>
+
 #include "bbslink/doorinfo.h"
+#include "bbslink/exitcode.h"
 #include "bbslink/kit.h"
 #include "bbslink/multinode.h"
 #include "bbslink/text.h"
@@ -12,48 +15,61 @@
 
 namespace lotrin {
 
+namespace {
+
+// The line end the BBS wrote, kept when the door rewrites the file: the
+// first one in the file's first 4096 bytes, CR LF when none is seen there.
+// The file is left at its start.
+std::string LineEndOf(plat::DosFile& f) {
+  std::string eol = "\r\n";
+  std::string head(4096, '\0');
+  std::size_t got = 0;
+  if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
+    head.resize(got);
+    std::size_t p = head.find_first_of("\r\n");
+    if (p != std::string::npos) {
+      if (head[p] == '\n') {
+        eol = "\n";
+      } else if (p + 1 < head.size() && head[p + 1] == '\n') {
+        eol = "\r\n";
+      } else if (p + 1 < head.size()) {
+        eol = "\r";
+      }
+    }
+  }
+  plat::FileSeek(f, 0);
+  return eol;
+}
+
+}  // namespace
+
 int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol) {
   lines.assign(12, std::string());
   plat::DosFile f;
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc != 0) return rc;
-  if (eol) {
-    // The line end the BBS wrote, kept when the door rewrites the file.
-    std::string head(4096, '\0');
-    std::size_t got = 0;
-    *eol = "\r\n";
-    if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
-      head.resize(got);
-      std::size_t p = head.find_first_of("\r\n");
-      if (p != std::string::npos) {
-        if (head[p] == '\n') {
-          *eol = "\n";
-        } else if (p + 1 < head.size() && head[p + 1] == '\n') {
-          *eol = "\r\n";
-        } else if (p + 1 < head.size()) {
-          *eol = "\r";
-        }
-      }
-    }
-    plat::FileSeek(f, 0);
-  }
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  for (int i = 0; i < 12; ++i) {
-    std::string line;
-    if (!plat::TextReadLine(r, line, 255)) break;
-    lines[static_cast<std::size_t>(i)] = line;
-  }
-  int err = r.error;
-  plat::FileClose(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  if (eol) *eol = LineEndOf(f);
+  std::size_t n = 0;
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
+    lines[n] = line;
+    return ++n < lines.size() ? plat::Visit::kNext : plat::Visit::kStop;
+  });
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
   return 0;
+}
+
+int DorinfoPort(std::string_view line4) {
+  constexpr std::string_view kPorts[] = {"COM0", "COM1", "COM2", "COM3", "COM4"};
+  for (int n = 0; n < 5; ++n) {
+    if (line4.find(kPorts[n]) != std::string_view::npos) return n;
+  }
+  return kNoPort;
 }
 
 void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.NodeNumber = node.substr(0, 2);
-  std::string dorinfo = "dorinfo1.def";
-  std::string exitinfo = "exitinfo.bbs";
+  std::string dorinfo = kDorinfoName;
+  std::string exitinfo = kExitInfoName;
   DoorInfo.ExitPath = "";
   if (!path.empty()) {
     std::string p = CheckDir(path.substr(0, 255));
@@ -64,7 +80,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DebugLine("Searching For " + dorinfo);
   if (!FileExists(dorinfo)) {
     DebugLine("Could not find " + dorinfo);
-    plat::Halt(4);
+    Halt(ExitCode::kNoDorinfo);
   }
   std::vector<std::string> raw;
   DebugLine("Reading Dorinfo");
@@ -78,14 +94,15 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DebugLine("Searching for " + exitinfo);
   if (!FileExists(exitinfo)) {
     DebugLine("Could not find " + exitinfo);
-    plat::Halt(5);
+    Halt(ExitCode::kNoExitInfo);
   }
   DebugLine("Reading EXITINFO.BBS");
-  plat::DosFile f;
-  rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
-  plat::FileClose(f);
+  {
+    plat::DosFile f;
+    rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
+    if (rc != 0) LOTRIN_RUNERROR(rc);
+    rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
+  }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);
   for (int k = 0; k < 4; ++k) {
     DoorInfo.Flags[k] =
@@ -94,16 +111,12 @@ void GetDorinfo(std::string_view node, std::string_view path) {
 
   DoorInfo.BbsName = UpperCase(line[1]);
   DoorInfo.SysopName = ProperCase(line[3].empty() ? line[2] : line[2] + " " + line[3]);
-  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
-    if (line[4].find(port) == std::string::npos) continue;
-    int n = port[3] - '0';
-    if (n == 0) {
-      DoorInfo.LocalMode = true;
-    } else {
-      DoorInfo.LocalMode = false;
-      DoorInfo.ComPort = static_cast<std::uint8_t>(n - 1);
-    }
-    break;
+  const int port = DorinfoPort(line[4]);
+  if (port == 0) {
+    DoorInfo.LocalMode = true;
+  } else if (port != kNoPort) {
+    DoorInfo.LocalMode = false;
+    DoorInfo.ComPort = static_cast<std::uint8_t>(port - 1);
   }
   DoorInfo.BaudText = line[5];
   DoorInfo.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);

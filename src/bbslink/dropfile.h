@@ -10,6 +10,11 @@ namespace lotrin {
 
 void GetDorinfo(std::string_view node, std::string_view path);
 
+// The port line 4 of a DORINFO file names: the first of COM0 to COM4 found
+// anywhere in it, as 0 (local) to 4, or kNoPort.
+inline constexpr int kNoPort = -1;
+int DorinfoPort(std::string_view line4);
+
 // Reads exactly 12 lines of a DORINFO file (missing lines empty, each cut to
 // 255); `eol` gets the line end the file uses (CR LF, LF or CR). Returns the
 // DOS result of the open; a read error ends the run as a run-time error.

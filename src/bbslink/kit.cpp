@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/dropfile.h"
 #include "bbslink/text.h"
 #include "common/bounded.h"
 #include "console/console.h"
@@ -12,6 +13,7 @@
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "console/video.h"
+#include "exitinfo/convert.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
@@ -32,24 +34,22 @@ void RestoreConsole() {
 
 void KitUnitInit() {
   DoorInfoUnitInit();
+  SetExitInfoDebugWriter(DebugLineMarked);
 }
 
 bool DropFileLooksLocal() {
-  plat::DosFile f;
-  if (plat::FileOpen(f, "dorinfo1.def", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
-    return true;
-  }
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  for (int i = 0; i < 4; ++i) {
-    if (!plat::TextReadLine(r, line, 255)) line.clear();
-  }
-  plat::FileClose(f);
-  for (const char* port : {"COM0", "COM1", "COM2", "COM3", "COM4"}) {
-    if (line.find(port) != std::string::npos) return port[3] == '0';
-  }
-  return true;
+  // Line 4 names the port; a file of fewer lines names none.
+  int n = 0;
+  std::string line4;
+  const plat::TextResult t =
+      plat::ReadTextFile(kDorinfoName, plat::TextOpen{}, [&](const std::string& line) {
+        if (++n < 4) return plat::Visit::kNext;
+        line4 = line;
+        return plat::Visit::kStop;
+      });
+  if (t.open != 0) return true;
+  const int port = DorinfoPort(line4);
+  return port == 0 || port == kNoPort;
 }
 
 void KitStartup() {
@@ -97,10 +97,8 @@ void DebugLineMarked(std::string_view marker, std::string_view text) {
   int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
   if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileWrite(f, line.data(), line.size());
-  int rc2 = plat::FileClose(f);
+  rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
 }
 
 void DebugLine(std::string_view text) {

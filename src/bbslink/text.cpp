@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/exitcode.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "platform/clock.h"
@@ -60,12 +61,12 @@ std::string CheckDir(std::string_view dir) {
   if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
   if (d.empty() && !dir.empty()) return std::string(1, dir.back());  // the root itself
   if (d.empty()) return "\\";
-  if (plat::CurrentDir().empty()) plat::Halt(6);
+  if (plat::CurrentDir().empty()) Halt(ExitCode::kDirectory);
   if (!plat::IsDirectory(d)) {
     PutLine(Con(), {15, 0}, "A Directory Change error has occured trying to locate");
     PutLine(Con(), {10, 0}, d);
     if (DoorInfo.DebugLog) plat::Delay(2000);
-    plat::Halt(6);
+    Halt(ExitCode::kDirectory);
   }
   return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");
 }

@@ -1,10 +1,12 @@
 #include "bbslink/timebank.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
+#include "bbslink/exitcode.h"
 #include "bbslink/text.h"
 #include "console/console.h"
 #include "console/output.h"
@@ -18,40 +20,38 @@ namespace lotrin {
 namespace {
 
 std::string ExitInfoName() {
-  return DoorInfo.ExitPath.str() + "exitinfo.bbs";
+  return DoorInfo.ExitPath.str() + kExitInfoName;
 }
 std::string DorinfoName() {
-  return DoorInfo.ExitPath.str() + "dorinfo1.def";
+  return DoorInfo.ExitPath.str() + kDorinfoName;
 }
 
-// Opens EXITINFO.BBS and reads record 0 (exit code 5 when it is gone).
-void OpenExitInfo(plat::DosFile& f, ExitInfoRa200& rec) {
-  if (!FileExists(ExitInfoName())) plat::Halt(5);
-  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-}
-
-void WriteExitInfo(plat::DosFile& f, const ExitInfoRa200& rec) {
-  int rc = plat::FileSeek(f, 0);
-  if (rc == 0) rc = plat::FileWrite(f, rec.bytes.data(), kExitInfoSize);
-  int rc2 = plat::FileClose(f);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
+// Moves `minutes` between the caller's elapsed time and time limit in
+// record 0 of the open EXITINFO.BBS (sign +1 adds to the limit), and in
+// DoorInfo; `rec` is the record written back. The file is closed on return.
+// 0, or the DOS result of the step that failed.
+int ChangeRecordTime(plat::DosFile f, ExitInfoRa200& rec, std::int16_t minutes, int sign) {
+  int rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+  if (rc != 0) return rc;
+  rec.SetI16(ra200::kElapsed,
+             SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
+  rec.SetI16(ra200::kTmLimit,
+             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
+  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
+  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
+  rc = plat::FileSeek(f, 0);
+  if (rc != 0) return rc;
+  return plat::FileWriteClose(f, rec.bytes.data(), kExitInfoSize);
 }
 
 // Line 12 of the DORINFO file becomes the new time limit; every other line
 // goes back as it was read, with the line ends the BBS used.
 void RewriteDorinfo(std::int16_t limit) {
-  if (!FileExists(DorinfoName())) plat::Halt(4);
+  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   std::vector<std::string> lines;
   std::string eol;
   int rc = ReadDorinfoLines(DorinfoName(), lines, &eol);
-  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) plat::Halt(4);
+  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   lines[11] = limit <= 0 ? "0" : IntText(limit);
   std::string out;
@@ -60,17 +60,15 @@ void RewriteDorinfo(std::int16_t limit) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
+// EXITINFO.BBS first (exit code 5 when it is gone), then the DORINFO file.
 void ChangeTime(std::int16_t minutes, int sign) {
+  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   plat::DosFile f;
+  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
   ExitInfoRa200 rec;
-  OpenExitInfo(f, rec);
-  rec.SetI16(ra200::kElapsed,
-             SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
-  rec.SetI16(ra200::kTmLimit,
-             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
-  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
-  WriteExitInfo(f, rec);
+  rc = ChangeRecordTime(std::move(f), rec, minutes, sign);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
   RewriteDorinfo(rec.I16(ra200::kTmLimit));
   if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
 }
@@ -86,12 +84,14 @@ void SubtractTime(std::int16_t minutes) {
 }
 
 std::int16_t MinutesToEvent() {
-  if (!FileExists(ExitInfoName())) plat::Halt(5);
+  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
-  plat::DosFile f;
-  if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
-    (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-    plat::FileClose(f);
+  {
+    // A record that cannot be had names no event; the file ends with the block.
+    plat::DosFile f;
+    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
+      (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+    }
   }
   int result = 1440;
   if (rec.U8(ra200::kEventForced) != 0 && rec.U8(ra200::kEventStatus) == 1) {
@@ -121,10 +121,8 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   int rc = FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
                             : plat::FileCreate(f, file, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileWrite(f, line.data(), line.size());
-  int rc2 = plat::FileClose(f);
+  rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (rc2 != 0) LOTRIN_RUNERROR(rc2);
   if (DoorInfo.StatusBar) DrawStatusBar(Con());
 }
 

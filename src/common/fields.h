@@ -1,11 +1,12 @@
 // Little-endian field access at a byte offset of a fixed-size record, and
 // length-prefixed string[N] fields. Offsets past the record are a program
-// fault and abort.
+// fault: they say which field broke on standard error and abort.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -62,7 +63,11 @@ struct Record {
 
  private:
   static std::size_t Check(std::size_t off, std::size_t width) {
-    if (off > Size || width > Size - off) std::abort();
+    if (off > Size || width > Size - off) {
+      std::fprintf(stderr, "record field out of range: offset %zu, width %zu, record size %zu\n",
+                   off, width, Size);
+      std::abort();
+    }
     return off;
   }
 };

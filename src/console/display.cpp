@@ -1,6 +1,7 @@
 #include "console/display.h"
 
 #include <string>
+#include <utility>
 
 #include "bbslink/doorinfo.h"
 #include "common/bounded.h"
@@ -37,13 +38,11 @@ void ShowTextFile(Console& c, std::string_view name) {
     return;
   }
   ClearScreen(c);
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) PutFileLine(c, 1, {15, 0}, line);
-  int err = r.error;
-  plat::FileClose(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&c](const std::string& line) {
+    PutFileLine(c, 1, {15, 0}, line);
+    return plat::Visit::kNext;
+  });
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
 }
 
 }  // namespace lotrin

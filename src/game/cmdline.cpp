@@ -52,7 +52,7 @@ constexpr const char* kUsage[] = {
   Say(message);
   Say("Program aborted!");
   for (const char* line : kUsage) StdOutLine(Con(), line);
-  plat::Halt(0);
+  Halt(ExitCode::kNormal);
 }
 
 bool InRange(const std::string& text, int lo, int hi, std::int16_t& out) {

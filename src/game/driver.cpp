@@ -23,7 +23,7 @@ namespace {
 
 [[noreturn]] void Refuse(int delayMs) {
   plat::Delay(delayMs);
-  plat::Halt(0);
+  Halt(ExitCode::kNormal);
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ int DoorMain(int argc, char** argv) {
 
   if (!FossilPresent(Con())) {
     StdOutLine(Con(), "\aFossil not installed");
-    plat::Halt(0);
+    Halt(ExitCode::kNormal);
   }
   if (DoorInfo.GraphicsMode == 0) AskDisplayMode(Con());
   if (DoorInfo.GraphicsMode == 0) {

@@ -23,7 +23,9 @@ std::string Stamp() {
 }
 
 // Opens a log for appending, creating it with its header when needed. An
-// I/O error here ends the process at once with that error's code.
+// I/O error here ends the process at once (this runs inside the exit
+// procedure) with that error's DOS result as the process's code: not one of
+// the door's exit codes, so plain int Halts.
 void OpenLog(plat::DosFile& f, const std::string& name) {
   int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
   if (rc == 0) return;
@@ -36,9 +38,8 @@ void OpenLog(plat::DosFile& f, const std::string& name) {
 }
 
 void WriteLog(plat::DosFile& f, const std::string& text) {
-  int rc = plat::FileWrite(f, text.data(), text.size());
-  if (rc == 0) rc = plat::FileClose(f);
-  if (rc != 0) plat::Halt(rc);
+  const int rc = plat::FileWriteClose(f, text.data(), text.size());
+  if (rc != 0) plat::Halt(rc);  // a DOS result, as in OpenLog
 }
 
 std::string LogName(const char* ext) {
@@ -54,20 +55,21 @@ std::string HexWord(std::uint16_t v) {
 }
 
 std::string ExitReasonText(int code) {
-  switch (code) {
-    case 0: return "Normal Termination";
-    case 1: return "Carrier Lost";
-    case 2: return "Time Limit Exceeded";
-    case 3: return "User Inactivity Timeout";
-    case 4: return "Cannot Find Dorinfo1.Def";
-    case 5: return "Cannot Find ExitInfo.Bbs";
-    case 6: return "Directory Change/Read Error";
-    case 7: return "CTS Timeout";
-    case 8: return "Forced Exit via RAXIT Semaphore";
-    case 9: return "File Lock Timeout";
-    case 255: return "Sysop Hit Ctrl-Break!";
-    default: return IntText(code);
+  switch (static_cast<ExitCode>(code)) {
+    case ExitCode::kNormal: return "Normal Termination";
+    case ExitCode::kCarrierLost: return "Carrier Lost";
+    case ExitCode::kTimeLimit: return "Time Limit Exceeded";
+    case ExitCode::kInactivity: return "User Inactivity Timeout";
+    case ExitCode::kNoDorinfo: return "Cannot Find Dorinfo1.Def";
+    case ExitCode::kNoExitInfo: return "Cannot Find ExitInfo.Bbs";
+    case ExitCode::kDirectory: return "Directory Change/Read Error";
+    case ExitCode::kCtsTimeout: return "CTS Timeout";
+    case ExitCode::kRaxit: return "Forced Exit via RAXIT Semaphore";
+    case ExitCode::kLockTimeout: return "File Lock Timeout";
+    case ExitCode::kCtrlBreak: return "Sysop Hit Ctrl-Break!";
+    case ExitCode::kMissingScreen: break;  // no text of its own: the number, "11"
   }
+  return IntText(code);
 }
 
 std::string ErrorCodeText(int code) {
@@ -120,9 +122,9 @@ std::string ErrorCodeText(int code) {
   return prefix + (text ? std::string(text) : IntText(code));
 }
 
-void ExitCleanup(int code) {
+void ExitCleanup(ExitCode code) {
   if (DoorInfo.ExitInfoConverted) ConvertExitInfo();
-  if (code == 11) {
+  if (code == ExitCode::kMissingScreen) {
     DoorInfo.StatusBar = false;
     StdOutLine(Con(), std::string(1, kSquare) + " Missing ANSI or ASCII File!");
   }
@@ -135,7 +137,7 @@ void TrapExit() {
   if (err.raised && !err.handled) {
     plat::DosFile f;
     OpenLog(f, LogName(".LOG"));
-    std::string where = HexWord(err.file) + ":" + HexWord(err.line);
+    std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
     StdOutLine(Con(), stamp + "Error : " + IntText(err.code) + " @ " + where);
     StdOutLine(Con(), stamp + ErrorCodeText(err.code));
@@ -143,11 +145,11 @@ void TrapExit() {
                     ErrorCodeText(err.code) + "\r\n\r\n");
     err.handled = true;
     // The BBS must never find its file in our form, also after a failure.
-    ExitCleanup(0);
+    ExitCleanup(ExitCode::kNormal);
     return;
   }
   if (code == 0) {
-    ExitCleanup(0);
+    ExitCleanup(ExitCode::kNormal);
     return;
   }
   plat::DosFile f;
@@ -155,7 +157,7 @@ void TrapExit() {
   std::string line = Stamp() + ExitReasonText(code);
   StdOutLine(Con(), line);
   WriteLog(f, line + "\r\n\r\n");
-  ExitCleanup(code & 0xFF);
+  ExitCleanup(static_cast<ExitCode>(code & 0xFF));
   LocalFlush(Con());
   plat::Delay(1000);
 }

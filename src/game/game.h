@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bbslink/exitcode.h"
 #include "common/colour.h"
 #include "platform/files.h"
 
@@ -47,9 +48,9 @@ double DayNumber(int y, int m, int d);
 // 48-bit real: value to bytes and back.
 void RealToBytes(double v, std::uint8_t out[6]);
 double BytesToReal(const std::uint8_t in[6]);
-// The open-retry rule of the game's data files: 0 opened, else gave up.
-// Append or read opens create a missing file first; the result is true when
-// the file is open, false when the rule gave up.
+// The open-retry rule of the game's data files, deny-write, 300 attempts:
+// append or read opens create a missing file first. True when the file is
+// open, false when the rule gave up.
 enum class OpenFor { kRead, kAppend, kCreate };
 bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
@@ -133,12 +134,18 @@ void ShowHelpFile();
 // hotkeys.cpp
 void InstallHotKeys();
 
+// sourcefiles.cpp: the number that names a source file (the path as
+// __FILE__ gives it) in run-time error locations; 0xFFFF for one without.
+std::uint16_t SourceFileNumber(const char* path);
+
 // exitpath.cpp
 void TrapExit();
+// The reason text of an exit code (an ExitCode's number): its name, or the
+// number when it has none.
 std::string ExitReasonText(int code);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
-void ExitCleanup(int code);
+void ExitCleanup(ExitCode code);
 
 // The small square of code page 437.
 constexpr char kSquare = static_cast<char>(254);

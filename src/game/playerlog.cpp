@@ -1,5 +1,6 @@
 // The per-node player log: two lines a game, the last fifteen games.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::size_t kKeepLines = 28;
 constexpr std::size_t kTrimAt = 30;
+constexpr int kShowAttempts = 1000;  // opens of the log to show while another node holds it
 
 void Check(int rc) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
@@ -40,13 +42,12 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
     plat::DosFile f;
     if (OpenWithRetry(f, name, OpenFor::kRead)) {
       std::vector<std::string> lines;
-      plat::TextReader r;
-      plat::TextBegin(r, f);
-      std::string line;
-      while (plat::TextReadLine(r, line, 100)) lines.push_back(line);
-      int err = r.error;
-      Check(plat::FileClose(f));
-      Check(err);
+      const plat::TextResult t = plat::ReadLines(std::move(f), 100, [&](const std::string& line) {
+        lines.push_back(line);
+        return plat::Visit::kNext;
+      });
+      Check(t.close);
+      Check(t.read);
       if (lines.size() >= kTrimAt) {
         std::string content;
         for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i)
@@ -73,13 +74,8 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
 void ShowPlayerLog() {
   ClearBannerArea();
   plat::DosFile f;
-  bool open = false;
-  for (int i = 0; i < 1000 && !open; ++i) {
-    int rc = plat::FileOpen(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) open = true;
-    if (rc != plat::kDosAccessDenied) break;
-  }
-  if (!open) {
+  if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
+                          kShowAttempts, plat::GiveUp::kUnlessDenied) != 0) {
     PutText(Con(), {11, 0}, At(6, 17) + "The log file is empty!");
     plat::Delay(1000);
     DrawBanner();
@@ -88,25 +84,19 @@ void ShowPlayerLog() {
   PutText(Con(), {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
   PutText(Con(), {15, 0}, At(6, 16) + " -------------------------------------");
   int k = 2;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) {
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
     PutText(Con(), {12, 0}, At(5 + k, 16) + " ");
     PutText(Con(), {12, 0}, line.substr(0, 39));
     ++k;
     if (k == 12) {
       k = 0;
-      ClearPromptLine();
-      GotoRowCol(Con(), 2, 36);
-      PromptKey(Con(), "     ---PAUSED---      ", {10, 0});
-      ClearPromptLine();
+      PauseOnPromptLine("     ---PAUSED---      ", {10, 0});
       ClearBannerArea();
     }
-  }
-  int err = r.error;
-  Check(plat::FileClose(f));
-  Check(err);
+    return plat::Visit::kNext;
+  });
+  Check(t.close);
+  Check(t.read);
   GotoRowCol(Con(), 2, 36);
   PromptKey(Con(), "     ---PAUSED---      ", {10, 0});
   ClearPromptLine();

@@ -2,6 +2,7 @@
 // who broke the bank today, and the turns played today.
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -16,8 +17,18 @@
 namespace lotrin {
 namespace {
 
-constexpr int kRetryLimit = 300;   // attempts of the open-retry rule
-constexpr int kLockWaitMs = 5000;  // how long a node waits for another's turns update
+constexpr int kRetryLimit = 300;      // attempts of the open-retry rule
+constexpr int kDayFileAttempts = 50;  // the date file, and erasing a day file
+constexpr int kBarredAttempts = 100;  // reading the barred list
+constexpr int kTurnsAttempts = 200;   // reading the turns file
+constexpr int kLockWaitMs = 5000;     // how long a node waits for another's turns update
+
+constexpr plat::TextOpen kBarredRead = {.share = plat::Share::kDenyWrite,
+                                        .attempts = kBarredAttempts,
+                                        .giveUp = plat::GiveUp::kOnMissing};
+constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
+                                       .attempts = kTurnsAttempts,
+                                       .giveUp = plat::GiveUp::kOnFileMissing};
 
 std::string InProgramDir(const char* name) {
   return DoorInfo.ProgramDir.str() + name;
@@ -45,19 +56,11 @@ int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
   return plat::kDosAccessDenied;
 }
 
-// Opens with a few immediate attempts while another node holds the file.
+// Opens a day file deny-write with a few immediate attempts while another
+// node holds it; a missing file or path ends them at once.
 bool OpenBounded(plat::DosFile& f, std::string_view name, plat::Access access, int attempts) {
-  for (int i = 0; i < attempts; ++i) {
-    int rc = plat::FileOpen(f, name, access, plat::Share::kDenyWrite);
-    if (rc == 0) return true;
-    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return false;
-  }
-  return false;
-}
-
-void WriteOrFail(plat::DosFile& f, const std::string& s) {
-  int rc = plat::FileWrite(f, s.data(), s.size());
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  return plat::FileOpenRetry(f, name, access, plat::Share::kDenyWrite, attempts,
+                             plat::GiveUp::kOnMissing) == plat::kDosOk;
 }
 
 void CloseOrFail(plat::DosFile& f) {
@@ -72,39 +75,84 @@ std::string NamePart(const std::string& line) {
   return line.substr(0, std::min<std::size_t>(colon, 35));
 }
 
+// Erases a day file once no other node holds it; left alone when one keeps
+// it through all the attempts.
 void DeleteDayFile(const std::string& name) {
   plat::DosFile f;
-  for (int i = 0; i < 50; ++i) {
-    int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) {
-      CloseOrFail(f);
-      rc = plat::FileErase(name);
-      if (rc != 0 && rc != plat::kDosFileNotFound) LOTRIN_RUNERROR(rc);
-      return;
-    }
-    if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) return;
-  }
+  if (!OpenBounded(f, name, plat::Access::kRead, kDayFileAttempts)) return;
+  CloseOrFail(f);
+  int rc = plat::FileErase(name);
+  if (rc != 0 && rc != plat::kDosFileNotFound) LOTRIN_RUNERROR(rc);
+}
+
+// The open-retry rule's step for a missing file: create it empty (refused
+// while another node holds it) and open it on the next attempt. A path that
+// is gone ends the retrying.
+int CreateMissing(std::string_view name) {
+  plat::DosFile c;
+  int cr = plat::FileCreate(c, name, plat::Share::kDenyNone);
+  if (cr == plat::kDosPathNotFound) return cr;
+  if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
+  if (cr == 0) CloseOrFail(c);
+  return plat::kDosFileNotFound;
+}
+
+// The day number of today into the open date file, unless it holds that
+// already; a new number there is a new day. The file is closed on return.
+// 0, or the DOS result of the step that failed.
+int StampDateFile(plat::DosFile f, double today) {
+  std::uint8_t rec[6];
+  int rc = plat::FileReadRecord(f, 0, rec, 6);
+  if (rc != 0) return rc;
+  if (BytesToReal(rec) == today) return plat::FileClose(f);
+  GameState.NewDay = true;
+  RealToBytes(today, rec);
+  rc = plat::FileSeek(f, 0);
+  if (rc == 0) rc = plat::FileTruncate(f);
+  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
+  if (rc != 0) return rc;
+  return plat::FileClose(f);
+}
+
+// A failed close of a day file ends the run before a read error does.
+void CheckText(const plat::TextResult& t) {
+  if (t.close != 0) LOTRIN_RUNERROR(t.close);
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
+}
+
+// The caller's line replaces any earlier ones. Nodes settling at the same
+// moment take turns through a lock, and the new file is written beside the
+// old one and renamed over it, so no node's count is lost and a crash never
+// leaves half a file. The lock is released on return; 0, also when the lock
+// or the file was never had, or the DOS result of the step that failed.
+int ReplaceTurnsLine() {
+  plat::FileLock lock;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return 0;
+  plat::DosFile f;
+  // The rule may give up: another node kept the file, or the path is gone.
+  if (!OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) return 0;
+  std::string content;
+  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
+    bool mine = line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
+    if (!mine) content += line + "\r\n";
+    return plat::Visit::kNext;
+  });
+  if (t.close != 0) return t.close;
+  if (t.read != 0) return t.read;
+  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
+  return plat::FileReplace(TurnsFile(), content);
 }
 
 }  // namespace
 
 bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode) {
-  int attempts = 0;
-  for (;;) {
-    int rc = OpenOnce(f, name, mode);
-    if (rc == 0) return true;
-    if (rc == plat::kDosFileNotFound && mode != OpenFor::kCreate) {
-      plat::DosFile c;
-      int cr = plat::FileCreate(c, name, plat::Share::kDenyNone);
-      if (cr == plat::kDosPathNotFound) return false;
-      if (cr != 0 && cr != plat::kDosAccessDenied) LOTRIN_RUNERROR(cr);
-      if (cr == 0) CloseOrFail(c);
-    } else if (rc == plat::kDosPathNotFound) {
-      return false;
-    }
-    // Access denied, or any other result: bounded the same way.
-    if (++attempts >= kRetryLimit) return false;
-  }
+  // Access denied, or any other result but a missing path: bounded the same way.
+  const int rc = plat::RetryOpen(kRetryLimit, plat::GiveUp::kOnPathMissing, [&] {
+    const int orc = OpenOnce(f, name, mode);
+    if (orc == plat::kDosFileNotFound && mode != OpenFor::kCreate) return CreateMissing(name);
+    return orc;
+  });
+  return rc == plat::kDosOk;
 }
 
 double DayNumber(int y, int m, int d) {
@@ -150,116 +198,54 @@ void DailyReset() {
   plat::WallTime t = plat::Now();
   double today = DayNumber(t.year, t.month, t.day);
   plat::DosFile f;
-  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, 50)) return;
-  std::uint8_t rec[6];
-  int rc = plat::FileReadRecord(f, 0, rec, 6);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-  if (BytesToReal(rec) == today) {
-    CloseOrFail(f);
-    return;
-  }
-  GameState.NewDay = true;
-  RealToBytes(today, rec);
-  rc = plat::FileSeek(f, 0);
-  if (rc == 0) rc = plat::FileTruncate(f);
-  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(rc);
-  }
-  CloseOrFail(f);
+  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
+  const int rc = StampDateFile(std::move(f), today);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (!GameState.NewDay) return;
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
 }
 
 bool IsBarredToday() {
   if (!FileExists(BarredFile())) return false;
-  plat::DosFile f;
-  if (!OpenBounded(f, BarredFile(), plat::Access::kRead, 100)) return false;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  std::string me = UpperCase(GameState.PlayerName.str());
+  const std::string me = UpperCase(GameState.PlayerName.str());
   bool found = false;
-  while (plat::TextReadLine(r, line, 255)) {
-    if (UpperCase(line) == me) {
-      found = true;
-      break;
-    }
-  }
-  int err = r.error;
-  CloseOrFail(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t =
+      plat::ReadTextFile(BarredFile(), kBarredRead, [&](const std::string& line) {
+        found = UpperCase(line) == me;
+        return found ? plat::Visit::kStop : plat::Visit::kNext;
+      });
+  if (t.open != 0) return false;
+  CheckText(t);
   return found;
 }
 
 void LoadTurnsToday() {
   if (!FileExists(TurnsFile())) return;
-  plat::DosFile f;
-  bool open = false;
-  for (int i = 0; i < 200 && !open; ++i) {
-    int rc = plat::FileOpen(f, TurnsFile(), plat::Access::kRead, plat::Share::kDenyWrite);
-    if (rc == 0) open = true;
-    if (rc == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  }
-  if (!open) plat::Halt(11);
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) {
-    std::size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    if (NamePart(line) == GameState.PlayerName.str()) {
-      GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
-    }
-  }
-  int err = r.error;
-  CloseOrFail(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
+  const plat::TextResult t =
+      plat::ReadTextFile(TurnsFile(), kTurnsRead, [](const std::string& line) {
+        std::size_t colon = line.find(':');
+        if (colon != std::string::npos && NamePart(line) == GameState.PlayerName.str()) {
+          GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
+        }
+        return plat::Visit::kNext;
+      });
+  if (t.open == plat::kDosFileNotFound) return;     // deleted by a new day meanwhile
+  if (t.open != 0) Halt(ExitCode::kMissingScreen);  // held by another node throughout
+  CheckText(t);
 }
 
-// The caller's line replaces any earlier ones. Nodes settling at the same
-// moment take turns through a lock, and the new file is written beside the
-// old one and renamed over it, so no node's count is lost and a crash never
-// leaves half a file.
 void SaveTurnsToday() {
-  plat::FileLock lock;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return;
-  std::string content;
-  plat::DosFile f;
-  if (OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) {
-    plat::TextReader r;
-    plat::TextBegin(r, f);
-    std::string line;
-    while (plat::TextReadLine(r, line, 255)) {
-      bool mine =
-          line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
-      if (!mine) content += line + "\r\n";
-    }
-    int err = r.error;
-    CloseOrFail(f);
-    if (err != 0) {
-      plat::LockRelease(lock);
-      LOTRIN_RUNERROR(err);
-    }
-  } else {
-    plat::LockRelease(lock);
-    return;  // the rule gave up: another node kept it, or the path is gone
-  }
-  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
-  int rc = plat::FileReplace(TurnsFile(), content);
-  plat::LockRelease(lock);
+  const int rc = ReplaceTurnsLine();
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
 void AddToBarredList() {
   plat::DosFile f;
   if (!OpenWithRetry(f, BarredFile(), OpenFor::kAppend)) return;
-  WriteOrFail(f, UpperCase(GameState.PlayerName.str()) + "\r\n");
-  CloseOrFail(f);
+  const std::string line = UpperCase(GameState.PlayerName.str()) + "\r\n";
+  const int rc = plat::FileWriteClose(f, line.data(), line.size());
+  if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
 }  // namespace lotrin

@@ -194,7 +194,7 @@ void CloseGame() {
   NewLine(Con());
   PutText(Con(), {13, 0}, "Returning to ");
   PutLine(Con(), {10, 0}, GameState.HomeName.str());
-  plat::Halt(0);
+  Halt(ExitCode::kNormal);
 }
 
 void ShowEventWarning() {

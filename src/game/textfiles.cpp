@@ -13,36 +13,28 @@
 namespace lotrin {
 namespace {
 
-bool OpenForShow(plat::DosFile& f, const std::string& name) {
-  for (int i = 0; i < 200; ++i) {
-    int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
-    if (rc == 0) return true;
-    if (rc != plat::kDosAccessDenied) return false;
-  }
-  return false;
-}
+// A file to show is opened deny-none, retried while another holds it.
+constexpr plat::TextOpen kShown = {
+    .share = plat::Share::kDenyNone, .attempts = 200, .giveUp = plat::GiveUp::kUnlessDenied};
 
-void Finish(plat::DosFile& f, const plat::TextReader& r) {
-  int err = r.error;
-  int rc = plat::FileClose(f);
-  if (err != 0) LOTRIN_RUNERROR(err);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+// A read error ends the run before a failed close does.
+void Finish(const plat::TextResult& t) {
+  if (t.read != 0) LOTRIN_RUNERROR(t.read);
+  if (t.close != 0) LOTRIN_RUNERROR(t.close);
 }
 
 }  // namespace
 
 void ShowPagedFile(std::string_view name) {
-  plat::DosFile f;
-  if (!OpenForShow(f, DoorInfo.ProgramDir.str() + std::string(name.substr(0, 12)))) return;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
   int count = 0;
-  while (plat::TextReadLine(r, line, 255)) {
+  const std::string file = DoorInfo.ProgramDir.str() + std::string(name.substr(0, 12));
+  const plat::TextResult t = plat::ReadTextFile(file, kShown, [&](const std::string& line) {
     PutLine(Con(), {11, 0}, line);
     if (++count % 23 == 0) PromptKey(Con(), "---- Paused----", {6, 0});
-  }
-  Finish(f, r);
+    return plat::Visit::kNext;
+  });
+  if (t.open != 0) return;
+  Finish(t);
   PromptKey(Con(), "---- Paused----", {6, 0});
 }
 
@@ -56,12 +48,8 @@ void ShowHelpFile() {
     DrawBanner();
     return;
   }
-  plat::DosFile f;
-  if (!OpenForShow(f, name)) return;
-  plat::TextReader r;
-  plat::TextBegin(r, f);
-  std::string line;
-  while (plat::TextReadLine(r, line, 255)) {
+  // Q at a pause ends the showing there.
+  const plat::TextResult t = plat::ReadTextFile(name, kShown, [&](const std::string& line) {
     PutText(Con(), {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
     PutText(Con(), {13, 0}, line.substr(0, 39));
     if (++k == 12) {
@@ -69,17 +57,14 @@ void ShowHelpFile() {
       ClearPromptLine();
       PutText(Con(), {13, 0}, At(2, 36) + "     ---PAUSED---      ");
       std::uint8_t key = GetKey(Con());
-      if (key == 'Q' || key == 'q') {
-        Finish(f, r);
-        DrawBanner();
-        ShowTitleBar();
-        return;
-      }
+      if (key == 'Q' || key == 'q') return plat::Visit::kStop;
       ClearPromptLine();
       ClearBannerArea();
     }
-  }
-  Finish(f, r);
+    return plat::Visit::kNext;
+  });
+  if (t.open != 0) return;
+  Finish(t);
   DrawBanner();
   ShowTitleBar();
 }

@@ -36,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 namespace lotrin::plat {
 namespace {
@@ -293,6 +294,43 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
 
 }  // namespace
 
+DosFile::DosFile(DosFile&& other) noexcept
+    : fd(other.fd), access(other.access), path(std::move(other.path)) {
+  other.fd = -1;
+}
+
+DosFile& DosFile::operator=(DosFile&& other) noexcept {
+  if (this != &other) {
+    Discard(fd);
+    fd = other.fd;
+    access = other.access;
+    path = std::move(other.path);
+    other.fd = -1;
+  }
+  return *this;
+}
+
+DosFile::~DosFile() {
+  Discard(fd);
+}
+
+FileLock::FileLock(FileLock&& other) noexcept : fd(other.fd) {
+  other.fd = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    Discard(fd);
+    fd = other.fd;
+    other.fd = -1;
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  Discard(fd);
+}
+
 std::string ResolvePath(std::string_view dosPath) {
   std::string out;
   std::size_t i = 0;
@@ -377,6 +415,12 @@ int FileWrite(DosFile& f, const void* buf, std::size_t n) {
     done += static_cast<std::size_t>(w);
   }
   return kDosOk;
+}
+
+int FileWriteClose(DosFile& f, const void* buf, std::size_t n) {
+  const int rc = FileWrite(f, buf, n);
+  const int cr = FileClose(f);
+  return rc != kDosOk ? rc : cr;
 }
 
 int FileSeek(DosFile& f, std::int64_t pos) {
@@ -517,6 +561,21 @@ void SetShareRetry(int retries, int delay) {
   gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
 }
 
+bool GivesUp(GiveUp rule, int rc) {
+  switch (rule) {
+    case GiveUp::kOnMissing: return rc == kDosFileNotFound || rc == kDosPathNotFound;
+    case GiveUp::kOnFileMissing: return rc == kDosFileNotFound;
+    case GiveUp::kOnPathMissing: return rc == kDosPathNotFound;
+    case GiveUp::kUnlessDenied: return rc != kDosAccessDenied;
+  }
+  return true;
+}
+
+int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share, int attempts,
+                  GiveUp rule) {
+  return RetryOpen(attempts, rule, [&] { return FileOpen(f, path, access, share); });
+}
+
 bool LockAcquire(FileLock& lock, std::string_view path, int ms) {
   LockRelease(lock);
   if (path.empty() || BadName(path)) return false;
@@ -599,6 +658,26 @@ bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen) {
     ++r.pos;
     return true;
   }
+}
+
+TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit) {
+  TextResult result;
+  TextReader r;
+  TextBegin(r, file);
+  std::string line;
+  while (TextReadLine(r, line, maxLen) && visit(line) == Visit::kNext) {
+  }
+  result.read = r.error;
+  result.close = FileClose(file);
+  return result;
+}
+
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit) {
+  DosFile f;
+  TextResult result;
+  result.open = FileOpenRetry(f, path, Access::kRead, how.share, how.attempts, how.giveUp);
+  if (result.open != kDosOk) return result;
+  return ReadLines(std::move(f), how.maxLen, visit);
 }
 
 std::string ExecutableDir() {

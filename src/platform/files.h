@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,10 +30,22 @@ enum : int {
 enum class Access { kRead, kWrite, kReadWrite };
 enum class Share { kDenyNone, kDenyWrite };
 
+// An open file owns its descriptor: it is closed when the DosFile ends or is
+// assigned another (a failure there is not reported; FileClose it where the
+// close's DOS result matters). A closed file's end does nothing. Move-only.
+// Halt does not unwind: a file still open at a Halt is closed by the
+// process's end, after the exit procedure.
 struct DosFile {
   int fd = -1;
   Access access = Access::kRead;
   std::string path;  // the resolved Linux path
+
+  DosFile() = default;
+  DosFile(DosFile&& other) noexcept;
+  DosFile& operator=(DosFile&& other) noexcept;
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+  ~DosFile();
 };
 
 // The path with both separators turned into "/" and every existing component
@@ -53,6 +66,9 @@ int FileClose(DosFile& f);
 int FileRead(DosFile& f, void* buf, std::size_t n, std::size_t* got);
 // Writes all n bytes (loops on short writes and EINTR); 101 on failure.
 int FileWrite(DosFile& f, const void* buf, std::size_t n);
+// Writes all the bytes and closes the file, also after a failed write: the
+// write's DOS result, else the close's.
+int FileWriteClose(DosFile& f, const void* buf, std::size_t n);
 int FileSeek(DosFile& f, std::int64_t pos);
 int FileTruncate(DosFile& f);
 // Reads one whole record at pos: 100 when the file holds fewer bytes.
@@ -73,10 +89,44 @@ int FileReplace(std::string_view path, std::string_view content);
 // The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
 void SetShareRetry(int retries, int delay);
 
+// Bounded open retries, on top of the sharing retries inside every open.
+// The rule names the failed results that end the retrying early; a success
+// always ends it.
+enum class GiveUp {
+  kOnMissing,      // file or path not found (2, 3)
+  kOnFileMissing,  // file not found (2)
+  kOnPathMissing,  // path not found (3)
+  kUnlessDenied,   // anything but access denied (5)
+};
+bool GivesUp(GiveUp rule, int rc);
+
+// Makes up to `attempts` attempts (one at least), one right after the other:
+// `attempt()` opens and answers a DOS result. The result of the last one.
+template <class Attempt>
+int RetryOpen(int attempts, GiveUp rule, Attempt&& attempt) {
+  int rc = attempt();
+  for (int made = 1; made < attempts && rc != kDosOk && !GivesUp(rule, rc); ++made) {
+    rc = attempt();
+  }
+  return rc;
+}
+
+// FileOpen, retried so.
+int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share, int attempts,
+                  GiveUp rule);
+
 // An exclusive lock on a small lock file, for serialising a multi-step
-// update between processes. Tries for about `ms` milliseconds.
+// update between processes. Tries for about `ms` milliseconds. The lock is
+// released by LockRelease or when the FileLock ends. Move-only.
 struct FileLock {
   int fd = -1;
+
+  FileLock() = default;
+  FileLock(FileLock&& other) noexcept;
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
 };
 bool LockAcquire(FileLock& lock, std::string_view path, int ms);
 void LockRelease(FileLock& lock);
@@ -95,6 +145,34 @@ void TextBegin(TextReader& r, DosFile& f);
 // error, then r.error is set). Lines longer than maxLen keep their first
 // maxLen characters, the rest of the line is skipped.
 bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen = 255);
+
+// Reading a whole text file line by line: a visitor takes each line and
+// answers whether to go on (a paged display may wait for keys in it).
+enum class Visit { kNext, kStop };
+using LineVisitor = std::function<Visit(const std::string& line)>;
+
+// What came of reading a text file, each a DOS result.
+struct TextResult {
+  int open = kDosOk;   // the open; nothing was read unless 0
+  int read = kDosOk;   // a read error that ended the lines early
+  int close = kDosOk;  // closing the file after the lines
+};
+
+// Hands each line of the open file, as TextReadLine gives it (cut to
+// maxLen), to `visit` until the file ends, a read fails or `visit` answers
+// kStop; the file is closed before this returns.
+TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit);
+
+// How ReadTextFile opens its file: for reading in a sharing mode, with
+// FileOpenRetry's attempts and rule.
+struct TextOpen {
+  Share share = Share::kDenyNone;
+  int attempts = 1;
+  GiveUp giveUp = GiveUp::kUnlessDenied;
+  std::size_t maxLen = 255;  // longer lines keep their first maxLen characters
+};
+// Opens `path` so, then ReadLines. Without an open nothing is visited.
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit);
 
 // The directory of the running executable, with a trailing "/".
 std::string ExecutableDir();

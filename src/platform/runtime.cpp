@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace lotrin::plat {
 namespace {
@@ -32,17 +31,6 @@ void RunRestorers() {
 extern "C" void OnSignal(int sig) {
   if (gPendingSignal == 0 || sig == SIGINT) gPendingSignal = sig;
 }
-
-// Source files whose places run-time errors name; the number is the index + 1.
-constexpr const char* kSourceFiles[] = {
-    "driver.cpp",    "cmdline.cpp",   "wager.cpp",    "menu.cpp",      "records.cpp",
-    "settle.cpp",    "playerlog.cpp", "screen.cpp",   "textfiles.cpp", "hotkeys.cpp",
-    "exitpath.cpp",  "gamestate.cpp", "doorinfo.cpp", "dropfile.cpp",  "timebank.cpp",
-    "multinode.cpp", "kit.cpp",       "text.cpp",     "output.cpp",    "input.cpp",
-    "fossil.cpp",    "statusbar.cpp", "display.cpp",  "video.cpp",     "ra200.cpp",
-    "convert.cpp",   "files.cpp",     "clock.cpp",    "runtime.cpp",   "wait.cpp",
-    "sysop.cpp",
-};
 
 }  // namespace
 
@@ -79,7 +67,7 @@ void RunError(int code, const char* file, int line) {
   if (!gExiting) {
     gRunError.raised = true;
     gRunError.code = code;
-    gRunError.file = SourceFileNumber(file);
+    gRunError.file = file;
     gRunError.line = static_cast<std::uint16_t>(line);
   }
   Halt(code);
@@ -93,15 +81,6 @@ RunErrorInfo& RunError() {
 }
 bool Exiting() {
   return gExiting;
-}
-
-std::uint16_t SourceFileNumber(const char* path) {
-  const char* base = std::strrchr(path, '/');
-  base = base ? base + 1 : path;
-  for (std::size_t i = 0; i < sizeof kSourceFiles / sizeof kSourceFiles[0]; ++i) {
-    if (std::strcmp(base, kSourceFiles[i]) == 0) return static_cast<std::uint16_t>(i + 1);
-  }
-  return 0xFFFF;
 }
 
 void InstallSignals() {

@@ -1,7 +1,7 @@
 // How the program ends. Every end goes through Halt: the installed exit
 // procedure runs once, then the final restorers (terminal modes), then the
 // process ends with the code. A run-time error is a Halt that also records
-// its code and the place it was raised (source file number, line).
+// its code and the place it was raised (source file path, line).
 // Signals only set a flag; waits call the installed signal action at once.
 #pragma once
 
@@ -15,7 +15,7 @@ struct RunErrorInfo {
   bool raised = false;
   bool handled = false;
   int code = 0;
-  std::uint16_t file = 0;  // number of the source file
+  const char* file = nullptr;  // the source file, as __FILE__ names it
   std::uint16_t line = 0;
 };
 
@@ -29,9 +29,6 @@ void AddFinalRestorer(Proc p);
 int ExitCode();
 RunErrorInfo& RunError();
 bool Exiting();
-
-// The number that identifies a source file in run-time error locations.
-std::uint16_t SourceFileNumber(const char* path);
 
 // SIGINT, SIGHUP and SIGTERM are blocked outside waits and only set a flag;
 // SIGPIPE is ignored. The action is called by the waits when a flag is seen.

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -607,6 +608,125 @@ TEST_F(FilesTest, LockFileExcludesOthers) {
   EXPECT_EQ(List(), std::vector<std::string>{"Lotrin.LCK"});
 }
 
+// A bounded retry makes exactly the attempts it is given while another
+// process holds the file deny-write, ends at once on a result its rule gives
+// up on, and at the first success.
+TEST_F(FilesTest, BoundedRetriesCountTheirAttempts) {
+  Put("Node.Dat", "x");
+  Put("Free.Dat", "y");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  struct Case {
+    const char* path;
+    GiveUp rule;
+    int attempts;
+    int want;
+    int made;
+  } cases[] = {
+      {"NODE.DAT", GiveUp::kUnlessDenied, 7, kDosAccessDenied, 7},
+      {"NODE.DAT", GiveUp::kOnMissing, 50, kDosAccessDenied, 50},
+      {"NODE.DAT", GiveUp::kOnFileMissing, 3, kDosAccessDenied, 3},
+      {"NODE.DAT", GiveUp::kOnPathMissing, 1, kDosAccessDenied, 1},
+      {"NODE.DAT", GiveUp::kUnlessDenied, 0, kDosAccessDenied, 1},  // one at least
+      {"none.dat", GiveUp::kOnMissing, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kOnFileMissing, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kUnlessDenied, 50, kDosFileNotFound, 1},
+      {"none.dat", GiveUp::kOnPathMissing, 9, kDosFileNotFound, 9},
+      {"nodir/x.dat", GiveUp::kOnMissing, 9, kDosPathNotFound, 1},
+      {"nodir/x.dat", GiveUp::kOnPathMissing, 9, kDosPathNotFound, 1},
+      {"nodir/x.dat", GiveUp::kOnFileMissing, 9, kDosPathNotFound, 9},
+      {"free.dat", GiveUp::kOnPathMissing, 9, kDosOk, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.attempts));
+    DosFile f;
+    int made = 0;
+    EXPECT_EQ(RetryOpen(c.attempts, c.rule,
+                        [&] {
+                          ++made;
+                          return FileOpen(f, P(c.path), Access::kRead, Share::kDenyWrite);
+                        }),
+              c.want);
+    EXPECT_EQ(made, c.made);
+    EXPECT_EQ(f.fd >= 0, c.want == kDosOk);
+    DosFile g;
+    EXPECT_EQ(FileOpenRetry(g, P(c.path), Access::kRead, Share::kDenyWrite, c.attempts, c.rule),
+              c.want);
+  }
+  EXPECT_EQ(Finish(h), 0);
+  DosFile f;
+  int made = 0;
+  EXPECT_EQ(RetryOpen(50, GiveUp::kUnlessDenied,
+                      [&] {
+                        ++made;
+                        return FileOpen(f, P("node.dat"), Access::kRead, Share::kDenyWrite);
+                      }),
+            kDosOk);
+  EXPECT_EQ(made, 1);
+}
+
+// An open file and a lock end with their owner: another process gets in
+// once the owner's scope is left and not before; a moved file keeps its hold
+// until its last owner ends; an assigned one lets go of its old file; a file
+// closed by hand ends without touching a descriptor that reused its number.
+TEST_F(FilesTest, OwnersCloseWhenTheyEnd) {
+  Put("Node.Dat", "x");
+  Put("Other.Dat", "y");
+  const auto othersGetIn = [&](const char* name, const char* mode) {
+    Holder h = SpawnHolder(P(name), mode, "0");
+    const bool held = WaitHeld(h);
+    return Finish(h) == 0 && held;
+  };
+  {
+    DosFile f;
+    ASSERT_EQ(FileOpen(f, P("NODE.DAT"), Access::kRead, Share::kDenyWrite), kDosOk);
+    EXPECT_FALSE(othersGetIn("node.dat", "rw-denynone"));
+    DosFile moved(std::move(f));
+    EXPECT_EQ(f.fd, -1);
+    {
+      DosFile last;
+      last = std::move(moved);
+      EXPECT_EQ(moved.fd, -1);
+      EXPECT_FALSE(othersGetIn("node.dat", "rw-denynone"));
+    }
+    EXPECT_TRUE(othersGetIn("node.dat", "rw-denynone"));
+  }
+  {
+    DosFile a;
+    DosFile b;
+    ASSERT_EQ(FileOpen(a, P("node.dat"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+    ASSERT_EQ(FileOpen(b, P("other.dat"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+    a = std::move(b);
+    EXPECT_TRUE(othersGetIn("node.dat", "r-denynone"));
+    EXPECT_FALSE(othersGetIn("other.dat", "r-denywrite"));
+  }
+  EXPECT_TRUE(othersGetIn("other.dat", "r-denywrite"));
+  {
+    DosFile closed;
+    ASSERT_EQ(FileOpen(closed, P("node.dat"), Access::kRead, Share::kDenyNone), kDosOk);
+    const int number = closed.fd;
+    ASSERT_EQ(FileClose(closed), kDosOk);
+    DosFile reuser;
+    ASSERT_EQ(FileOpen(reuser, P("other.dat"), Access::kRead, Share::kDenyWrite), kDosOk);
+    EXPECT_EQ(reuser.fd, number) << "the lowest free number comes back";
+    { DosFile gone = std::move(closed); }
+    char c = 0;
+    std::size_t got = 0;
+    EXPECT_EQ(FileRead(reuser, &c, 1, &got), kDosOk);
+    EXPECT_EQ(got, 1u);
+    EXPECT_FALSE(othersGetIn("other.dat", "rw-denynone"));
+  }
+  {
+    FileLock lock;
+    ASSERT_TRUE(LockAcquire(lock, P("Lotrin.LCK"), 0));
+    EXPECT_FALSE(othersGetIn("lotrin.lck", "lock"));
+    FileLock moved(std::move(lock));
+    EXPECT_EQ(lock.fd, -1);
+    EXPECT_FALSE(othersGetIn("lotrin.lck", "lock"));
+  }
+  EXPECT_TRUE(othersGetIn("LOTRIN.LCK", "lock"));
+}
+
 std::vector<std::string> ReadLines(const std::string& path, std::size_t maxLen) {
   std::vector<std::string> lines;
   DosFile f;
@@ -646,6 +766,14 @@ TEST_F(FilesTest, TextLineEnds) {
   for (const Case& c : cases) {
     Put("t.txt", c.bytes);
     EXPECT_EQ(ReadLines(P("T.TXT"), c.maxLen), c.want) << c.bytes.substr(0, 40);
+    V visited;
+    const TextResult t =
+        ReadTextFile(P("t.TXT"), {.maxLen = c.maxLen}, [&](const std::string& line) {
+          visited.push_back(line);
+          return Visit::kNext;
+        });
+    EXPECT_EQ(visited, c.want) << "ReadTextFile: " << c.bytes.substr(0, 40);
+    EXPECT_EQ(t.open + t.read + t.close, 0);
   }
 }
 
@@ -668,6 +796,123 @@ TEST_F(FilesTest, TextLineEndsAcrossReads) {
   Put("t.txt", longLine + "\r\nend");
   EXPECT_EQ(ReadLines(P("t.txt"), 255), (std::vector<std::string>{std::string(255, 'y'), "end"}));
   EXPECT_EQ(ReadLines(P("t.txt"), 20000), (std::vector<std::string>{longLine, "end"}));
+}
+
+// The opens of one file made while `run` runs, seen by inotify (closes are
+// watched too: identical events in a row are merged into one).
+int OpensDuring(const std::string& path, const std::function<void()>& run) {
+  const int ifd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (ifd < 0 || inotify_add_watch(ifd, path.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+    ADD_FAILURE() << "inotify: " << std::strerror(errno);
+    if (ifd >= 0) close(ifd);
+    return -1;
+  }
+  run();
+  int opens = 0;
+  alignas(inotify_event) char buf[4096];
+  ssize_t n;
+  while ((n = read(ifd, buf, sizeof buf)) > 0) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* ev = reinterpret_cast<const inotify_event*>(buf + at);
+      if (ev->mask & IN_OPEN) ++opens;
+      if (ev->mask & IN_Q_OVERFLOW) ADD_FAILURE() << "inotify queue overflow";
+      at += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+    }
+  }
+  close(ifd);
+  return opens;
+}
+
+// Against a file another process holds deny-write, the reader makes the
+// attempts it is told, one open each, and visits nothing; once free, one
+// open does.
+TEST_F(FilesTest, TextFileReaderRetriesAHeldFile) {
+  Put("Lotrin.TRN", "Jim Bob:3\r\n");
+  Holder h = SpawnHolder(P("lotrin.trn"), "rw-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  int visits = 0;
+  const auto count = [&](const std::string&) {
+    ++visits;
+    return Visit::kNext;
+  };
+  for (const int attempts : {1, 7, 200}) {
+    SCOPED_TRACE(attempts);
+    TextResult t;
+    const TextOpen how{.share = Share::kDenyWrite, .attempts = attempts};
+    EXPECT_EQ(OpensDuring(P("Lotrin.TRN"), [&] { t = ReadTextFile(P("LOTRIN.TRN"), how, count); }),
+              attempts);
+    EXPECT_EQ(t.open, kDosAccessDenied);
+    EXPECT_EQ(visits, 0);
+  }
+  // A reader that denies nobody and writes nothing is never refused.
+  EXPECT_EQ(OpensDuring(P("Lotrin.TRN"),
+                        [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), {}, count).open, kDosOk); }),
+            1);
+  EXPECT_EQ(visits, 1);
+  EXPECT_EQ(Finish(h), 0);
+  const TextOpen how{.share = Share::kDenyWrite, .attempts = 200};
+  EXPECT_EQ(OpensDuring(P("Lotrin.TRN"),
+                        [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), how, count).open, kDosOk); }),
+            1);
+  EXPECT_EQ(visits, 2);
+}
+
+// A visitor that stops ends the reading there; every way out of the reader
+// closes the file; the results name the step that failed.
+TEST_F(FilesTest, TextFileReaderStopsReportsAndCloses) {
+  Put("Log.Txt", "one\ntwo\nthree\nfour\n");
+  std::vector<std::string> seen;
+  TextResult t =
+      ReadTextFile(P("log.txt"), {.share = Share::kDenyWrite}, [&](const std::string& line) {
+        seen.push_back(line);
+        return seen.size() == 2 ? Visit::kStop : Visit::kNext;
+      });
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(t.open + t.read + t.close, 0);
+  Holder writer = SpawnHolder(P("LOG.TXT"), "rw-denynone", "0");
+  EXPECT_TRUE(WaitHeld(writer)) << "closed after a stop";
+  EXPECT_EQ(Finish(writer), 0);
+
+  seen.clear();
+  const auto keep = [&](const std::string& line) {
+    seen.push_back(line);
+    return Visit::kNext;
+  };
+  t = ReadTextFile(P("missing.txt"), {.attempts = 50}, keep);
+  EXPECT_EQ(t.open, kDosFileNotFound);
+  t = ReadTextFile(P("nodir/log.txt"), {}, keep);
+  EXPECT_EQ(t.open, kDosPathNotFound);
+  EXPECT_TRUE(seen.empty());
+
+  // A file open for writing only cannot be read: a read error, and closed.
+  DosFile f;
+  ASSERT_EQ(FileAppend(f, P("log.txt"), Share::kDenyWrite), kDosOk);
+  t = ReadLines(std::move(f), 255, keep);
+  EXPECT_EQ(t.open, kDosOk);
+  EXPECT_EQ(t.read, kDosAccessDenied);
+  EXPECT_EQ(t.close, kDosOk);
+  EXPECT_TRUE(seen.empty());
+  ASSERT_EQ(FileOpen(f, P("log.txt"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
+  // A file never opened: nothing to read, nothing to close.
+  t = ReadLines(DosFile{}, 255, keep);
+  EXPECT_EQ(t.read, kDosNotOpen);
+  EXPECT_EQ(t.close, kDosNotOpen);
+}
+
+// FileWriteClose closes also after a failed write, and answers the write's
+// result before the close's.
+TEST_F(FilesTest, WriteCloseClosesEitherWay) {
+  Put("Bank.Ext", "a:1\r\n");
+  DosFile f;
+  ASSERT_EQ(FileAppend(f, P("bank.ext"), Share::kDenyWrite), kDosOk);
+  EXPECT_EQ(FileWriteClose(f, "b:2\r\n", 5), kDosOk);
+  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(Get("Bank.Ext"), "a:1\r\nb:2\r\n");
+  ASSERT_EQ(FileOpen(f, P("bank.ext"), Access::kRead, Share::kDenyWrite), kDosOk);
+  EXPECT_EQ(FileWriteClose(f, "x", 1), kDosAccessDenied);  // opened for reading
+  EXPECT_EQ(f.fd, -1);
+  EXPECT_EQ(FileWriteClose(f, "x", 1), kDosNotOpen);
+  EXPECT_EQ(Get("Bank.Ext"), "a:1\r\nb:2\r\n");
 }
 
 // Civil date of a day count since 1970-01-01 (proleptic Gregorian).
