@@ -417,9 +417,15 @@ TEST(ExitInfoForms, OverLongTextsAreCut) {
       Put(want, 2182, Over(48, 48, 'T'));
       Put(want, 1137, S("  /  /  "));
     }
-    const Bytes now = Forward(form, old);
+    Bytes now = Forward(form, old);
     EXPECT_EQ(Diff(now, want), "") << static_cast<int>(form);
     EXPECT_EQ(Diff(Back(form, now, old), old), "") << static_cast<int>(form);
+    if (form == F::kQbbs276) {
+      // Longer on the RemoteAccess 2.00 side, but the same 48 characters:
+      // still the text the BBS wrote.
+      Put(now, 2182, Over(60, 60, 'T'));
+      EXPECT_EQ(Diff(Back(form, now, old), old), "");
+    }
   }
 }
 
