@@ -150,7 +150,7 @@ std::vector<Pair> Ra110Pairs() {
   const std::vector<Pair> own = {
       {2, Seq(168, 0x20), 2, Seq(168, 0x20)},
       {241, S("JOHN SMITH"), 241, S("JOHN SMITH")},
-      {385, {0xFE, 0xFF}, 717, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {385, {0x00, 0x80}, 717, {0x00, 0x80, 0xFF, 0xFF}},  // the sign is the high byte's
       {391, {0x71}, 725, {0x71}},
       {392, {0x72}, 676, {0x72}},
       {393, {0xF3}, 726, {0xF3, 0x00}},
@@ -210,7 +210,7 @@ std::vector<Pair> QbbsPairs(F form) {
     p.push_back({395, {0xAF, 0x6D, 0x99, 0x1D}, 1137, S("12-25-94"), kFwd});
     p.push_back({395, {0x00, 0x00, 0x99, 0x1D}, 1137, S("12-25-94"), kBack});
   } else {
-    p.push_back({385, {0xFE, 0xFF}, 717, {0xFE, 0xFF, 0xFF, 0xFF}});
+    p.push_back({385, {0xFF, 0x7F}, 717, {0xFF, 0x7F, 0x00, 0x00}});
     p.push_back({395, {0x83, 0x87, 0x00, 0x00}, 1137, S("12/25/94")});  // day 34691
     p.push_back({650, {0x65}, 1971, {0x65}});
     p.push_back({651, S(k48), 2182, S(k48)});
