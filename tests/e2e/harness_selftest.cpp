@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
+#include "common/cp437.h"
 #include "harness.h"
 
 namespace lotrin::e2e {
@@ -389,6 +391,58 @@ TEST(HarnessDropFiles, ExitInfoRecordHasItsFieldsAtTheirOffsets) {
   EXPECT_EQ(ExitTmLimit(rec), 60);
   EXPECT_EQ(static_cast<unsigned char>(rec[721]), 15);
   EXPECT_EQ(static_cast<unsigned char>(rec[1293]), 60);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal's code page and UTF-8
+
+TEST(HarnessCodePage, Utf8AgainstHandEncodedBytes) {
+  struct Case {
+    char32_t cp;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {0x41, "A"},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0xA0, "\xC2\xA0"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0x2554, "\xE2\x95\x94"},
+      {0xD7FF, "\xED\x9F\xBF"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0xE000, "\xEE\x80\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x";
+    PutUtf8(out, c.cp);
+    EXPECT_EQ(out, std::string("x") + c.bytes) << std::hex << static_cast<std::uint32_t>(c.cp);
+  }
+  std::string nul;
+  PutUtf8(nul, 0);
+  EXPECT_EQ(nul, std::string(1, '\0'));
+}
+
+// The door keeps its own table and encoder; where the two disagree one of
+// them is wrong, and the code page says which.
+TEST(HarnessCodePage, AgreesWithTheDoorOnEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(static_cast<std::uint32_t>(Cp437Glyph(byte)),
+              static_cast<std::uint32_t>(lotrin::Cp437ToUnicode(byte)))
+        << "byte " << b;
+    std::string ours, door;
+    PutUtf8(ours, Cp437Glyph(byte));
+    lotrin::AppendUtf8(door, Cp437Glyph(byte));
+    EXPECT_EQ(ours, door) << "byte " << b;
+  }
+  EXPECT_EQ(Cp437Glyph(0xC9), U'\u2554');  // the frame's corner
+  EXPECT_EQ(Cp437Glyph(0xFE), U'\u25A0');  // the small square
 }
 
 }  // namespace
