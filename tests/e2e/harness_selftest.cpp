@@ -1,6 +1,7 @@
 // Tests of the end-to-end harness itself, run against /bin/sh scripts in
 // place of the door.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -396,36 +399,38 @@ TEST(HarnessDropFiles, ExitInfoRecordHasItsFieldsAtTheirOffsets) {
 // ---------------------------------------------------------------------------
 // The terminal's code page and UTF-8
 
-TEST(HarnessCodePage, Utf8AgainstHandEncodedBytes) {
-  struct Case {
-    char32_t cp;
-    const char* bytes;
-  };
-  const Case cases[] = {
-      {0x41, "A"},
-      {0x7F, "\x7F"},
-      {0x80, "\xC2\x80"},
-      {0xA0, "\xC2\xA0"},
-      {0x7FF, "\xDF\xBF"},
-      {0x800, "\xE0\xA0\x80"},
-      {0x2554, "\xE2\x95\x94"},
-      {0xD7FF, "\xED\x9F\xBF"},
-      {0xD800, "\xEF\xBF\xBD"},
-      {0xDFFF, "\xEF\xBF\xBD"},
-      {0xE000, "\xEE\x80\x80"},
-      {0xFFFF, "\xEF\xBF\xBF"},
-      {0x10000, "\xF0\x90\x80\x80"},
-      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
-      {0x110000, "\xEF\xBF\xBD"},
-  };
-  for (const Case& c : cases) {
-    std::string out = "x";
-    PutUtf8(out, c.cp);
-    EXPECT_EQ(out, std::string("x") + c.bytes) << std::hex << static_cast<std::uint32_t>(c.cp);
+// Every code point against glibc's iconv, an encoder of its own; those that
+// UTF-8 cannot carry become the replacement character.
+TEST(HarnessCodePage, Utf8AsIconvWritesIt) {
+  iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "iconv: " << std::strerror(errno);
+  int wrong = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF && wrong < 5; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                  static_cast<char>(cp >> 16), 0};
+    char out[8];
+    char* inAt = in;
+    char* outAt = out;
+    std::size_t inLeft = sizeof in, outLeft = sizeof out;
+    if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) {
+      ADD_FAILURE() << "iconv refused U+" << std::hex << static_cast<std::uint32_t>(cp);
+      ++wrong;
+      continue;
+    }
+    std::string ours;
+    PutUtf8(ours, cp);
+    if (ours != std::string(out, sizeof out - outLeft)) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+      ++wrong;
+    }
   }
-  std::string nul;
-  PutUtf8(nul, 0);
-  EXPECT_EQ(nul, std::string(1, '\0'));
+  iconv_close(cd);
+  for (char32_t cp : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string s;
+    PutUtf8(s, cp);
+    EXPECT_EQ(s, "\xEF\xBF\xBD") << std::hex << static_cast<std::uint32_t>(cp);
+  }
 }
 
 // The door keeps its own table and encoder; where the two disagree one of
