@@ -85,35 +85,41 @@ std::vector<std::string> CleanLines() {
 
 // No drop file: exit code 4 and its line in the node's error log; a second
 // run appends to the log without a second header.
-TEST_F(BadInputTest, MissingDorinfoIsExitCode4) {
-  struct Case {
-    std::vector<std::string> args;
-    std::string tag;
-  };
-  const Case cases[] = {{{"2", "60", "20"}, "01"}, {{"2", "60", "20", "/N7"}, "07"}};
+struct NodeCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string tag;
+};
+class MissingDorinfo : public BadInputTest, public ::testing::WithParamInterface<NodeCase> {};
+
+TEST_P(MissingDorinfo, IsExitCode4) {
+  const NodeCase& c = GetParam();
   ASSERT_EQ(::unlink(NodeFile("DORINFO1.DEF").c_str()), 0);
   const Files nodeBefore = Snapshot(node.nodeDir);
   const Files doorBefore = Snapshot(node.doorDir);
   const std::string entry = kStamp + "Cannot Find Dorinfo1.Def\r\n\r\n";
-  for (const Case& c : cases) {
-    SCOPED_TRACE("node " + c.tag);
-    const std::string err = DoorFile("LT_" + c.tag + ".ERR");
-    for (int run = 1; run <= 2; ++run) {
-      Start(c.args);
-      EXPECT_EQ(WaitExit(door), 4) << Dump(door);
-      EXPECT_TRUE(Has(door, kStamp + "Cannot Find Dorinfo1.Def")) << Dump(door);
-      CloseDoor(door);
-      door = nullptr;
-      EXPECT_EQ(ReadFile(err),
-                run == 1 ? ErrHeader(c.tag) + entry : ErrHeader(c.tag) + entry + entry);
-    }
-    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-    Files doorAfter = Snapshot(node.doorDir);
-    doorAfter.erase("LT_" + c.tag + ".ERR");
-    EXPECT_EQ(doorAfter, doorBefore) << "only the error log is new";
-    ASSERT_EQ(::unlink(err.c_str()), 0);
+  const std::string err = DoorFile("LT_" + c.tag + ".ERR");
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    Start(c.args);
+    EXPECT_EQ(WaitExit(door), 4) << Dump(door);
+    EXPECT_TRUE(Has(door, kStamp + "Cannot Find Dorinfo1.Def")) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+    EXPECT_EQ(ReadFile(err),
+              run == 1 ? ErrHeader(c.tag) + entry : ErrHeader(c.tag) + entry + entry);
   }
+  EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
+  Files doorAfter = Snapshot(node.doorDir);
+  doorAfter.erase("LT_" + c.tag + ".ERR");
+  EXPECT_EQ(doorAfter, doorBefore) << "only the error log is new";
+  ASSERT_EQ(::unlink(err.c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, MissingDorinfo,
+                         ::testing::Values(NodeCase{"Node01", {"2", "60", "20"}, "01"},
+                                           NodeCase{"Node07", {"2", "60", "20", "/N7"}, "07"}),
+                         ByName());
 
 TEST_F(BadInputTest, MissingExitinfoIsExitCode5) {
   ASSERT_EQ(::unlink(NodeFile("EXITINFO.BBS").c_str()), 0);
@@ -131,54 +137,59 @@ TEST_F(BadInputTest, MissingExitinfoIsExitCode5) {
 // player log (with the header when the log is new), shown locally with the
 // " @ " form of the place, nothing in the error log, the drop files as they
 // were.
-TEST_F(BadInputTest, ShortRecordFilesAreRunTimeError100) {
-  const std::string oldLog = "12-19-2026 9:05 Jim Bob:\r\n--3 turns, Lost 6 minutes\r\n";
-  struct Case {
-    const char* what;
-    std::string file;   // the short file
-    std::string bytes;  // its content
-    std::string log;    // the player log before the run
-    bool title;         // the run got as far as the title line
-  };
-  const Case cases[] = {
-      {"EXITINFO of 100 bytes", NodeFile("EXITINFO.BBS"), std::string(100, '\0'), "", false},
-      {"EXITINFO of 2362 bytes", NodeFile("EXITINFO.BBS"), ExitInfoBytes(exitinfo).substr(0, 2362),
-       oldLog, false},
-      {"empty EXITINFO", NodeFile("EXITINFO.BBS"), "", "", false},
-      {"date file of 3 bytes", DoorFile("Lotrin.DTE"), Bytes("\x96\x00\x00"), oldLog, true},
-      {"empty date file", DoorFile("Lotrin.DTE"), "", "", true},
-  };
+struct ShortCase {
+  const char* name;
+  bool inDoorDir;     // the short file is the door's (else the node's)
+  const char* file;   // its name
+  std::string bytes;  // its content
+  bool oldLog;        // the player log has a game in it before the run
+  bool title;         // the run got as far as the title line
+};
+class ShortRecordFile : public BadInputTest, public ::testing::WithParamInterface<ShortCase> {};
+
+TEST_P(ShortRecordFile, IsRunTimeError100) {
+  const ShortCase& c = GetParam();
+  const std::string file = c.inDoorDir ? DoorFile(c.file) : NodeFile(c.file);
+  const std::string log =
+      c.oldLog ? "12-19-2026 9:05 Jim Bob:\r\n--3 turns, Lost 6 minutes\r\n" : "";
   // The place: two four-digit upper-case hex numbers, the same on the
   // screen and in the log.
   const std::regex shown(kStamp + "Error : 100 @ ([0-9A-F]{4}:[0-9A-F]{4})\n" + kStamp +
                          "I/O ERROR : Disk read error, read past eof on Typed File\n");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ::unlink(DoorFile("LT_01.LOG").c_str());
-    WriteDrop();
-    WriteFile(DoorFile("Lotrin.DTE"), kDay20Dec2026);
-    WriteFile(c.file, c.bytes);
-    if (!c.log.empty()) WriteFile(DoorFile("LT_01.LOG"), c.log);
-    const Files nodeBefore = Snapshot(node.nodeDir);
-    Start();
-    EXPECT_EQ(WaitExit(door), 100) << Dump(door);
-    std::smatch place;
-    const std::string screen = Screen(door);
-    EXPECT_TRUE(std::regex_search(screen, place, shown)) << Dump(door);
-    EXPECT_EQ(door->raw.find("Lotrin - Version 3.0") != std::string::npos, c.title);
-    CloseDoor(door);
-    door = nullptr;
+  ::unlink(DoorFile("LT_01.LOG").c_str());
+  WriteDrop();
+  WriteFile(DoorFile("Lotrin.DTE"), kDay20Dec2026);
+  WriteFile(file, c.bytes);
+  if (!log.empty()) WriteFile(DoorFile("LT_01.LOG"), log);
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  Start();
+  EXPECT_EQ(WaitExit(door), 100) << Dump(door);
+  std::smatch place;
+  const std::string screen = Screen(door);
+  EXPECT_TRUE(std::regex_search(screen, place, shown)) << Dump(door);
+  EXPECT_EQ(door->raw.find("Lotrin - Version 3.0") != std::string::npos, c.title);
+  CloseDoor(door);
+  door = nullptr;
 
-    const std::string want = c.log + (c.log.empty() ? ErrHeader("01") : "") + kStamp +
-                             "Error : 100 (" + (place.empty() ? "?" : place[1].str()) + ")\r\n" +
-                             kStamp +
-                             "I/O ERROR : Disk read error, read past eof on Typed File\r\n\r\n";
-    EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), want);
-    EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
-    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-    EXPECT_EQ(ReadFile(c.file), c.bytes);
-  }
+  const std::string want = log + (log.empty() ? ErrHeader("01") : "") + kStamp + "Error : 100 (" +
+                           (place.empty() ? "?" : place[1].str()) + ")\r\n" + kStamp +
+                           "I/O ERROR : Disk read error, read past eof on Typed File\r\n\r\n";
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), want);
+  EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
+  EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
+  EXPECT_EQ(ReadFile(file), c.bytes);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, ShortRecordFile,
+    ::testing::Values(
+        ShortCase{"Exitinfo100Bytes", false, "EXITINFO.BBS", std::string(100, '\0'), false, false},
+        ShortCase{"Exitinfo2362Bytes", false, "EXITINFO.BBS",
+                  ExitInfoBytes(ExitInfo{}).substr(0, 2362), true, false},
+        ShortCase{"EmptyExitinfo", false, "EXITINFO.BBS", "", false, false},
+        ShortCase{"DateFile3Bytes", true, "Lotrin.DTE", Bytes("\x96\x00\x00"), true, true},
+        ShortCase{"EmptyDateFile", true, "Lotrin.DTE", "", false, true}),
+    ByName());
 
 // ---------------------------------------------------------------------------
 // Drop-file variants
@@ -188,7 +199,17 @@ TEST_F(BadInputTest, ShortRecordFilesAreRunTimeError100) {
 // minutes fields, and the file after a won turn (line 12 rewritten from the
 // EXITINFO time limit, 60 + 10; every other line as it was, its line ends
 // kept, lines over 255 characters cut).
-TEST_F(BadInputTest, DorinfoVariants) {
+struct DorinfoCase {
+  const char* name;
+  std::string dorinfo;
+  std::string dorName;
+  std::string exitName;
+  bool plays;
+  std::string player;  // row 23 from column 39 (its start when the name has junk in it)
+  std::string after;   // DORINFO bytes after the game
+};
+
+std::vector<DorinfoCase> DorinfoCases() {
   std::vector<std::string> padded = CleanLines();
   for (auto& l : padded) l = "  " + l + "   ";
   std::vector<std::string> junk = CleanLines();
@@ -206,165 +227,167 @@ TEST_F(BadInputTest, DorinfoVariants) {
     lines[11] = "70";
     return Join(lines, eol);
   };
-  struct Case {
-    const char* what;
-    std::string dorinfo;
-    std::string dorName;
-    std::string exitName;
-    bool plays;
-    std::string player;  // row 23 from column 39 (its start when the name has junk in it)
-    std::string after;   // DORINFO bytes after the game
-  };
-  const Case cases[] = {
-      {"clean", Join(CleanLines(), "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
+  return {
+      {"Clean", Join(CleanLines(), "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
        "Player: Jane Doe", won(CleanLines(), "\r\n")},
-      {"blank padded", Join(padded, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
+      {"BlankPadded", Join(padded, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
        "Player: Jane Doe", won(padded, "\r\n")},
-      {"LF line ends", Join(CleanLines(), "\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
+      {"LfLineEnds", Join(CleanLines(), "\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
        "Player: Jane Doe", won(CleanLines(), "\n")},
-      {"CR line ends", Join(CleanLines(), "\r"), "DORINFO1.DEF", "EXITINFO.BBS", true,
+      {"CrLineEnds", Join(CleanLines(), "\r"), "DORINFO1.DEF", "EXITINFO.BBS", true,
        "Player: Jane Doe", won(CleanLines(), "\r")},
-      {"junk bytes", Join(junk, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true, "Player: Jane D",
+      {"JunkBytes", Join(junk, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true, "Player: Jane D",
        won(junk, "\r\n")},
-      {"1000-character city", Join(longCity, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
+      {"ThousandCharacterCity", Join(longCity, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true,
        "Player: Jane Doe", won(longCity, "\r\n")},
-      {"lower-case names", Join(CleanLines(), "\r\n"), "dorinfo1.def", "exitinfo.bbs", true,
+      {"LowerCaseNames", Join(CleanLines(), "\r\n"), "dorinfo1.def", "exitinfo.bbs", true,
        "Player: Jane Doe", won(CleanLines(), "\r\n")},
-      {"mixed-case names", Join(CleanLines(), "\r\n"), "DorInfo1.Def", "ExitInfo.Bbs", true,
+      {"MixedCaseNames", Join(CleanLines(), "\r\n"), "DorInfo1.Def", "ExitInfo.Bbs", true,
        "Player: Jane Doe", won(CleanLines(), "\r\n")},
-      {"no last name", Join(noLast, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true, "Player: Jane",
+      {"NoLastName", Join(noLast, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", true, "Player: Jane",
        won(noLast, "\r\n")},
-      {"nine lines", Join(nine, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", false, "",
+      {"NineLines", Join(nine, "\r\n"), "DORINFO1.DEF", "EXITINFO.BBS", false, "",
        Join(nine, "\r\n")},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    for (const auto& kv : Snapshot(node.nodeDir)) ::unlink(NodeFile(kv.first).c_str());
-    for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_01.ERR"}) ::unlink(DoorFile(f).c_str());
-    WriteFile(NodeFile(c.dorName), c.dorinfo);
-    WriteFile(NodeFile(c.exitName), ExitInfoBytes(exitinfo));
-    const Files nodeBefore = Snapshot(node.nodeDir);
-    Start();
-    if (!c.plays) {
-      // No minutes at all: the first line the door puts out counts the
-      // kit's first minute, which ends the run before the refusal text.
-      EXPECT_EQ(WaitExit(door), 2) << Dump(door);
-      EXPECT_FALSE(Has(door, "Please select")) << "an absent graphics line means ANSI";
-      EXPECT_FALSE(Has(door, "Player:"));
-      EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
-                ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
-      EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-      CloseDoor(door);
-      door = nullptr;
-      continue;
-    }
-    if (!AtMenu()) {
-      ADD_FAILURE() << "no menu\n" << Dump(door);
-      CloseDoor(door);
-      door = nullptr;
-      continue;
-    }
-    std::string player = Field(door, 23, 39, 41);
-    const bool junkName = c.dorinfo.find('\x1b') != std::string::npos;
-    EXPECT_EQ(junkName ? player.substr(0, c.player.size()) : player, c.player) << Dump(door);
-    EXPECT_EQ(Field(door, 7, 3, 8), "60") << Dump(door);
-    EXPECT_TRUE(Turn("5", 'u')) << Dump(door);
-    EXPECT_EQ(Quit(), 0) << Dump(door);
-    CloseDoor(door);
-    door = nullptr;
-    EXPECT_EQ(Names(Snapshot(node.nodeDir)), Names(nodeBefore)) << "no second drop file";
-    EXPECT_EQ(ReadFile(NodeFile(c.dorName)), c.after);
-    EXPECT_EQ(ExitTmLimit(ReadFile(NodeFile(c.exitName))), 70);
-    EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
-  }
 }
+
+class DorinfoVariant : public BadInputTest, public ::testing::WithParamInterface<DorinfoCase> {};
+
+TEST_P(DorinfoVariant, IsReadAndWrittenBack) {
+  const DorinfoCase& c = GetParam();
+  for (const auto& kv : Snapshot(node.nodeDir)) ::unlink(NodeFile(kv.first).c_str());
+  for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_01.ERR"}) ::unlink(DoorFile(f).c_str());
+  WriteFile(NodeFile(c.dorName), c.dorinfo);
+  WriteFile(NodeFile(c.exitName), ExitInfoBytes(exitinfo));
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  Start();
+  if (!c.plays) {
+    // No minutes at all: the first line the door puts out counts the
+    // kit's first minute, which ends the run before the refusal text.
+    EXPECT_EQ(WaitExit(door), 2) << Dump(door);
+    EXPECT_FALSE(Has(door, "Please select")) << "an absent graphics line means ANSI";
+    EXPECT_FALSE(Has(door, "Player:"));
+    EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
+              ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
+    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
+    return;
+  }
+  ASSERT_TRUE(AtMenu()) << "no menu\n" << Dump(door);
+  std::string player = Field(door, 23, 39, 41);
+  const bool junkName = c.dorinfo.find('\x1b') != std::string::npos;
+  EXPECT_EQ(junkName ? player.substr(0, c.player.size()) : player, c.player) << Dump(door);
+  EXPECT_EQ(Field(door, 7, 3, 8), "60") << Dump(door);
+  EXPECT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_EQ(Names(Snapshot(node.nodeDir)), Names(nodeBefore)) << "no second drop file";
+  EXPECT_EQ(ReadFile(NodeFile(c.dorName)), c.after);
+  EXPECT_EQ(ExitTmLimit(ReadFile(NodeFile(c.exitName))), 70);
+  EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, DorinfoVariant, ::testing::ValuesIn(DorinfoCases()), ByName());
 
 // 3 minutes are enough to play and 2 are refused. Below that the kit's first
 // minute, counted when the refusal is put out, ends the run as a time-out;
 // a minutes line that is not a 16-bit number reads as 0.
-TEST_F(BadInputTest, TheLeastTimeToPlay) {
-  enum class End { Plays, Refused, TimeUp };
-  struct Case {
-    std::string minutes;  // DORINFO line 12
-    End end;
-  };
-  const Case cases[] = {{"3", End::Plays},   {"2", End::Refused},    {"1", End::TimeUp},
-                        {"-5", End::TimeUp}, {"60abc", End::TimeUp}, {"99999", End::TimeUp},
-                        {"abc", End::TimeUp}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE("minutes " + c.minutes);
-    for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_01.ERR"}) ::unlink(DoorFile(f).c_str());
-    dorinfo.minutes = c.minutes;
-    exitinfo.tmLimit = c.end == End::Plays ? 3 : 60;
-    WriteDrop();
-    const Files nodeBefore = Snapshot(node.nodeDir);
-    const Files doorBefore = Snapshot(node.doorDir);
-    Start();
-    switch (c.end) {
-      case End::Plays:
-        ASSERT_TRUE(AtMenu()) << Dump(door);
-        EXPECT_EQ(Field(door, 7, 3, 8), "3") << Dump(door);
-        EXPECT_EQ(Quit(), 0);
-        break;
-      case End::Refused:
-        EXPECT_EQ(WaitExit(door), 0) << Dump(door);
-        EXPECT_TRUE(Has(door, "Sorry but you do not have enough time to play Lotrin"))
-            << Dump(door);
-        EXPECT_EQ(Snapshot(node.doorDir), doorBefore);
-        break;
-      case End::TimeUp:
-        EXPECT_EQ(WaitExit(door), 2) << Dump(door);
-        EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
-                  ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
-        break;
-    }
-    if (c.end != End::Plays) {
-      EXPECT_FALSE(Has(door, "Player:")) << Dump(door);
-    }
-    // Quitting at once breaks even and writes back the same minutes.
-    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-    CloseDoor(door);
-    door = nullptr;
+enum class End { Plays, Refused, TimeUp };
+struct LeastTimeCase {
+  const char* name;
+  std::string minutes;  // DORINFO line 12
+  End end;
+};
+class LeastTimeToPlay : public BadInputTest, public ::testing::WithParamInterface<LeastTimeCase> {};
+
+TEST_P(LeastTimeToPlay, DecidesTheRun) {
+  const LeastTimeCase& c = GetParam();
+  for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_01.ERR"}) ::unlink(DoorFile(f).c_str());
+  dorinfo.minutes = c.minutes;
+  exitinfo.tmLimit = c.end == End::Plays ? 3 : 60;
+  WriteDrop();
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  const Files doorBefore = Snapshot(node.doorDir);
+  Start();
+  switch (c.end) {
+    case End::Plays:
+      ASSERT_TRUE(AtMenu()) << Dump(door);
+      EXPECT_EQ(Field(door, 7, 3, 8), "3") << Dump(door);
+      EXPECT_EQ(Quit(), 0);
+      break;
+    case End::Refused:
+      EXPECT_EQ(WaitExit(door), 0) << Dump(door);
+      EXPECT_TRUE(Has(door, "Sorry but you do not have enough time to play Lotrin")) << Dump(door);
+      EXPECT_EQ(Snapshot(node.doorDir), doorBefore);
+      break;
+    case End::TimeUp:
+      EXPECT_EQ(WaitExit(door), 2) << Dump(door);
+      EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
+                ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
+      break;
   }
+  if (c.end != End::Plays) {
+    EXPECT_FALSE(Has(door, "Player:")) << Dump(door);
+  }
+  // Quitting at once breaks even and writes back the same minutes.
+  EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, LeastTimeToPlay,
+                         ::testing::Values(LeastTimeCase{"Minutes3", "3", End::Plays},
+                                           LeastTimeCase{"Minutes2", "2", End::Refused},
+                                           LeastTimeCase{"Minutes1", "1", End::TimeUp},
+                                           LeastTimeCase{"MinusFive", "-5", End::TimeUp},
+                                           LeastTimeCase{"TrailingLetters", "60abc", End::TimeUp},
+                                           LeastTimeCase{"Past16Bits", "99999", End::TimeUp},
+                                           LeastTimeCase{"NoNumber", "abc", End::TimeUp}),
+                         ByName());
 
 // The most minutes a 16-bit count holds: a win neither wraps the caller's
 // time negative nor breaks a bank whose limit overflowed; the files keep
 // the most there is. With the BBS's limit a little lower than the drop
 // file's minutes the write-back is seen to happen.
-TEST_F(BadInputTest, HugeMinuteCountsSaturate) {
-  for (int tmLimit : {32767, 32760}) {
-    SCOPED_TRACE("TmLimit " + std::to_string(tmLimit));
-    for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "Lotrin.USR"}) ::unlink(DoorFile(f).c_str());
-    dorinfo.minutes = "32767";
-    exitinfo.tmLimit = tmLimit;
-    WriteDrop();
-    Start();
-    // No event is set (1440 minutes away), and the caller could win past it.
-    ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
-    EXPECT_NE(Row(door, 7).find(" in 1440 minutes. Any time that you win"), std::string::npos)
-        << Dump(door);
-    ASSERT_TRUE(WaitText(door, "---PAUSED---"));
-    ASSERT_TRUE(Send(door, " "));
-    ASSERT_TRUE(AtMenu()) << Dump(door);
-    EXPECT_EQ(Field(door, 11, 3, 9), "16384") << "32767 / 2, rounded" << Dump(door);
-    ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
-    EXPECT_NE(Row(door, 2).find("Paying 10 Coins"), std::string::npos) << Dump(door);
-    EXPECT_EQ(Field(door, 11, 3, 9), "16389") << Dump(door);
-    EXPECT_EQ(Field(door, 7, 3, 8), "32778") << "the coins' worth, not wrapped" << Dump(door);
-    EXPECT_FALSE(Has(door, "Broke the Bank")) << Dump(door);
-    EXPECT_EQ(Quit(), 0) << Dump(door);
-    EXPECT_TRUE(Has(door, "Your winnings are: 10 minutes")) << Dump(door);
-    EXPECT_FALSE(Has(door, "You won all that the House will allow")) << Dump(door);
-    CloseDoor(door);
-    door = nullptr;
-    EXPECT_EQ(ExitTmLimit(Exitinfo()), 32767);
-    auto lines = DorinfoLines();
-    ASSERT_EQ(lines.size(), 12u);
-    EXPECT_EQ(lines[11], "32767");
-    EXPECT_FALSE(Exists(DoorFile("Lotrin.USR"))) << "not barred";
-  }
+struct TmLimitCase {
+  const char* name;
+  int tmLimit;
+};
+class HugeMinuteCounts : public BadInputTest, public ::testing::WithParamInterface<TmLimitCase> {};
+
+TEST_P(HugeMinuteCounts, Saturate) {
+  for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "Lotrin.USR"}) ::unlink(DoorFile(f).c_str());
+  dorinfo.minutes = "32767";
+  exitinfo.tmLimit = GetParam().tmLimit;
+  WriteDrop();
+  Start();
+  // No event is set (1440 minutes away), and the caller could win past it.
+  ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
+  EXPECT_NE(Row(door, 7).find(" in 1440 minutes. Any time that you win"), std::string::npos)
+      << Dump(door);
+  ASSERT_TRUE(WaitText(door, "---PAUSED---"));
+  ASSERT_TRUE(Send(door, " "));
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  EXPECT_EQ(Field(door, 11, 3, 9), "16384") << "32767 / 2, rounded" << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_NE(Row(door, 2).find("Paying 10 Coins"), std::string::npos) << Dump(door);
+  EXPECT_EQ(Field(door, 11, 3, 9), "16389") << Dump(door);
+  EXPECT_EQ(Field(door, 7, 3, 8), "32778") << "the coins' worth, not wrapped" << Dump(door);
+  EXPECT_FALSE(Has(door, "Broke the Bank")) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  EXPECT_TRUE(Has(door, "Your winnings are: 10 minutes")) << Dump(door);
+  EXPECT_FALSE(Has(door, "You won all that the House will allow")) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_EQ(ExitTmLimit(Exitinfo()), 32767);
+  auto lines = DorinfoLines();
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[11], "32767");
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.USR"))) << "not barred";
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, HugeMinuteCounts,
+                         ::testing::Values(TmLimitCase{"TmLimit32767", 32767},
+                                           TmLimitCase{"TmLimit32760", 32760}),
+                         ByName());
 
 // ---------------------------------------------------------------------------
 // Command line
@@ -472,167 +495,175 @@ TEST_F(BadInputTest, IllegalCommandLines) {
 
 // Legal forms: the echo lines on the sysop's screen, then the game with
 // those settings.
-TEST_F(BadInputTest, LegalCommandLines) {
-  struct Case {
-    std::vector<std::string> args;
-    std::vector<std::string> echo;
-    std::string range;  // the stake prompt's range
-    std::string log;    // the player log's name
-  };
-  const Case cases[] = {
-      {{"2", "60", "20"},
-       {"Coin Value: 2 minutes", "Max Winable Minutes: 60 minutes", "Max Number of Turns: 20 turns",
-        "Time banking support will NOT be used"},
-       "(1..10)",
-       "LT_01.LOG"},
-      {{"2", "60", "20", "/W1000"},
-       {"Max Wager: 100 Coins", "Time banking support will NOT be used"},
-       "(1..100)",
-       "LT_01.LOG"},
-      {{"2", "60", "20", "/b"}, {"Time banking support will be used"}, "(1..10)", "LT_01.LOG"},
-      {{"2", "60", "20", "/N3"}, {"Time banking support will NOT be used"}, "(1..10)", "LT_03.LOG"},
-  };
-  for (const Case& c : cases) {
-    std::string trace;
-    for (const auto& a : c.args) trace += a + " ";
-    SCOPED_TRACE("args: " + trace);
-    for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_03.LOG"}) ::unlink(DoorFile(f).c_str());
-    WriteDrop();
-    Start(c.args);
-    for (const std::string& line : c.echo)
-      EXPECT_TRUE(WaitText(door, Boxed(line), 5000)) << line << Dump(door);
-    if (!AtMenu()) {
-      ADD_FAILURE() << "no menu\n" << Dump(door);
-      CloseDoor(door);
-      door = nullptr;
-      continue;
-    }
-    EXPECT_TRUE(Send(door, "p"));
-    EXPECT_TRUE(WaitText(door, "Enter number of coins to wager " + c.range + ":")) << Dump(door);
-    EXPECT_TRUE(Send(door, "1\r") && WaitText(door, "Betting on"));
-    EXPECT_TRUE(Send(door, "o") && WaitText(door, "You Lose!")) << Dump(door);
-    EXPECT_TRUE(AtMenu());
-    EXPECT_EQ(Quit(), 0) << Dump(door);
-    CloseDoor(door);
-    door = nullptr;
-    EXPECT_EQ(ReadFile(DoorFile(c.log)),
-              "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 2 minutes\r\n");
-    for (const char* other : {"LT_01.LOG", "LT_03.LOG"}) {
-      if (c.log != other) {
-        EXPECT_FALSE(Exists(DoorFile(other))) << other;
-      }
+struct LegalCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> echo;
+  std::string range;  // the stake prompt's range
+  std::string log;    // the player log's name
+};
+class LegalCommandLine : public BadInputTest, public ::testing::WithParamInterface<LegalCase> {};
+
+TEST_P(LegalCommandLine, EchoesAndPlays) {
+  const LegalCase& c = GetParam();
+  for (const char* f : {"Lotrin.TRN", "LT_01.LOG", "LT_03.LOG"}) ::unlink(DoorFile(f).c_str());
+  WriteDrop();
+  Start(c.args);
+  for (const std::string& line : c.echo)
+    EXPECT_TRUE(WaitText(door, Boxed(line), 5000)) << line << Dump(door);
+  ASSERT_TRUE(AtMenu()) << "no menu\n" << Dump(door);
+  EXPECT_TRUE(Send(door, "p"));
+  EXPECT_TRUE(WaitText(door, "Enter number of coins to wager " + c.range + ":")) << Dump(door);
+  EXPECT_TRUE(Send(door, "1\r") && WaitText(door, "Betting on"));
+  EXPECT_TRUE(Send(door, "o") && WaitText(door, "You Lose!")) << Dump(door);
+  EXPECT_TRUE(AtMenu());
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_EQ(ReadFile(DoorFile(c.log)),
+            "12-20-2026 10:17 Jane Doe:\r\n--1 turns, Lost 2 minutes\r\n");
+  for (const char* other : {"LT_01.LOG", "LT_03.LOG"}) {
+    if (c.log != other) {
+      EXPECT_FALSE(Exists(DoorFile(other))) << other;
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, LegalCommandLine,
+    ::testing::Values(LegalCase{"Plain",
+                                {"2", "60", "20"},
+                                {"Coin Value: 2 minutes", "Max Winable Minutes: 60 minutes",
+                                 "Max Number of Turns: 20 turns",
+                                 "Time banking support will NOT be used"},
+                                "(1..10)",
+                                "LT_01.LOG"},
+                      LegalCase{"MaxWagerOfThreeDigits",
+                                {"2", "60", "20", "/W1000"},
+                                {"Max Wager: 100 Coins", "Time banking support will NOT be used"},
+                                "(1..100)",
+                                "LT_01.LOG"},
+                      LegalCase{"TimeBank",
+                                {"2", "60", "20", "/b"},
+                                {"Time banking support will be used"},
+                                "(1..10)",
+                                "LT_01.LOG"},
+                      LegalCase{"Node3",
+                                {"2", "60", "20", "/N3"},
+                                {"Time banking support will NOT be used"},
+                                "(1..10)",
+                                "LT_03.LOG"}),
+    ByName());
 
 // ---------------------------------------------------------------------------
 // Title screens and the display mode
-// ---------------------------------------------------------------------------
 
 // The title file of the caller's mode must be there; the other one is never
 // a substitute and never needed.
-TEST_F(BadInputTest, MissingTitleScreen) {
-  struct Case {
-    const char* missing;
-    std::string graphics;
-    std::string answer;  // to the display prompt
-    bool plays;
-  };
-  const Case cases[] = {
-      {"Lotrin.ANS", "1", "", false},
-      {"Lotrin.ASC", "0", "m", false},
-      {"Lotrin.ASC", "1", "", true},
-      {"Lotrin.ANS", "0", "m", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.missing) + " missing, graphics " + c.graphics);
-    RemoveNode(node);
-    node = MakeNode();
-    WriteFile(DoorFile("Lotrin.DTE"), kDay20Dec2026);
-    ASSERT_EQ(::unlink(DoorFile(c.missing).c_str()), 0);
-    dorinfo.graphics = c.graphics;
-    WriteDrop();
-    const Files nodeBefore = Snapshot(node.nodeDir);
-    Start();
-    if (!c.answer.empty()) {
-      EXPECT_TRUE(WaitText(door, "Select: ")) << Dump(door);
-      EXPECT_TRUE(Send(door, c.answer));
-    }
-    if (c.plays) {
-      EXPECT_TRUE(AtMenu()) << Dump(door);
-      EXPECT_EQ(Quit(), 0) << Dump(door);
-      EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
-    } else {
-      EXPECT_EQ(WaitExit(door), 11) << Dump(door);
-      EXPECT_TRUE(Has(door, kSquare + " Missing ANSI or ASCII File!")) << Dump(door);
-      EXPECT_TRUE(Has(door, kStamp + "11")) << Dump(door);
-      EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), ErrHeader("01") + kStamp + "11\r\n\r\n");
-      EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-    }
-    CloseDoor(door);
-    door = nullptr;
+struct TitleCase {
+  const char* name;
+  const char* missing;
+  std::string graphics;
+  std::string answer;  // to the display prompt
+  bool plays;
+};
+class MissingTitleScreen : public BadInputTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(MissingTitleScreen, OnlyTheCallersModeCounts) {
+  const TitleCase& c = GetParam();
+  ASSERT_EQ(::unlink(DoorFile(c.missing).c_str()), 0);
+  dorinfo.graphics = c.graphics;
+  WriteDrop();
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  Start();
+  if (!c.answer.empty()) {
+    EXPECT_TRUE(WaitText(door, "Select: ")) << Dump(door);
+    EXPECT_TRUE(Send(door, c.answer));
+  }
+  if (c.plays) {
+    EXPECT_TRUE(AtMenu()) << Dump(door);
+    EXPECT_EQ(Quit(), 0) << Dump(door);
+    EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
+  } else {
+    EXPECT_EQ(WaitExit(door), 11) << Dump(door);
+    EXPECT_TRUE(Has(door, kSquare + " Missing ANSI or ASCII File!")) << Dump(door);
+    EXPECT_TRUE(Has(door, kStamp + "11")) << Dump(door);
+    EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), ErrHeader("01") + kStamp + "11\r\n\r\n");
+    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, MissingTitleScreen,
+    ::testing::Values(TitleCase{"AnsiCallerWithoutAnsFile", "Lotrin.ANS", "1", "", false},
+                      TitleCase{"MonoCallerWithoutAscFile", "Lotrin.ASC", "0", "m", false},
+                      TitleCase{"AnsiCallerWithoutAscFile", "Lotrin.ASC", "1", "", true},
+                      TitleCase{"MonoCallerWithoutAnsFile", "Lotrin.ANS", "0", "m", true}),
+    ByName());
 
 // A drop file without ANSI: the caller is asked once; other keys do nothing;
 // colour and mono play with their own title file, ASCII is refused. The
 // prompt comes before the time check: with 2 minutes the answer's echo
 // stays on the screen above the refusal (when the game goes on, the title
 // screen replaces it at once).
-TEST_F(BadInputTest, DisplayModePrompt) {
-  struct Case {
-    char key;
-    int minutes;
-    bool plays;
-    bool blueFrame;       // the colour title: its top-left corner on blue
-    std::string refusal;  // when it does not play
-  };
-  const std::string noTime = "Sorry but you do not have enough time to play Lotrin";
-  const std::string noAnsi = "Sorry.  This game requires ANSI graphics to be ON!";
-  const Case cases[] = {
-      {'m', 60, true, false, ""},      {'c', 60, true, true, ""},
-      {'a', 60, false, false, noAnsi}, {'M', 2, false, false, noTime},
-      {'c', 2, false, false, noTime},
-  };
+struct DisplayCase {
+  const char* name;
+  char key;
+  int minutes;
+  bool plays;
+  bool blueFrame;       // the colour title: its top-left corner on blue
+  std::string refusal;  // when it does not play
+};
+const std::string kNoTime = "Sorry but you do not have enough time to play Lotrin";
+const std::string kNoAnsi = "Sorry.  This game requires ANSI graphics to be ON!";
+
+class DisplayModePrompt : public BadInputTest, public ::testing::WithParamInterface<DisplayCase> {};
+
+TEST_P(DisplayModePrompt, AnswerDecides) {
+  const DisplayCase& c = GetParam();
   dorinfo.graphics = "0";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string("key ") + c.key + ", minutes " + std::to_string(c.minutes));
-    dorinfo.minutes = std::to_string(c.minutes);
-    exitinfo.tmLimit = c.minutes;
-    WriteDrop();
-    const Files nodeBefore = Snapshot(node.nodeDir);
-    Start();
-    EXPECT_TRUE(WaitText(door, "Select: ")) << Dump(door);
-    const std::string prompt =
-        "Please select one of the following display choices:\n\n"
-        "A> ASCII characters only - no colors or graphics\n"
-        "C> Color graphics - colors and graphics\n"
-        "M> Mono graphics - graphics but no colors\n\n"
-        "Select:";
-    EXPECT_TRUE(Has(door, prompt)) << Dump(door);
-    const std::string before = Screen(door);
-    EXPECT_TRUE(Send(door, "x\r"));
-    EXPECT_TRUE(Pump(door, 300)) << "the door waits on";
-    EXPECT_EQ(Screen(door), before) << "no echo";
-    EXPECT_TRUE(Send(door, std::string(1, c.key)));
-    if (c.plays) {
-      EXPECT_TRUE(AtMenu()) << Dump(door);
-      CellInfo corner = CellAt(door, 1, 1);
-      EXPECT_EQ(corner.ch, U'\u2554') << Dump(door);
-      EXPECT_EQ(corner.bg == 4, c.blueFrame) << "bg " << corner.bg;
-      EXPECT_EQ(Quit(), 0) << Dump(door);
-    } else {
-      EXPECT_EQ(WaitExit(door), 0) << Dump(door);
-      const char echo = static_cast<char>(std::toupper(static_cast<unsigned char>(c.key)));
-      EXPECT_TRUE(Has(door, prompt + " " + echo + "\n")) << Dump(door);
-      EXPECT_TRUE(Has(door, c.refusal)) << Dump(door);
-      EXPECT_FALSE(Has(door, "Player:"));
-      EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
-    }
-    CloseDoor(door);
-    door = nullptr;
+  dorinfo.minutes = std::to_string(c.minutes);
+  exitinfo.tmLimit = c.minutes;
+  WriteDrop();
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  Start();
+  EXPECT_TRUE(WaitText(door, "Select: ")) << Dump(door);
+  const std::string prompt =
+      "Please select one of the following display choices:\n\n"
+      "A> ASCII characters only - no colors or graphics\n"
+      "C> Color graphics - colors and graphics\n"
+      "M> Mono graphics - graphics but no colors\n\n"
+      "Select:";
+  EXPECT_TRUE(Has(door, prompt)) << Dump(door);
+  const std::string before = Screen(door);
+  EXPECT_TRUE(Send(door, "x\r"));
+  EXPECT_TRUE(Pump(door, 300)) << "the door waits on";
+  EXPECT_EQ(Screen(door), before) << "no echo";
+  EXPECT_TRUE(Send(door, std::string(1, c.key)));
+  if (c.plays) {
+    EXPECT_TRUE(AtMenu()) << Dump(door);
+    CellInfo corner = CellAt(door, 1, 1);
+    EXPECT_EQ(corner.ch, U'\u2554') << Dump(door);
+    EXPECT_EQ(corner.bg == 4, c.blueFrame) << "bg " << corner.bg;
+    EXPECT_EQ(Quit(), 0) << Dump(door);
+  } else {
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
+    const char echo = static_cast<char>(std::toupper(static_cast<unsigned char>(c.key)));
+    EXPECT_TRUE(Has(door, prompt + " " + echo + "\n")) << Dump(door);
+    EXPECT_TRUE(Has(door, c.refusal)) << Dump(door);
+    EXPECT_FALSE(Has(door, "Player:"));
+    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, DisplayModePrompt,
+    ::testing::Values(DisplayCase{"MonoPlays", 'm', 60, true, false, ""},
+                      DisplayCase{"ColourPlays", 'c', 60, true, true, ""},
+                      DisplayCase{"AsciiIsRefused", 'a', 60, false, false, kNoAnsi},
+                      DisplayCase{"UpperCaseMonoWithTwoMinutes", 'M', 2, false, false, kNoTime},
+                      DisplayCase{"ColourWithTwoMinutes", 'c', 2, false, false, kNoTime}),
+    ByName());
 
 }  // namespace
 }  // namespace lotrin::e2e

@@ -15,6 +15,14 @@ inline const std::string kDay20Dec2026("\x96\x00\x00\x4C\x3B\x16", 6);
 inline const std::string kDay19Dec2026("\x96\x00\x00\x48\x3B\x16", 6);
 inline const std::string kDay1Jan2000("\x96\x00\x00\x64\xA1\x15", 6);
 
+// Names the cases of a value-parameterised test by their `name` field.
+struct ByName {
+  template <typename Case>
+  std::string operator()(const ::testing::TestParamInfo<Case>& info) const {
+    return info.param.name;
+  }
+};
+
 class DoorTest : public ::testing::Test {
  protected:
   void SetUp() override {

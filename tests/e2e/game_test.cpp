@@ -408,50 +408,66 @@ TEST_F(GameTest, BulletinBeforeTheGame) {
 
 // The player log keeps the last fifteen games: at 30 lines it is cut to the
 // last 28 before the new entry; at 29 it is not cut.
-TEST_F(GameTest, PlayerLogKeepsTheLastFifteenGames) {
-  for (int lines : {30, 29}) {
-    std::string log;
-    for (int i = 1; i <= lines; ++i) log += "old line " + std::to_string(i) + "\r\n";
-    WriteFile(DoorFile("LT_01.LOG"), log);
-    Start();
-    ASSERT_TRUE(AtMenu());
-    EXPECT_EQ(Quit(), 0);
-    CloseDoor(door);
-    door = nullptr;
-    std::vector<std::string> got = Lines(ReadFile(DoorFile("LT_01.LOG")));
-    ASSERT_EQ(got.size(), lines == 30 ? 30u : 31u) << lines;
-    EXPECT_EQ(got[0], lines == 30 ? "old line 3" : "old line 1");
-    EXPECT_EQ(got[got.size() - 2], "12-20-2026 10:17 Jane Doe:");
-    EXPECT_EQ(got.back(), "--0 turns, Broke even ");
-    WriteDrop();
-  }
+struct LogCase {
+  const char* name;
+  int lines;
+};
+class PlayerLog : public GameTest, public ::testing::WithParamInterface<LogCase> {};
+
+TEST_P(PlayerLog, KeepsTheLastFifteenGames) {
+  const int lines = GetParam().lines;
+  std::string log;
+  for (int i = 1; i <= lines; ++i) log += "old line " + std::to_string(i) + "\r\n";
+  WriteFile(DoorFile("LT_01.LOG"), log);
+  Start();
+  ASSERT_TRUE(AtMenu());
+  EXPECT_EQ(Quit(), 0);
+  CloseDoor(door);
+  door = nullptr;
+  std::vector<std::string> got = Lines(ReadFile(DoorFile("LT_01.LOG")));
+  ASSERT_EQ(got.size(), lines == 30 ? 30u : 31u) << lines;
+  EXPECT_EQ(got[0], lines == 30 ? "old line 3" : "old line 1");
+  EXPECT_EQ(got[got.size() - 2], "12-20-2026 10:17 Jane Doe:");
+  EXPECT_EQ(got.back(), "--0 turns, Broke even ");
 }
 
+INSTANTIATE_TEST_SUITE_P(Game, PlayerLog,
+                         ::testing::Values(LogCase{"ThirtyLinesAreCut", 30},
+                                           LogCase{"TwentyNineLinesAreKept", 29}),
+                         ByName());
+
 // How the caller's turns of the day are found in the turns file.
-TEST_F(GameTest, TurnsFileLookup) {
-  struct Case {
-    const char* file;
-    const char* shown;  // row 23, columns 1-8
-    const char* after;  // the file after quitting at once
-  } cases[] = {
-      {"jane doe:5\r\n", "  0     ", "jane doe:5\r\nJane Doe:0\r\n"},  // case matters
-      {"Jane Doe:3\r\nX:1\r\nJane Doe:8\r\n", "  8     ", "X:1\r\nJane Doe:8\r\n"},
-      {"Jane Doe:123456\r\n", "  1234  ", "Jane Doe:1234\r\n"},  // four digits read
-      {"Jane Doe\r\n:7\r\n", "  0     ", "Jane Doe\r\n:7\r\nJane Doe:0\r\n"},
-      {"Jane Doe:2", "  2     ", "Jane Doe:2\r\n"},  // no line end at the end
-  };
-  for (const Case& c : cases) {
-    WriteFile(DoorFile("Lotrin.TRN"), c.file);
-    Start({"2", "60", "1000"});
-    ASSERT_TRUE(AtMenu()) << c.file;
-    EXPECT_EQ(Row(door, 23).substr(0, 8), c.shown) << c.file;
-    EXPECT_EQ(Quit(), 0);
-    CloseDoor(door);
-    door = nullptr;
-    EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), c.after) << c.file;
-    WriteDrop();
-  }
+struct TurnsCase {
+  const char* name;
+  const char* file;
+  const char* shown;  // row 23, columns 1-8
+  const char* after;  // the file after quitting at once
+};
+class TurnsFile : public GameTest, public ::testing::WithParamInterface<TurnsCase> {};
+
+TEST_P(TurnsFile, Lookup) {
+  const TurnsCase& c = GetParam();
+  WriteFile(DoorFile("Lotrin.TRN"), c.file);
+  Start({"2", "60", "1000"});
+  ASSERT_TRUE(AtMenu()) << c.file;
+  EXPECT_EQ(Row(door, 23).substr(0, 8), c.shown) << c.file;
+  EXPECT_EQ(Quit(), 0);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), c.after) << c.file;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, TurnsFile,
+    ::testing::Values(
+        TurnsCase{"NameCaseMatters", "jane doe:5\r\n", "  0     ", "jane doe:5\r\nJane Doe:0\r\n"},
+        TurnsCase{"LastEntryCounts", "Jane Doe:3\r\nX:1\r\nJane Doe:8\r\n", "  8     ",
+                  "X:1\r\nJane Doe:8\r\n"},
+        TurnsCase{"FourDigitsRead", "Jane Doe:123456\r\n", "  1234  ", "Jane Doe:1234\r\n"},
+        TurnsCase{"CountOnTheNextLine", "Jane Doe\r\n:7\r\n", "  0     ",
+                  "Jane Doe\r\n:7\r\nJane Doe:0\r\n"},
+        TurnsCase{"NoLineEndAtTheEnd", "Jane Doe:2", "  2     ", "Jane Doe:2\r\n"}),
+    ByName());
 
 // OM_DEBUG=ON (any case) writes the kit's debug log beside the door.
 TEST_F(GameTest, DebugLogWhenAskedFor) {

@@ -24,7 +24,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/cp437.h"
+#include "codepage.h"
 
 #ifndef LOTRIN_BINARY
 #error "LOTRIN_BINARY must name the built door"
@@ -107,25 +107,6 @@ bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   return ok;
 }
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 bool CellInRange(int row1, int col1) {
   return row1 >= 1 && row1 <= kRows && col1 >= 1 && col1 <= kCols;
 }
@@ -197,7 +178,7 @@ void FeedTerminal(Door* d, const char* buf, std::size_t n) {
       }
       if (d->cp437 && (b >= 0x80 || (b != 0x1b && b < 0x20 && b != '\r' && b != '\n' && b != '\b' &&
                                      b != 7 && b != 12 && b != 0))) {
-        AppendUtf8(shown, Cp437ToUnicode(b));
+        PutUtf8(shown, Cp437Glyph(b));
       } else if (d->cp437 && b == 12) {
         shown += "\x1b[2J\x1b[H";  // a BBS terminal clears on form feed
       } else {
@@ -758,7 +739,7 @@ std::string Row(Door* d, int row1) {
     }
     if (first == static_cast<uint32_t>(-1)) continue;  // right half of a wide character
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-      AppendUtf8(out, cell.chars[i]);
+      PutUtf8(out, cell.chars[i]);
     }
   }
   return out;

@@ -1,6 +1,7 @@
 // Tests of the end-to-end harness itself, run against /bin/sh scripts in
 // place of the door.
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,11 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "codepage.h"
+#include "common/cp437.h"
 #include "harness.h"
 
 namespace lotrin::e2e {
@@ -389,6 +394,60 @@ TEST(HarnessDropFiles, ExitInfoRecordHasItsFieldsAtTheirOffsets) {
   EXPECT_EQ(ExitTmLimit(rec), 60);
   EXPECT_EQ(static_cast<unsigned char>(rec[721]), 15);
   EXPECT_EQ(static_cast<unsigned char>(rec[1293]), 60);
+}
+
+// ---------------------------------------------------------------------------
+// The terminal's code page and UTF-8
+
+// Every code point against glibc's iconv, an encoder of its own; those that
+// UTF-8 cannot carry become the replacement character.
+TEST(HarnessCodePage, Utf8AsIconvWritesIt) {
+  iconv_t cd = iconv_open("UTF-8", "UTF-32LE");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << "iconv: " << std::strerror(errno);
+  int wrong = 0;
+  for (char32_t cp = 0; cp <= 0x10FFFF && wrong < 5; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF),
+                  static_cast<char>(cp >> 16), 0};
+    char out[8];
+    char* inAt = in;
+    char* outAt = out;
+    std::size_t inLeft = sizeof in, outLeft = sizeof out;
+    if (iconv(cd, &inAt, &inLeft, &outAt, &outLeft) == static_cast<std::size_t>(-1)) {
+      ADD_FAILURE() << "iconv refused U+" << std::hex << static_cast<std::uint32_t>(cp);
+      ++wrong;
+      continue;
+    }
+    std::string ours;
+    PutUtf8(ours, cp);
+    if (ours != std::string(out, sizeof out - outLeft)) {
+      ADD_FAILURE() << "U+" << std::hex << static_cast<std::uint32_t>(cp);
+      ++wrong;
+    }
+  }
+  iconv_close(cd);
+  for (char32_t cp : {char32_t{0xD800}, char32_t{0xDFFF}, char32_t{0x110000}}) {
+    std::string s;
+    PutUtf8(s, cp);
+    EXPECT_EQ(s, "\xEF\xBF\xBD") << std::hex << static_cast<std::uint32_t>(cp);
+  }
+}
+
+// The door keeps its own table and encoder; where the two disagree one of
+// them is wrong, and the code page says which.
+TEST(HarnessCodePage, AgreesWithTheDoorOnEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(static_cast<std::uint32_t>(Cp437Glyph(byte)),
+              static_cast<std::uint32_t>(lotrin::Cp437ToUnicode(byte)))
+        << "byte " << b;
+    std::string ours, door;
+    PutUtf8(ours, Cp437Glyph(byte));
+    lotrin::AppendUtf8(door, Cp437Glyph(byte));
+    EXPECT_EQ(ours, door) << "byte " << b;
+  }
+  EXPECT_EQ(Cp437Glyph(0xC9), U'\u2554');  // the frame's corner
+  EXPECT_EQ(Cp437Glyph(0xFE), U'\u25A0');  // the small square
 }
 
 }  // namespace

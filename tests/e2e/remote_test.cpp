@@ -76,25 +76,32 @@ TEST_F(RemoteTest, PtyModesRawWhileRunningRestoredAfter) {
 
 // On a serial port the kit selects the hardware handshake, unless OUTBUFF
 // says the line is buffered.
-TEST_F(RemoteTest, SerialPortFlowControl) {
-  for (bool outbuff : {false, true}) {
-    RemoteOptions opt;
-    opt.line = LineSetup::kDevicePty;
-    EnvList env;
-    if (outbuff) env.push_back({"OUTBUFF", "on"});
-    ASSERT_NE(StartLine(opt, {"2", "60", "20"}, env), nullptr);
-    ASSERT_TRUE(AtMenu()) << Dump(door);
-    termios t{};
-    ASSERT_EQ(tcgetattr(door->master, &t), 0);
-    EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, !outbuff) << "OUTBUFF " << outbuff;
-    EXPECT_EQ(Quit(), 0);
-    ASSERT_EQ(tcgetattr(door->master, &t), 0);
-    EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "restored";
-    CloseRemote(remote);
-    door = nullptr;
-    WriteDrop();
-  }
+struct FlowCase {
+  const char* name;
+  bool outbuff;
+};
+class SerialPortFlowControl : public RemoteTest, public ::testing::WithParamInterface<FlowCase> {};
+
+TEST_P(SerialPortFlowControl, SetWhileRunningClearedAfter) {
+  const bool outbuff = GetParam().outbuff;
+  RemoteOptions opt;
+  opt.line = LineSetup::kDevicePty;
+  EnvList env;
+  if (outbuff) env.push_back({"OUTBUFF", "on"});
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}, env), nullptr);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  termios t{};
+  ASSERT_EQ(tcgetattr(door->master, &t), 0);
+  EXPECT_EQ((t.c_cflag & CRTSCTS) != 0, !outbuff) << "OUTBUFF " << outbuff;
+  EXPECT_EQ(Quit(), 0);
+  ASSERT_EQ(tcgetattr(door->master, &t), 0);
+  EXPECT_EQ(t.c_cflag & CRTSCTS, 0u) << "restored";
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, SerialPortFlowControl,
+                         ::testing::Values(FlowCase{"HardwareHandshake", false},
+                                           FlowCase{"BufferedLine", true}),
+                         ByName());
 
 // A UTF-8 caller sees the same screen as a code page 437 caller.
 TEST_F(RemoteTest, Utf8CallerSeesTheSameScreen) {
@@ -245,44 +252,58 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   ExpectBbsTime(60, 15, "60");
 }
 
-// A caller who stops reading for a minute gets the transmit time-out. The
-// clock runs 60 times faster, so the minute takes a second.
-TEST_F(RemoteTest, CallerWhoStopsReadingGetsTheTransmitTimeout) {
+// The door's own time-outs on a remote line, with the clock sped up so that
+// its minutes pass in seconds. A caller who stops reading for a minute gets
+// the transmit time-out: reading nothing at all, the title screen cannot be
+// sent. A caller who types nothing is warned with one bell at the fourth
+// minute boundary and dropped with three at the fifth (exit code 3).
+struct IdleCase {
+  const char* name;
+  double speed;  // 60: a minute in a second
+  LineSetup line;
+  bool smallBuffers;
+  bool atMenu;         // the caller reads up to the menu, then types nothing
+  int exitCode;        // 7 CTS time-out, 3 inactivity
+  const char* stamp;   // the log line's first 20 columns, "" where the time is not known
+  const char* logged;  // the log line from column 22 on
+};
+class IdleCaller : public RemoteTest, public ::testing::WithParamInterface<IdleCase> {};
+
+TEST_P(IdleCaller, TimesOut) {
+  const IdleCase& c = GetParam();
   clock.frozen = false;
-  clock.speed = 60;
+  clock.speed = c.speed;
   RemoteOptions opt;
-  opt.line = LineSetup::kPipes;
-  opt.smallBuffers = true;
+  opt.line = c.line;
+  opt.smallBuffers = c.smallBuffers;
   ASSERT_NE(StartLine(opt), nullptr);
-  // Read nothing at all: the title screen cannot be sent.
-  EXPECT_EQ(WaitExitQuiet(door, 20000), 7);
+  if (c.atMenu) {
+    ASSERT_TRUE(AtMenu(20000)) << Dump(door);
+    EXPECT_EQ(WaitExit(door, 30000), c.exitCode) << Dump(door);
+    std::size_t menu = door->raw.rfind("\x1b[21;48;H");
+    ASSERT_NE(menu, std::string::npos);
+    std::string after = door->raw.substr(menu);
+    EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 4) << "one bell, then three";
+    EXPECT_NE(after.find("\a\a\a"), std::string::npos);
+  } else {
+    EXPECT_EQ(WaitExitQuiet(door, 20000), c.exitCode);
+  }
   std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
   ASSERT_GE(err.size(), 3u);
-  EXPECT_EQ(err[2].substr(21), "   CTS Timeout");
+  if (*c.stamp != '\0') {
+    EXPECT_EQ(err[2].substr(0, 20), c.stamp);
+  }
+  EXPECT_EQ(err[2].substr(21), c.logged);
   ExpectBbsTime(60, 15, "60");
 }
 
-// A remote caller who types nothing is warned with one bell at the fourth
-// minute boundary and dropped with three at the fifth (exit code 3).
-TEST_F(RemoteTest, InactivityWarningAndDrop) {
-  clock.frozen = false;
-  clock.speed = 30;
-  RemoteOptions opt;
-  opt.line = LineSetup::kSocketPair;
-  ASSERT_NE(StartLine(opt), nullptr);
-  ASSERT_TRUE(AtMenu(20000)) << Dump(door);
-  EXPECT_EQ(WaitExit(door, 30000), 3) << Dump(door);
-  std::size_t menu = door->raw.rfind("\x1b[21;48;H");
-  ASSERT_NE(menu, std::string::npos);
-  std::string after = door->raw.substr(menu);
-  EXPECT_EQ(std::count(after.begin(), after.end(), '\a'), 4) << "one bell, then three";
-  EXPECT_NE(after.find("\a\a\a"), std::string::npos);
-  std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
-  ASSERT_GE(err.size(), 3u);
-  EXPECT_EQ(err[2].substr(0, 20), " ! 12-20-26  10:22:0");
-  EXPECT_EQ(err[2].substr(21), "   User Inactivity Timeout");
-  ExpectBbsTime(60, 15, "60");
-}
+INSTANTIATE_TEST_SUITE_P(Lines, IdleCaller,
+                         ::testing::Values(IdleCase{"StopsReading", 60, LineSetup::kPipes, true,
+                                                    false, 7, "", "   CTS Timeout"},
+                                           IdleCase{"TypesNothing", 30, LineSetup::kSocketPair,
+                                                    false, true, 3, " ! 12-20-26  10:22:0",
+                                                    "   User Inactivity Timeout"}),
+                         ByName());
 
 // In local mode nobody is dropped for idling.
 TEST_F(RemoteTest, NoInactivityDropInLocalMode) {
@@ -300,7 +321,15 @@ TEST_F(RemoteTest, NoInactivityDropInLocalMode) {
 // Nothing the caller sends is ever a local key: the sysop's keys typed on the
 // caller's side do nothing but what ordinary keys do. The sysop's own pty
 // shows the local screen and its keys are local keys.
-TEST_F(RemoteTest, CallerCannotActAsTheSysop) {
+struct SysopCase {
+  const char* name;
+  LineSetup line;
+  bool sysopTty;
+};
+class CallerCannotActAsTheSysop : public RemoteTest,
+                                  public ::testing::WithParamInterface<SysopCase> {};
+
+TEST_P(CallerCannotActAsTheSysop, SysopKeysAreOrdinaryKeys) {
   // clang-format off
   const std::string sysopKeys[] = {
       "\x1b" "c",
@@ -317,46 +346,42 @@ TEST_F(RemoteTest, CallerCannotActAsTheSysop) {
       "\x03",
   };
   // clang-format on
-  struct Setup {
-    LineSetup line;
-    bool sysopTty;
-  } setups[] = {{LineSetup::kPty, true},
-                {LineSetup::kSocketPair, true},
-                {LineSetup::kTcp, true},
-                {LineSetup::kDevicePty, true},
-                {LineSetup::kPty, false}};
-  for (const Setup& setup : setups) {
-    RemoteOptions opt;
-    opt.line = setup.line;
-    opt.sysopTty = setup.sysopTty;
-    ASSERT_NE(StartLine(opt), nullptr);
-    ASSERT_TRUE(AtMenu()) << Dump(door);
-    if (setup.sysopTty) {
-      ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe"))
-          << "the sysop's screen: " << Dump(remote.sysop);
-    }
-    ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins"));
-    for (const std::string& k : sysopKeys) ASSERT_TRUE(SendSlow(door, k, 80));
-    ASSERT_TRUE(Send(door, "\b\b\b5\r") && WaitText(door, "Betting on")) << Dump(door);
-    ASSERT_TRUE(Send(door, "u") && WaitText(door, "Paying 10 Coins")) << Dump(door);
-    ASSERT_TRUE(AtMenu());
-    if (setup.sysopTty) {
-      Pump(remote.sysop, 300);
-      EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' '))
-          << "no status bar from the caller's F-keys";
-      // The sysop's F3 is a local key: the status bar shows, with Snoop still on.
-      ASSERT_TRUE(Send(remote.sysop, "\x1b[13~"));
-      EXPECT_TRUE(WaitText(remote.sysop, "[Snoop ON]")) << Dump(remote.sysop);
-    }
-    EXPECT_EQ(Quit(), 0);
-    ExpectBbsTime(70, 5, "70");
-    CloseRemote(remote);
-    door = nullptr;
-    WriteDrop();
-    ASSERT_EQ(::unlink(DoorFile("Lotrin.TRN").c_str()), 0);
-    ::unlink(DoorFile("LT_01.LOG").c_str());
+  const SysopCase& setup = GetParam();
+  RemoteOptions opt;
+  opt.line = setup.line;
+  opt.sysopTty = setup.sysopTty;
+  ASSERT_NE(StartLine(opt), nullptr);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  if (setup.sysopTty) {
+    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe"))
+        << "the sysop's screen: " << Dump(remote.sysop);
   }
+  ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins"));
+  for (const std::string& k : sysopKeys) ASSERT_TRUE(SendSlow(door, k, 80));
+  ASSERT_TRUE(Send(door, "\b\b\b5\r") && WaitText(door, "Betting on")) << Dump(door);
+  ASSERT_TRUE(Send(door, "u") && WaitText(door, "Paying 10 Coins")) << Dump(door);
+  ASSERT_TRUE(AtMenu());
+  if (setup.sysopTty) {
+    Pump(remote.sysop, 300);
+    EXPECT_EQ(Row(remote.sysop, 24), std::string(80, ' '))
+        << "no status bar from the caller's F-keys";
+    // The sysop's F3 is a local key: the status bar shows, with Snoop still on.
+    ASSERT_TRUE(Send(remote.sysop, "\x1b[13~"));
+    EXPECT_TRUE(WaitText(remote.sysop, "[Snoop ON]")) << Dump(remote.sysop);
+  }
+  EXPECT_EQ(Quit(), 0);
+  ExpectBbsTime(70, 5, "70");
+  ASSERT_EQ(::unlink(DoorFile("Lotrin.TRN").c_str()), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CallerCannotActAsTheSysop,
+    ::testing::Values(SysopCase{"PtyWithSysopConsole", LineSetup::kPty, true},
+                      SysopCase{"SocketPairWithSysopConsole", LineSetup::kSocketPair, true},
+                      SysopCase{"TcpWithSysopConsole", LineSetup::kTcp, true},
+                      SysopCase{"DevicePtyWithSysopConsole", LineSetup::kDevicePty, true},
+                      SysopCase{"PtyWithoutSysopConsole", LineSetup::kPty, false}),
+    ByName());
 
 // Sysop-only text never reaches the caller, even when standard input,
 // output and error are all the caller's pty.
@@ -382,24 +407,35 @@ TEST_F(RemoteTest, SysopOnlyTextNeverReachesTheCaller) {
 
 // An endpoint that cannot be used: the sysop is told (with a bell), the
 // caller is sent nothing, and the door ends normally.
-TEST_F(RemoteTest, FossilNotInstalled) {
-  const std::string regular = node.root + "/plain-file";
-  WriteFile(regular, "x");
-  for (const std::string& endpoint :
-       std::vector<std::string>{"/nonexistent/ttyS9", "fd:9", "fd:2", regular}) {
-    RemoteOptions opt;
-    opt.line = LineSetup::kSocketPair;
-    ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"FOSSIL_COM1", endpoint}}), nullptr);
-    EXPECT_EQ(WaitExit(door), 0) << endpoint;
-    EXPECT_NE(ReadFile(remote.stderrFile).find("\aFossil not installed\r\n"), std::string::npos)
-        << endpoint << ": " << ReadFile(remote.stderrFile);
-    EXPECT_EQ(door->raw, "") << endpoint;
-    ExpectBbsTime(60, 15, "60");
-    EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
-    CloseRemote(remote);
-    door = nullptr;
+struct EndpointCase {
+  const char* name;
+  const char* endpoint;  // "" for a regular file in the node
+};
+class FossilNotInstalled : public RemoteTest, public ::testing::WithParamInterface<EndpointCase> {};
+
+TEST_P(FossilNotInstalled, SysopIsToldCallerSentNothing) {
+  std::string endpoint = GetParam().endpoint;
+  if (endpoint.empty()) {
+    endpoint = node.root + "/plain-file";
+    WriteFile(endpoint, "x");
   }
+  RemoteOptions opt;
+  opt.line = LineSetup::kSocketPair;
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"FOSSIL_COM1", endpoint}}), nullptr);
+  EXPECT_EQ(WaitExit(door), 0) << endpoint;
+  EXPECT_NE(ReadFile(remote.stderrFile).find("\aFossil not installed\r\n"), std::string::npos)
+      << endpoint << ": " << ReadFile(remote.stderrFile);
+  EXPECT_EQ(door->raw, "") << endpoint;
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
 }
+
+INSTANTIATE_TEST_SUITE_P(Lines, FossilNotInstalled,
+                         ::testing::Values(EndpointCase{"MissingDevice", "/nonexistent/ttyS9"},
+                                           EndpointCase{"ClosedDescriptor", "fd:9"},
+                                           EndpointCase{"StandardError", "fd:2"},
+                                           EndpointCase{"RegularFile", ""}),
+                         ByName());
 
 }  // namespace
 }  // namespace lotrin::e2e

@@ -10,7 +10,7 @@
 #include <random>
 #include <string>
 
-#include "common/cp437.h"
+#include "codepage.h"
 #include "platform/ansi.h"
 #include "platform/grid.h"
 #include "platform/render.h"
@@ -75,7 +75,7 @@ int Compare(const Term& t, const Grid& g, const std::string& what) {
     for (int c = 1; c <= kCols; ++c) {
       const VTermScreenCell cell = t.Cell(r, c);
       const Cell want = g.At(r, c);
-      const bool same = Glyph(cell) == Cp437ToUnicode(want.ch) &&
+      const bool same = Glyph(cell) == e2e::Cp437Glyph(want.ch) &&
                         Index(cell.fg, 7) == kPcToAnsi[want.attr & 7] &&
                         cell.attrs.bold == ((want.attr & 0x08) != 0) &&
                         Index(cell.bg, 0) == kPcToAnsi[(want.attr >> 4) & 7] &&
@@ -192,7 +192,7 @@ std::string HighToUtf8(const std::string& s) {
     if (b < 0x80)
       out.push_back(c);
     else
-      AppendUtf8(out, Cp437ToUnicode(b));
+      e2e::PutUtf8(out, e2e::Cp437Glyph(b));
   }
   return out;
 }

@@ -407,6 +407,15 @@ bool OpenRig(Rig& r, Via via, const std::string& suffix = "") {
   return false;
 }
 
+// OpenRig in a test: a line that does not open is a failure, reported once
+// the test's own standard output is back.
+bool RigOpened(Rig& r, Via via, const char* what) {
+  if (OpenRig(r, via)) return true;
+  r.Finish();
+  ADD_FAILURE() << what << ": the line did not open";
+  return false;
+}
+
 // ---------------------------------------------------------------- opening
 
 TEST_F(LineOpenTest, UnusableEndpointsRefused) {
@@ -548,10 +557,7 @@ TEST_F(LineFlushTest, WholeQueueInOneWrite) {
     std::string got;
     {
       Rig r;
-      if (!OpenRig(r, via)) {
-        r.Finish();
-        FAIL() << ViaName(via);
-      }
+      if (!RigOpened(r, via, ViaName(via))) return;
       long before = WriteCalls();
       result = LineFlush(r.l);  // nothing queued: no call
       idleWrites = WriteCalls() - before;
@@ -587,10 +593,7 @@ TEST_F(LineFlushTest, TimesOutWhenTheCallerTakesNothing) {
     bool carrier = false;
     {
       Rig r;
-      if (!OpenRig(r, via)) {
-        r.Finish();
-        FAIL() << ViaName(via);
-      }
+      if (!RigOpened(r, via, ViaName(via))) return;
       Fill(r.l.outFd, r.l.isSocket);
       Queue(r.l, "0123456789");
       const auto start = Clock::now();
@@ -660,10 +663,7 @@ TEST_F(LineFlushTest, HangupEndsTheFlush) {
     bool carrier = true, emptied = false;
     {
       Rig r;
-      if (!OpenRig(r, c.via)) {
-        r.Finish();
-        FAIL() << c.name;
-      }
+      if (!RigOpened(r, c.via, c.name)) return;
       if (c.fill) Fill(r.l.outFd, r.l.isSocket);
       if (c.shutWr) shutdown(r.toLine.v, SHUT_WR);
       if (c.closeTo) r.toLine.Reset();
@@ -702,10 +702,7 @@ TEST_F(LineCarrierTest, GoneWhenTheCallerGoes) {
     bool before = false, after = true, afterAgain = true;
     {
       Rig r;
-      if (!OpenRig(r, c.via)) {
-        r.Finish();
-        FAIL() << c.name;
-      }
+      if (!RigOpened(r, c.via, c.name)) return;
       before = LineCarrier(r.l);
       if (c.closeTo) r.toLine.Reset();
       if (c.closeFrom) r.fromLine.Reset();
@@ -764,10 +761,7 @@ TEST_F(LineCarrierTest, EndOfFileOnEveryKindOfLine) {
     bool carrier = true;
     {
       Rig r;
-      if (!OpenRig(r, via)) {
-        r.Finish();
-        FAIL() << ViaName(via);
-      }
+      if (!RigOpened(r, via, ViaName(via))) return;
       if (write(r.toLine.v, "ab\r", 3) == 3 && WaitForKey(r.l, 2000)) {
         while (keys.size() < 3 && WaitForKey(r.l, 2000))
           keys.push_back(static_cast<char>(LineReceive(r.l)));
@@ -791,57 +785,96 @@ TEST_F(LineCarrierTest, EndOfFileOnEveryKindOfLine) {
 
 // ---------------------------------------------------------------- terminals
 
-TEST_F(LinePtyTest, RawWhileOpenRestoredAtClose) {
-  for (bool asFd : {false, true}) {
-    SCOPED_TRACE(asFd ? "fd:N on a pty slave" : "pty slave as a device path");
-    Pty p;
-    ASSERT_TRUE(OpenPty(p));
-    Fd slave;
-    const termios before = ModesOf(p.master.v);
-    ASSERT_TRUE(before.c_lflag & ICANON);
-    ASSERT_TRUE(before.c_lflag & ECHO);
-    LineState l;
-    if (asFd) {
-      slave.v = open(p.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_TRUE(LineOpen(l, "fd:" + std::to_string(slave.v)));
-      EXPECT_EQ(l.kind, LineKind::kFd);
-    } else {
-      ASSERT_TRUE(LineOpen(l, p.slave));
-      EXPECT_EQ(l.kind, LineKind::kSerial);
-    }
-    EXPECT_TRUE(l.isTty);
-    EXPECT_FALSE(l.hasModemLines);
-    const termios raw = ModesOf(p.master.v);
-    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
-    EXPECT_EQ(raw.c_oflag & OPOST, 0u);
-    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
-    EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(raw.c_cc[VMIN], 1);
-    EXPECT_EQ(raw.c_cc[VTIME], 0);
-    EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&before));
-    if (!asFd) {
-      EXPECT_TRUE(raw.c_cflag & CLOCAL);
-      EXPECT_TRUE(raw.c_cflag & CREAD);
-    }
+// A pty slave as the door is given it: by its path, as a serial port, or
+// as a descriptor the BBS opened (fd:N).
+struct PtyForm {
+  const char* name;
+  bool asFd;
+  LineKind kind;
+};
 
-    // Raw both ways: LF is not turned into CR LF, CR is not turned into LF.
-    Queue(l, "a\nb\x1b[0m");
-    EXPECT_EQ(LineFlush(l), LineResult::kOk);
-    EXPECT_EQ(ReadFor(p.master.v, 7, 2000), "a\nb\x1b[0m");
-    ASSERT_EQ(write(p.master.v, "x\r\ny", 4), 4);
-    std::string keys;
-    while (keys.size() < 3 && WaitForKey(l, 2000))
-      keys.push_back(static_cast<char>(LineReceive(l)));
-    EXPECT_EQ(keys, "x\ry");
-
-    LineClose(l);
-    const termios after = ModesOf(p.master.v);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);
-    EXPECT_EQ(after.c_iflag, before.c_iflag);
-    EXPECT_EQ(after.c_oflag, before.c_oflag);
-    EXPECT_EQ(after.c_cflag, before.c_cflag);
+struct LinePtyFormTest : LineTest, ::testing::WithParamInterface<PtyForm> {
+  // Opens the line on the slave of p in this form; slave keeps the
+  // descriptor of the fd:N form.
+  bool OpenLineOn(const Pty& p, Fd& slave, LineState& l) {
+    if (!GetParam().asFd) return LineOpen(l, p.slave);
+    slave.v = open(p.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return LineOpen(l, "fd:" + std::to_string(slave.v));
   }
+};
+
+TEST_P(LinePtyFormTest, RawWhileOpenRestoredAtClose) {
+  Pty p;
+  ASSERT_TRUE(OpenPty(p));
+  Fd slave;
+  const termios before = ModesOf(p.master.v);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  ASSERT_TRUE(before.c_lflag & ECHO);
+  LineState l;
+  ASSERT_TRUE(OpenLineOn(p, slave, l));
+  EXPECT_EQ(l.kind, GetParam().kind);
+  EXPECT_TRUE(l.isTty);
+  EXPECT_FALSE(l.hasModemLines);
+  const termios raw = ModesOf(p.master.v);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_oflag & OPOST, 0u);
+  EXPECT_EQ(raw.c_iflag & (ICRNL | IXON | ISTRIP), 0u);
+  EXPECT_EQ(raw.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(raw.c_cc[VMIN], 1);
+  EXPECT_EQ(raw.c_cc[VTIME], 0);
+  EXPECT_EQ(cfgetospeed(&raw), cfgetospeed(&before));
+  if (!GetParam().asFd) {
+    EXPECT_TRUE(raw.c_cflag & CLOCAL);
+    EXPECT_TRUE(raw.c_cflag & CREAD);
+  }
+
+  // Raw both ways: LF is not turned into CR LF, CR is not turned into LF.
+  Queue(l, "a\nb\x1b[0m");
+  EXPECT_EQ(LineFlush(l), LineResult::kOk);
+  EXPECT_EQ(ReadFor(p.master.v, 7, 2000), "a\nb\x1b[0m");
+  ASSERT_EQ(write(p.master.v, "x\r\ny", 4), 4);
+  std::string keys;
+  while (keys.size() < 3 && WaitForKey(l, 2000)) keys.push_back(static_cast<char>(LineReceive(l)));
+  EXPECT_EQ(keys, "x\ry");
+
+  LineClose(l);
+  const termios after = ModesOf(p.master.v);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
+
+// DTR down on a terminal without modem lines is output speed 0; DTR up
+// gives the speed back. Through a descriptor the line is no serial port,
+// so the caller counts as gone.
+TEST_P(LinePtyFormTest, WithoutModemLinesDtrIsSpeedZero) {
+  Pty p;
+  ASSERT_TRUE(OpenPty(p));
+  Fd slave;
+  const termios before = ModesOf(p.master.v);
+  const speed_t speed = cfgetospeed(&before);
+  ASSERT_NE(speed, static_cast<speed_t>(B0));
+  LineState l;
+  ASSERT_TRUE(OpenLineOn(p, slave, l));
+  LineDtr(l, false);
+  termios t = ModesOf(p.master.v);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B0));
+  LineDtr(l, true);
+  t = ModesOf(p.master.v);
+  EXPECT_EQ(cfgetospeed(&t), speed);
+  if (GetParam().asFd) {
+    EXPECT_FALSE(LineCarrier(l));
+  }
+  LineClose(l);
+  t = ModesOf(p.master.v);
+  EXPECT_EQ(cfgetospeed(&t), speed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pty, LinePtyFormTest,
+                         ::testing::Values(PtyForm{"DevicePath", false, LineKind::kSerial},
+                                           PtyForm{"FdOnTheSlave", true, LineKind::kFd}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinePtyTest, FlowControlOnTheDevice) {
   Pty p;
@@ -871,37 +904,6 @@ TEST_F(LinePtyTest, FlowControlOnTheDevice) {
 }
 
 // ---------------------------------------------------------------- DTR
-
-TEST_F(LineDtrTest, TerminalWithoutModemLinesHangsUpWithSpeedZero) {
-  for (bool asFd : {false, true}) {
-    SCOPED_TRACE(asFd ? "fd:N on a pty slave" : "pty slave as a device path");
-    Pty p;
-    ASSERT_TRUE(OpenPty(p));
-    Fd slave;
-    const termios before = ModesOf(p.master.v);
-    const speed_t speed = cfgetospeed(&before);
-    ASSERT_NE(speed, static_cast<speed_t>(B0));
-    LineState l;
-    if (asFd) {
-      slave.v = open(p.slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-      ASSERT_TRUE(LineOpen(l, "fd:" + std::to_string(slave.v)));
-    } else {
-      ASSERT_TRUE(LineOpen(l, p.slave));
-    }
-    LineDtr(l, false);
-    termios t = ModesOf(p.master.v);
-    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B0));
-    LineDtr(l, true);
-    t = ModesOf(p.master.v);
-    EXPECT_EQ(cfgetospeed(&t), speed);
-    if (asFd) {
-      EXPECT_FALSE(LineCarrier(l));
-    }  // not a serial line: the caller is gone
-    LineClose(l);
-    t = ModesOf(p.master.v);
-    EXPECT_EQ(cfgetospeed(&t), speed);
-  }
-}
 
 TEST_F(LineDtrTest, SocketShutDownBothWays) {
   Rig r;
