@@ -137,7 +137,8 @@ void GetDorinfo(std::string_view node, std::string_view path) {
     DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode()) + ".ra";
   }
   if ((DoorInfo.BbsIsQBBS275 || DoorInfo.BbsIsQBBS276) && DoorInfo.MultiNode) {
-    DoorInfo.OnlineMessageName = GetSysDir() + "node0" + IntText(FindNode()) + ".dat";
+    const std::string dir = GetSysDir();  // its debug lines come before the look-up's
+    DoorInfo.OnlineMessageName = dir + "node0" + IntText(FindNode()) + ".dat";
   }
   DebugLine("Message name = " + DoorInfo.OnlineMessageName.str());
   DebugLine("GetDorinfo completed successfully!");

@@ -1,22 +1,166 @@
+// USERON.BBS holds one record per node, each starting with the caller's name
+// as string[35]. The file is read once per look-up; the debug lines are the
+// ones a look-up that opened it for every record would write, so the debug
+// log reads the same either way.
 #include "bbslink/multinode.h"
+
+#include <cstdlib>
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/kit.h"
 #include "bbslink/text.h"
+#include "console/console.h"
+#include "platform/files.h"
+#include "platform/wait.h"
 
 namespace lotrin {
+namespace {
 
-// No BBS type is known to this door yet, so there is no system directory to
-// look in and every caller is on node 1 of a single-node system.
+constexpr std::size_t kNameField = 36;  // string[35]
+constexpr std::size_t kRa200Attribute = 102;
+constexpr std::uint8_t kNetMgrBit = 4;
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v).substr(0, 45) : std::string();
+}
+
+bool RemoteAccess() {
+  return DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200;
+}
+bool QuickBbs() {
+  return DoorInfo.BbsIsQBBS275 || DoorInfo.BbsIsQBBS276;
+}
+
+// USERON.BBS's record size for the BBS type, 0 with none known.
+std::size_t RecordSize() {
+  if (DoorInfo.BbsIsRA200) return 214;
+  if (DoorInfo.BbsIsRA110) return 104;
+  if (DoorInfo.BbsIsQBBS276) return 113;
+  if (DoorInfo.BbsIsQBBS275) return 66;
+  return 0;
+}
+
+void Warn(const char* variable) {
+  Console& c = Con();
+  const std::string sq(1, static_cast<char>(254));
+  LocalText(c, {15, 0}, sq + " WARNING!  Environment Variable ");
+  LocalText(c, {14, 0}, variable);
+  LocalLine(c, {15, 0}, "is not set.");
+  LocalLine(c, {13, 0, true}, sq + " Multi-Node FUNCTIONs have been disabled!");
+  LocalFlush(c);
+  plat::Delay(2000);
+}
+
+// Every record of the file, with the system directory it was read from.
+struct Useron {
+  std::string dir;
+  std::vector<std::vector<std::uint8_t>> records;
+};
+
+// The system directory as GetSysDir finds it, without its debug lines.
+std::string SysDir() {
+  std::string dir;
+  if (RemoteAccess()) dir = Env("RA");
+  if (QuickBbs()) dir = Env("QUICK");
+  if (dir.empty()) {
+    if (RemoteAccess() || QuickBbs()) {
+      // Nothing to warn about where multi-node was never asked for.
+      if (DoorInfo.MultiNode) Warn(QuickBbs() ? "QUICK " : "RA ");
+      DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = false;
+      DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 = false;
+      DoorInfo.MultiNode = false;
+    }
+    dir = ".\\";
+  }
+  return CheckDir(dir).substr(0, 45);
+}
+
+Useron ReadAll() {
+  Useron u;
+  const std::size_t size = RecordSize();
+  if (size == 0) return u;
+  u.dir = SysDir();
+  plat::DosFile f;
+  if (plat::FileOpen(f, u.dir + "useron.bbs", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
+    return u;
+  }
+  for (int node = 1; node <= 255; ++node) {
+    std::vector<std::uint8_t> rec(size);
+    if (plat::FileReadRecord(f,
+                             static_cast<std::int64_t>(node - 1) * static_cast<std::int64_t>(size),
+                             rec.data(), size) != 0) {
+      break;
+    }
+    u.records.push_back(std::move(rec));
+  }
+  const int rc = plat::FileClose(f);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  return u;
+}
+
+std::string NameOf(const std::vector<std::uint8_t>& rec) {
+  std::size_t n = rec[0];
+  if (n > kNameField - 1) n = kNameField - 1;
+  return std::string(reinterpret_cast<const char*>(rec.data() + 1), n);
+}
+
+// The debug lines of one record read: the system directory's, then the
+// network-manager mark of a RemoteAccess 2.00 record that was read.
+void LogRead(const Useron& u, int node) {
+  DebugLine("Function : GetSysDir");
+  DebugLine(u.dir);
+  if (!DoorInfo.BbsIsRA200 || node < 1 || node > static_cast<int>(u.records.size())) return;
+  const bool netMgr =
+      (u.records[static_cast<std::size_t>(node - 1)][kRa200Attribute] & kNetMgrBit) != 0;
+  DebugLine("Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));
+}
+
+// What a count that read record after record would have logged.
+void LogCount(const Useron& u) {
+  for (int node = 1; node <= static_cast<int>(u.records.size()) + 1; ++node) LogRead(u, node);
+}
+
+}  // namespace
+
 std::string GetSysDir() {
   DebugLine("Function : GetSysDir");
-  std::string dir = CheckDir(".\\").substr(0, 45);
+  const std::string dir = SysDir();
   DebugLine(dir);
   return dir;
 }
 
+UseronRecord ReadUseron(int node) {
+  UseronRecord r;
+  if (RecordSize() == 0 || node < 1 || node > 255) return r;
+  const Useron u = ReadAll();
+  LogRead(u, node);
+  if (node > static_cast<int>(u.records.size())) return r;
+  r.name = NameOf(u.records[static_cast<std::size_t>(node - 1)]);
+  r.read = true;
+  return r;
+}
+
+int NodeCount() {
+  if (RecordSize() == 0) return 0;
+  const Useron u = ReadAll();
+  LogCount(u);
+  return static_cast<int>(u.records.size());
+}
+
 std::int16_t FindNode() {
-  return 1;
+  if (RecordSize() == 0 || !DoorInfo.MultiNode) return 1;
+  const Useron u = ReadAll();
+  const std::string me = UpperCase(DoorInfo.UserName.str());
+  const int count = static_cast<int>(u.records.size());
+  for (int i = 0;; ++i) {
+    LogCount(u);
+    if (count <= i) return -1;
+    LogRead(u, i + 1);
+    if (UpperCase(NameOf(u.records[static_cast<std::size_t>(i)])) == me) {
+      return static_cast<std::int16_t>(i + 1);
+    }
+  }
 }
 
 }  // namespace lotrin

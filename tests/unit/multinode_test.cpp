@@ -1,0 +1,180 @@
+// Finding the caller's node in USERON.BBS for every record size, the system
+// directory from RA or QUICK, and the debug lines a look-up writes.
+#include "bbslink/multinode.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bbslink/doorinfo.h"
+#include "console/console.h"
+
+namespace lotrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Form {
+  const char* name;
+  bool DoorInfoRecord::*flag;
+  std::size_t recordSize;
+  const char* variable;
+};
+
+const Form kForms[] = {
+    {"RA 2.00", &DoorInfoRecord::BbsIsRA200, 214, "RA"},
+    {"RA 1.10", &DoorInfoRecord::BbsIsRA110, 104, "RA"},
+    {"QBBS 2.76", &DoorInfoRecord::BbsIsQBBS276, 113, "QUICK"},
+    {"QBBS 2.75", &DoorInfoRecord::BbsIsQBBS275, 66, "QUICK"},
+};
+
+class MultiNode : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("multinode_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    DoorInfo = DoorInfoRecord{};
+    DoorInfo.ProgramDir = dir.string() + "/";
+    DoorInfo.MultiNode = true;
+    DoorInfo.UserName = "Jane Doe";
+    unsetenv("RA");
+    unsetenv("QUICK");
+  }
+  void TearDown() override {
+    unsetenv("RA");
+    unsetenv("QUICK");
+    DoorInfo = DoorInfoRecord{};
+    fs::remove_all(dir);
+  }
+  // USERON.BBS with one record per name: string[35] first, then filler,
+  // and for RemoteAccess 2.00 the attribute byte at 102.
+  void WriteUseron(const Form& f, const std::vector<std::string>& names, std::uint8_t attr = 0) {
+    std::string bytes;
+    for (const std::string& n : names) {
+      std::string rec(f.recordSize, '\x5A');
+      rec[0] = static_cast<char>(n.size());
+      for (std::size_t i = 0; i < 35; ++i) rec[1 + i] = i < n.size() ? n[i] : '\0';
+      if (f.recordSize == 214) rec[102] = static_cast<char>(attr);
+      bytes += rec;
+    }
+    std::ofstream(dir / "USERON.BBS", std::ios::binary) << bytes;
+  }
+  std::vector<std::string> DebugTexts() {
+    std::ifstream in(dir / "DEBUG01.OMD", std::ios::binary);
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      out.push_back(line.size() > 24 ? line.substr(24) : line);  // " % MM-DD-YY  HH:MM:SS   "
+    }
+    return out;
+  }
+  fs::path dir;
+};
+
+TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
+  for (const Form& f : kForms) {
+    SCOPED_TRACE(f.name);
+    DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 =
+        false;
+    DoorInfo.*f.flag = true;
+    DoorInfo.MultiNode = true;
+    setenv(f.variable, dir.c_str(), 1);
+    WriteUseron(f, {"Sam Sysop", "John Smith", "JANE DOE", "Jane Doe"});
+    EXPECT_EQ(FindNode(), 3) << "the first match, letter case aside";
+    EXPECT_EQ(NodeCount(), 4);
+    EXPECT_EQ(ReadUseron(2).name, "John Smith");
+    EXPECT_FALSE(ReadUseron(5).read);
+    WriteUseron(f, {"Sam Sysop", "John Smith"});
+    EXPECT_EQ(FindNode(), -1) << "not online";
+    fs::remove(dir / "USERON.BBS");
+    EXPECT_EQ(FindNode(), -1) << "no USERON.BBS";
+    EXPECT_EQ(NodeCount(), 0);
+    DoorInfo.MultiNode = false;
+    EXPECT_EQ(FindNode(), 1) << "no multi-node: node 1";
+    unsetenv(f.variable);
+  }
+}
+
+TEST_F(MultiNode, SystemDirectoryFromTheVariable) {
+  DoorInfo.BbsIsRA200 = true;
+  setenv("RA", dir.c_str(), 1);
+  EXPECT_EQ(GetSysDir(), dir.string() + "/") << "a separator is added";
+  EXPECT_TRUE(DoorInfo.MultiNode);
+  DoorInfo = DoorInfoRecord{};
+  EXPECT_EQ(GetSysDir(), "./") << "no BBS type: the current directory";
+}
+
+TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsoleOnly) {
+  struct Case {
+    const char* name;
+    bool DoorInfoRecord::*flag;
+    bool multiNode;
+    const char* warned;  // nullptr: no warning
+  };
+  const Case cases[] = {
+      {"RemoteAccess with /N", &DoorInfoRecord::BbsIsRA110, true, "RA "},
+      {"QuickBBS with /N", &DoorInfoRecord::BbsIsQBBS276, true, "QUICK "},
+      {"RemoteAccess without /N", &DoorInfoRecord::BbsIsRA200, false, nullptr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    DoorInfo = DoorInfoRecord{};
+    DoorInfo.*k.flag = true;
+    DoorInfo.MultiNode = k.multiNode;
+    DoorInfo.GraphicsMode = 1;  // as the drop file has set it by then
+    Console& c = Con();
+    plat::GridClear(c.screen.grid, 0x07);
+    EXPECT_EQ(GetSysDir(), "./");
+    EXPECT_FALSE(DoorInfo.MultiNode);
+    EXPECT_FALSE(BbsTypeKnown());
+    std::string row1, row2;
+    for (int col = 1; col <= 80; ++col) {
+      row1 += static_cast<char>(c.screen.grid.At(1, col).ch);
+      row2 += static_cast<char>(c.screen.grid.At(2, col).ch);
+    }
+    if (k.warned != nullptr) {
+      EXPECT_EQ(row1.substr(0, 50), "\xFE WARNING!  Environment Variable " + std::string(k.warned) +
+                                        "is not set." +
+                                        std::string(50 - 44 - std::string(k.warned).size(), ' '));
+      EXPECT_EQ(row2.substr(0, 42), "\xFE Multi-Node FUNCTIONs have been disabled!");
+      EXPECT_EQ(c.screen.grid.At(2, 3).attr, 0x8D) << "bright magenta, blinking";
+    } else {
+      EXPECT_EQ(row1, std::string(80, ' '));
+    }
+  }
+}
+
+TEST_F(MultiNode, DebugLinesAreThoseOfARecordByRecordLookUp) {
+  DoorInfo.BbsIsRA200 = true;
+  DoorInfo.DebugLog = true;
+  setenv("RA", dir.c_str(), 1);
+  WriteUseron(kForms[0], {"Sam Sysop", "Jane Doe"}, 4);
+  ASSERT_EQ(FindNode(), 2);
+  const std::string d = dir.string() + "/";
+  const std::vector<std::string> sysDir = {"Function : GetSysDir", d};
+  std::vector<std::string> want;
+  auto read = [&](int node, bool ok) {
+    want.insert(want.end(), sysDir.begin(), sysDir.end());
+    if (ok) want.push_back("Node : " + std::to_string(node) + " NetMgr : True");
+  };
+  auto count = [&] {
+    read(1, true);
+    read(2, true);
+    read(3, false);
+  };
+  count();
+  read(1, true);
+  count();
+  read(2, true);
+  EXPECT_EQ(DebugTexts(), want);
+}
+
+}  // namespace
+}  // namespace lotrin
