@@ -38,6 +38,10 @@ void BuildPage3(Console& c) {
 
 }  // namespace
 
+void KeepTextAboveBar(Console& c) {
+  c.screen.ansi.scrollBottom = DoorInfo.StatusBar ? 23 : plat::kRows;
+}
+
 std::string ExpandStatusText(Console& c, const std::string& text) {
   std::string s = text;
   for (;;) {
@@ -56,6 +60,7 @@ std::string ExpandStatusText(Console& c, const std::string& text) {
 }
 
 void DrawStatusBar(Console& c) {
+  KeepTextAboveBar(c);
   int row = LocalRow(c), col = LocalCol(c);
   while (LocalRow(c) > 23) {
     ScrollAboveStatus(c);
@@ -88,6 +93,7 @@ void SelectStatusPage(Console& c, int page) {
   c.status.StatusPage = page;
   if (page == 10) {
     DoorInfo.StatusBar = false;
+    KeepTextAboveBar(c);
     int row = LocalRow(c), col = LocalCol(c);
     LocalClearEol(c, 24, 1);
     LocalClearEol(c, 25, 1);

@@ -20,6 +20,9 @@ struct StatusBarState {
 void DrawStatusBar(Console& c);
 void FillStatusPages(Console& c);
 void SelectStatusPage(Console& c, int page);
+// Everything written to the local screen scrolls within rows 1-23 while the
+// bar shows, and within the whole screen while it is hidden.
+void KeepTextAboveBar(Console& c);
 // A page text with its placeholders (~R ~S ~C ~A ~B) replaced.
 std::string ExpandStatusText(Console& c, const std::string& text);
 

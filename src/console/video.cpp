@@ -69,6 +69,10 @@ void LocalOpen(Console& c, bool local) {
 void LocalClose(Console& c) {
   LocalScreenState& s = c.screen;
   if (!s.attached) return;
+  // The status bar goes with the door.
+  if (s.ansi.scrollBottom < plat::kRows) {
+    plat::GridFill(s.grid, 1, s.ansi.scrollBottom + 1, plat::kCols, plat::kRows, 0x07);
+  }
   LocalFlush(c);
   plat::SysopWrite(s.term, plat::RenderLeave(s.grid));
   plat::SysopRestore(s.term);
@@ -88,6 +92,26 @@ void StdOutLine(Console& c, std::string_view text) {
   std::string s(text);
   s += "\r\n";
   StdOutWrite(c, s);
+}
+
+void LocalBelowScreen(Console& c) {
+  plat::Grid& g = c.screen.grid;
+  const int bottom = plat::Clamp(c.screen.ansi.scrollBottom, 1, plat::kRows);
+  int used = 0;
+  for (int r = bottom; r >= 1 && used == 0; --r) {
+    for (int col = 1; col <= plat::kCols; ++col) {
+      const plat::Cell& cell = g.At(r, col);
+      if ((cell.ch != ' ' && cell.ch != 0 && cell.ch != 0xFF) || (cell.attr & 0x70) != 0) {
+        used = r;
+        break;
+      }
+    }
+  }
+  if (used >= bottom) {
+    plat::GridScrollUp(g, 1, 1, plat::kCols, bottom);
+    used = bottom - 1;
+  }
+  LocalGoto(c, used + 1, 1);
 }
 
 void LocalKeepStderrOff(Console& c, int fd) {

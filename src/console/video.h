@@ -43,6 +43,10 @@ void LocalWrite(Console& c, std::string_view bytes);
 // to standard error when there is no console (never onto the caller's line).
 void StdOutWrite(Console& c, std::string_view bytes);
 void StdOutLine(Console& c, std::string_view text);
+// Puts the local cursor at the start of the first free row below what the
+// local screen shows (scrolling when none is free), so that a report for the
+// sysop never lands inside the game's screen.
+void LocalBelowScreen(Console& c);
 // Sysop-only text never goes to standard error when that is this file (the
 // caller's line).
 void LocalKeepStderrOff(Console& c, int fd);

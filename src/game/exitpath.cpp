@@ -139,6 +139,7 @@ void TrapExit() {
     OpenLog(f, LogName(".LOG"));
     std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
+    LocalBelowScreen(Con());
     StdOutLine(Con(), stamp + "Error : " + IntText(err.code) + " @ " + where);
     StdOutLine(Con(), stamp + ErrorCodeText(err.code));
     WriteLog(f, stamp + "Error : " + IntText(err.code) + " (" + where + ")\r\n" + stamp +
@@ -155,6 +156,7 @@ void TrapExit() {
   plat::DosFile f;
   OpenLog(f, LogName(".ERR"));
   std::string line = Stamp() + ExitReasonText(code);
+  LocalBelowScreen(Con());
   StdOutLine(Con(), line);
   WriteLog(f, line + "\r\n\r\n");
   ExitCleanup(static_cast<ExitCode>(code & 0xFF));
