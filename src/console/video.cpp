@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -45,6 +46,16 @@ void WriteStderr(std::string_view bytes) {
   (void)plat::WriteAll(2, u);  // nothing is left to tell when standard error fails
 }
 
+// The part of the grid the sysop's terminal can show; true when that changed.
+bool TakeSize(LocalScreenState& s) {
+  int rows = plat::kRows, cols = plat::kCols;
+  if (!plat::SysopSize(s.term, rows, cols)) rows = plat::kRows, cols = plat::kCols;
+  const plat::View v{std::min(rows, plat::kRows), std::min(cols, plat::kCols)};
+  const bool changed = v.rows != s.view.rows || v.cols != s.view.cols;
+  s.view = v;
+  return changed;
+}
+
 }  // namespace
 
 void LocalOpen(Console& c, bool local) {
@@ -60,6 +71,14 @@ void LocalOpen(Console& c, bool local) {
   }
   if (s.attached) {
     plat::SysopRaw(s.term);
+    if (TakeSize(s)) {
+      // A terminal too small for the screen is told so once; it then shows
+      // the bottom rows (the status bar keeps its place) and the left columns.
+      const std::string notice = "Lotrin: this terminal is " + std::to_string(s.view.cols) + "x" +
+                                 std::to_string(s.view.rows) +
+                                 "; the sysop's screen is 80x25, so part of it is not shown.\r\n";
+      (void)plat::SysopWrite(s.term, notice);
+    }
   } else {
     // Standard error may be the caller's own line (one pty for all three).
     s.stderrForSysop = fcntl(2, F_GETFL) != -1 && !SameFile(2, 0) && !SameFile(2, 1);
@@ -74,7 +93,7 @@ void LocalClose(Console& c) {
     plat::GridFill(s.grid, 1, s.ansi.scrollBottom + 1, plat::kCols, plat::kRows, 0x07);
   }
   LocalFlush(c);
-  plat::SysopWrite(s.term, plat::RenderLeave(s.grid));
+  plat::SysopWrite(s.term, plat::RenderLeave(s.grid, s.view));
   plat::SysopRestore(s.term);
   s.attached = false;
 }
@@ -121,7 +140,10 @@ void LocalKeepStderrOff(Console& c, int fd) {
 void LocalFlush(Console& c) {
   LocalScreenState& s = c.screen;
   if (!s.attached) return;
-  std::string frame = plat::RenderFrame(s.shown, s.grid, !s.drawn);
+  if (TakeSize(s)) s.drawn = false;  // resized: draw it all again
+  std::string frame = plat::RenderFrame(s.shown, s.grid, !s.drawn, s.view);
+  // A terminal larger than the screen keeps nothing of what it showed before.
+  if (!s.drawn) frame = "\x1b[0m\x1b[2J" + frame;
   if (!frame.empty() && !plat::SysopWrite(s.term, frame)) {
     s.attached = false;  // the sysop's terminal is gone; the door goes on
     return;

@@ -13,6 +13,7 @@
 #include "platform/ansi.h"
 #include "platform/grid.h"
 #include "platform/keys.h"
+#include "platform/render.h"
 #include "platform/sysop.h"
 
 namespace lotrin {
@@ -28,6 +29,7 @@ struct LocalScreenState {
   bool attached = false;        // a sysop console exists
   bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
   plat::KeyDecoder keys;
+  plat::View view;  // how much of the grid the sysop's terminal shows
 };
 
 // Chooses the sysop's console once: SYSOP_TTY ("none" for no console), else

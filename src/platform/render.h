@@ -11,10 +11,20 @@
 
 namespace lotrin::plat {
 
+// The terminal the grid is drawn on. A terminal with fewer than 25 rows
+// shows the grid's last `rows` rows (the status bar keeps its place at the
+// bottom; the top border goes first); one with fewer than 80 columns shows
+// the first `cols`. Nothing is ever drawn past the terminal's edges, so it
+// never wraps or scrolls.
+struct View {
+  int rows = kRows;
+  int cols = kCols;
+};
+
 // `full` draws every cell (first frame, or after the terminal was disturbed).
-std::string RenderFrame(const Grid& last, const Grid& now, bool full);
+std::string RenderFrame(const Grid& last, const Grid& now, bool full, View view = {});
 // Bytes that leave the terminal in a sane state at the end (attributes
 // reset, cursor below the screen's last used row, cursor shown).
-std::string RenderLeave(const Grid& now);
+std::string RenderLeave(const Grid& now, View view = {});
 
 }  // namespace lotrin::plat

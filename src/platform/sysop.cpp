@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,16 @@ void SysopRestore(SysopTerm& t) {
     t.own.Reset();
     t.inFd = t.outFd = -1;
   }
+}
+
+bool SysopSize(const SysopTerm& t, int& rows, int& cols) {
+  winsize ws{};
+  if (t.outFd < 0 || ioctl(t.outFd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) {
+    return false;
+  }
+  rows = ws.ws_row;
+  cols = ws.ws_col;
+  return true;
 }
 
 bool SysopWrite(SysopTerm& t, std::string_view bytes) {

@@ -32,6 +32,8 @@ void SysopRestore(SysopTerm& t);
 // The saved modes back for a while (a shell on the terminal), keeping it open;
 // SysopRaw takes it again.
 void SysopCooked(SysopTerm& t);
+// The terminal's size; false when it has none to tell (not a terminal).
+bool SysopSize(const SysopTerm& t, int& rows, int& cols);
 // Writes all bytes, waiting for room when the terminal is slow (signals are
 // seen at once). False on a dead terminal or one that takes nothing for 5 s
 // (the sysop's screen is then given up, not the door).

@@ -118,5 +118,25 @@ TEST(Render, Leave) {
   EXPECT_EQ(RenderLeave(g), "\x1b[0m\x1b[25;1H\r\n\x1b[?25h");
 }
 
+TEST(Render, SmallerTerminalShowsTheBottomRowsAndTheLeftColumns) {
+  Grid g;
+  GridClear(g, 0x07);
+  Put(g, 1, 1, 0x07, "top border");
+  Put(g, 2, 1, 0x07, "second row");
+  Put(g, 25, 1, 0x70, "status bar");
+  Put(g, 10, 66, 0x07, "right edge");
+  g.row = 25;
+  g.col = 80;
+  const std::string frame = RenderFrame(g, g, true, View{24, 70});
+  EXPECT_EQ(frame.find("top border"), std::string::npos) << "the top row goes first";
+  EXPECT_NE(frame.find("\x1b[1;1H\x1b[0;37;40msecond row"), std::string::npos);
+  EXPECT_NE(frame.find("\x1b[24;1H\x1b[0;30;47mstatus bar"), std::string::npos);
+  EXPECT_NE(frame.find("right"), std::string::npos);
+  EXPECT_EQ(frame.find("right e"), std::string::npos) << "nothing past column 70";
+  EXPECT_EQ(frame.find("\x1b[25;"), std::string::npos) << "nothing below row 24";
+  EXPECT_NE(frame.find("\x1b[24;70H\x1b[?25h"), std::string::npos) << "the cursor stays inside";
+  EXPECT_EQ(RenderLeave(g, View{24, 70}), "\x1b[0m\x1b[24;1H\r\n\x1b[?25h");
+}
+
 }  // namespace
 }  // namespace lotrin::plat
