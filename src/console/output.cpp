@@ -122,7 +122,9 @@ void ClearScreen(Console& c) {
   const bool ascii = DoorInfo.GraphicsMode == 0;
   if (!DoorInfo.StatusBar) {
     if (!ascii) {
-      PutText(c, {15, 0}, "\x1b[2J");
+      // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
+      // terminals leave it where it was, so it is sent home as well.
+      PutText(c, {15, 0}, "\x1b[2J\x1b[H");
     } else {
       LocalClearScreen(c, 0x07);
       if (!DoorInfo.LocalMode) SendChar(c, 12);

@@ -108,8 +108,9 @@ class BytesTest : public RemoteDoorTest {
 // its place.
 const char kColourTitleFile[] = "\x1b[0m\x1b[2jColour title\r\nsecond line\r\n";
 const char kMonoTitleFile[] = "\x1b[2JMono title\r\nsecond line\r\n";
-const std::string kColourTitleSent = "\x1b[0m\x1b[2J" + std::string(4, '\0') + "Colour title\r\n";
-const std::string kMonoTitleSent = "\x1b[2J" + std::string(4, '\0') + "Mono title\r\n";
+const std::string kColourTitleSent =
+    "\x1b[0m\x1b[2J\x1b[H" + std::string(4, '\0') + "Colour title\r\n";
+const std::string kMonoTitleSent = "\x1b[2J\x1b[H" + std::string(4, '\0') + "Mono title\r\n";
 
 // A caller whose drop file says ASCII is asked for the display mode in plain
 // text: nothing goes out before the prompt, no colour sequence at all, and
@@ -132,8 +133,8 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
       "\r\n"
       "Select: ";
   const Case cases[] = {
-      {"x\rc", "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J" + kColourTitleSent, false},
-      {"x\rm", "M\r\nLotrin - Version 3.0\r\n\r\n\x1b[2J" + kMonoTitleSent, false},
+      {"x\rc", "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J\x1b[H" + kColourTitleSent, false},
+      {"x\rm", "M\r\nLotrin - Version 3.0\r\n\r\n\x1b[2J\x1b[H" + kMonoTitleSent, false},
       {"x\ra", "A\r\nSorry.  This game requires ANSI graphics to be ON!\r\n", true},
   };
   WriteFile(DoorFile("Lotrin.ANS"), kColourTitleFile);
@@ -170,7 +171,7 @@ TEST_F(BytesTest, ColourCallerStreamStartsWithLightGrey) {
   ASSERT_NE(door, nullptr);
   std::size_t at = 0;
   ExpectPiece(at,
-              "\x1b[0;0;37;40m" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J" + kColourTitleSent,
+              "\x1b[0;0;37;40m" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J\x1b[H" + kColourTitleSent,
               "the start of the stream");
 }
 

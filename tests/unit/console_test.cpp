@@ -93,7 +93,7 @@ TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
     const char* sent;
   };
   const Case cases[] = {
-      {"colour", 1, false, "\x1b[2J"},
+      {"colour: the cursor goes home too", 1, false, "\x1b[2J\x1b[H"},
       {"ascii", 0, false, "\f"},
       {"status bar shown", 1, true, "\f"},
   };
@@ -126,7 +126,7 @@ TEST(ConsoleOutput, ClearInsideAFileLineClearsBetweenItsHalves) {
   PutText(r.c, {15, 0}, "old");
   r.ClearSent();
   PutFileLine(r.c, 1, {15, 0}, "ab\x1b[2jcd");
-  EXPECT_EQ(r.Sent(), "ab\x1b[2J" + std::string(4, '\0') + "cd\r\n");
+  EXPECT_EQ(r.Sent(), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 4), "cd  ") << "what came before the clear is gone";
 }
 
