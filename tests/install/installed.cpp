@@ -81,11 +81,12 @@ EnvList BaseEnv(const std::string& home, const EnvList& extra) {
       {"LANG", "C.UTF-8"},
       {"ASAN_OPTIONS", "detect_leaks=0"},
   };
-  for (const auto& [key, value] : extra) {
-    if (value.empty()) {
-      std::erase_if(env, [&](const auto& kv) { return kv.first == key; });
+  for (const auto& kv : extra) {
+    const std::string& key = kv.first;
+    if (kv.second.empty()) {
+      std::erase_if(env, [&key](const auto& e) { return e.first == key; });
     } else {
-      SetVar(env, key, value);
+      SetVar(env, key, kv.second);
     }
   }
   return env;
