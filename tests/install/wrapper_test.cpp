@@ -309,7 +309,22 @@ struct Bbs {
   bool crlf;                // its line ends, kept by the door
   int minutes;              // the caller's minutes at the start
   std::string player;       // the name on the board
+  // The door's standard error is a pipe whose bytes go to the caller too,
+  // as under Synchronet's Standard I/O with "Translate Character Set" on.
+  bool stderrToCaller = false;
 };
+
+// argv that runs the wrapper with its standard error piped to the caller's
+// screen, and ends with the wrapper's exit code.
+std::vector<std::string> StderrToCaller(const std::string& wrapper, std::vector<std::string> args) {
+  std::vector<std::string> argv = {
+      "-c",
+      "exec 3>&1; { \"$0\" \"$@\" 2>&1 1>&3 3>&-; echo $? >\"$HOME/rc\"; } | cat >&3; "
+      "exit \"$(cat \"$HOME/rc\")\"",
+      wrapper};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
 
 void PrintTo(const Bbs& b, std::ostream* os) {
   *os << b.name;
@@ -323,7 +338,8 @@ TEST_P(BbsGame, PlaysATurnAndWritesTheTimeBack) {
   std::vector<std::string> args = b.options;
   args.push_back(node.nodeDir);
   args.push_back(b.nodeNumber);
-  door = StartDoor(node, args, {}, {}, in.wrapper);
+  door = b.stderrToCaller ? StartDoor(node, StderrToCaller(in.wrapper, args), {}, {}, "/bin/sh")
+                          : StartDoor(node, args, {}, {}, in.wrapper);
   ASSERT_NE(door, nullptr);
   door->cp437 = true;
   door->bbsTerminal = true;  // the terminals callers use home the cursor on a clear
@@ -364,7 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "DORINFO1.DEF",
                           false,
                           42,
-                          "Jane Doe"},
+                          "Jane Doe",
+                          true},
                       Bbs{"MysticDoorSys",
                           {{"DOOR.SYS", Sample("mystic/DOOR.SYS")}},
                           {},
