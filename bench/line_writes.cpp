@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int kPaintLimit = 10;  // writes at which painting the screen fails
+constexpr int kPaintLimit = 10;         // writes at which painting the screen fails
 const char kParked[] = "\x1b[21;48;H";  // the cursor waits at the menu key
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -128,14 +128,18 @@ bool ReadUntil(Caller& c, std::size_t from, Done done, int timeoutMs) {
   auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     if (done(c.raw.substr(from))) return true;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0 || !ReadSome(c, static_cast<int>(left))) return done(c.raw.substr(from));
   }
 }
 
-bool Has(const std::string& s, const char* text) { return s.find(text) != std::string::npos; }
+bool Has(const std::string& s, const char* text) {
+  return s.find(text) != std::string::npos;
+}
 bool AtMenu(const std::string& s) {
-  return s.size() >= sizeof kParked - 1 && s.compare(s.size() - (sizeof kParked - 1), std::string::npos, kParked) == 0;
+  return s.size() >= sizeof kParked - 1 &&
+         s.compare(s.size() - (sizeof kParked - 1), std::string::npos, kParked) == 0;
 }
 
 bool SendKeys(Caller& c, const std::string& keys) {
@@ -181,7 +185,8 @@ std::vector<long> LineWrites(const std::string& log, const std::string& target) 
       if (call.rfind(name, 0) == 0) {
         std::size_t open = call.find('<');
         std::size_t comma = call.find(',');
-        ours = open != std::string::npos && open < comma && call.compare(open + 1, target.size(), target) == 0;
+        ours = open != std::string::npos && open < comma &&
+               call.compare(open + 1, target.size(), target) == 0;
       }
     }
     if (call.find("<unfinished ...>") != std::string::npos) {
@@ -216,7 +221,8 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return Fail("no scratch directory");
   const std::string root = tmpl;
   const std::string door = root + "/door/", node = root + "/node/", log = root + "/strace.log";
-  if (mkdir(door.c_str(), 0755) != 0 || mkdir(node.c_str(), 0755) != 0) return Fail("no scratch directory");
+  if (mkdir(door.c_str(), 0755) != 0 || mkdir(node.c_str(), 0755) != 0)
+    return Fail("no scratch directory");
   bool files = CopyFile(LOTRIN_BINARY, door + "lotrin", 0755);
   for (const char* f : {"Lotrin.ANS", "Lotrin.ASC", "Lotrin.Hlp", "Lotrin.DTE"}) {
     files = CopyFile(std::string(LOTRIN_SOURCE_DIR) + "/data/" + f, door + f) && files;
@@ -227,7 +233,7 @@ int main(int argc, char** argv) {
 
   int sv[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return Fail("socketpair");
-  struct stat st{};
+  struct stat st {};
   if (fstat(sv[1], &st) != 0) return Fail("fstat on the door's end of the line");
   const std::string target = "socket:[" + std::to_string(st.st_ino) + "]";
 
@@ -237,13 +243,14 @@ int main(int argc, char** argv) {
   if (pid == 0) {
     setpgid(0, 0);
     int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err < 0 || chdir(node.c_str()) != 0 || dup2(sv[1], 0) < 0 || dup2(sv[1], 1) < 0 || dup2(err, 2) < 0) {
+    if (err < 0 || chdir(node.c_str()) != 0 || dup2(sv[1], 0) < 0 || dup2(sv[1], 1) < 0 ||
+        dup2(err, 2) < 0) {
       _exit(127);
     }
     setenv("FOSSIL_COM1", "stdio", 1);
     const std::string prog = door + "lotrin";
-    execlp("strace", "strace", "-f", "-y", "-e", "trace=write,writev,sendto,sendmsg", "-o", log.c_str(),
-           prog.c_str(), "2", "60", "20", static_cast<char*>(nullptr));
+    execlp("strace", "strace", "-f", "-y", "-e", "trace=write,writev,sendto,sendmsg", "-o",
+           log.c_str(), prog.c_str(), "2", "60", "20", static_cast<char*>(nullptr));
     _exit(127);
   }
   setpgid(pid, pid);
@@ -253,26 +260,34 @@ int main(int argc, char** argv) {
 
   // (1) The screen: the door waits at the menu with its cursor parked.
   Phase paint{"paint the game screen"}, turn{"one turn (P, stake, bet)"}, rest{"quit and closing"};
-  bool ok = ReadUntil(caller, 0, [](const std::string& s) { return Has(s, "Player: ") && AtMenu(s); }, 30000);
+  bool ok = ReadUntil(
+      caller, 0, [](const std::string& s) { return Has(s, "Player: ") && AtMenu(s); }, 30000);
   paint.bytesSeen = caller.raw.size();
   // (2) One turn.
   const std::size_t turnFrom = caller.raw.size();
   ok = ok && SendKeys(caller, "p") &&
-       ReadUntil(caller, turnFrom, [](const std::string& s) { return Has(s, "Enter number of coins to wager"); },
-                 10000) &&
+       ReadUntil(
+           caller, turnFrom,
+           [](const std::string& s) { return Has(s, "Enter number of coins to wager"); }, 10000) &&
        SendKeys(caller, "5\r") &&
-       ReadUntil(caller, turnFrom, [](const std::string& s) { return Has(s, "Betting on"); }, 10000) &&
+       ReadUntil(
+           caller, turnFrom, [](const std::string& s) { return Has(s, "Betting on"); }, 10000) &&
        SendKeys(caller, "u") &&
-       ReadUntil(caller, turnFrom,
-                 [](const std::string& s) { return (Has(s, "Paying") || Has(s, "You Lose!")) && AtMenu(s); },
-                 10000);
+       ReadUntil(
+           caller, turnFrom,
+           [](const std::string& s) {
+             return (Has(s, "Paying") || Has(s, "You Lose!")) && AtMenu(s);
+           },
+           10000);
   turn.bytesSeen = caller.raw.size() - turnFrom;
   // Quit and read to the end of the line.
   const std::size_t restFrom = caller.raw.size();
   ok = ok && SendKeys(caller, "q") &&
-       ReadUntil(caller, restFrom, [](const std::string& s) { return Has(s, "Are you sure?"); }, 10000) &&
+       ReadUntil(
+           caller, restFrom, [](const std::string& s) { return Has(s, "Are you sure?"); }, 10000) &&
        SendKeys(caller, "y");
-  ReadUntil(caller, restFrom, [&](const std::string&) { return caller.ended; }, 30000);
+  ReadUntil(
+      caller, restFrom, [&](const std::string&) { return caller.ended; }, 30000);
   rest.bytesSeen = caller.raw.size() - restFrom;
   close(caller.fd);
   if (!caller.ended) kill(-pid, SIGKILL);
@@ -302,17 +317,22 @@ int main(int argc, char** argv) {
     }
   }
 
-  std::printf("writes to the caller's line (%s), strace -f -e trace=write,writev,sendto,sendmsg\n\n",
-              target.c_str());
-  std::printf("%-28s %8s %8s %10s %22s\n", "", "writes", "bytes", "per write", "one write per byte");
+  std::printf(
+      "writes to the caller's line (%s), strace -f -e trace=write,writev,sendto,sendmsg\n\n",
+      target.c_str());
+  std::printf("%-28s %8s %8s %10s %22s\n", "", "writes", "bytes", "per write",
+              "one write per byte");
   for (Phase* ph : phases) {
-    double per = ph->writes > 0 ? static_cast<double>(ph->bytesWritten) / static_cast<double>(ph->writes) : 0;
-    std::printf("%-28s %8ld %8ld %10.0f %22ld\n", ph->name, ph->writes, ph->bytesWritten, per, ph->bytesWritten);
+    double per = ph->writes > 0
+                     ? static_cast<double>(ph->bytesWritten) / static_cast<double>(ph->writes)
+                     : 0;
+    std::printf("%-28s %8ld %8ld %10.0f %22ld\n", ph->name, ph->writes, ph->bytesWritten, per,
+                ph->bytesWritten);
     if (ph->failed > 0) std::printf("  (%ld of them failed)\n", ph->failed);
     if (ph->splitInsideWrite) std::printf("  (a write went on past the caller's key wait)\n");
   }
-  std::printf("\nreceived by the caller: %zu + %zu + %zu bytes; written: %ld bytes\n", paint.bytesSeen,
-              turn.bytesSeen, rest.bytesSeen, total);
+  std::printf("\nreceived by the caller: %zu + %zu + %zu bytes; written: %ld bytes\n",
+              paint.bytesSeen, turn.bytesSeen, rest.bytesSeen, total);
 
   if (keep) {
     std::printf("kept %s\n", root.c_str());
@@ -321,10 +341,12 @@ int main(int argc, char** argv) {
     if (std::system(rm.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", root.c_str());
   }
   if (!ok) return Fail("the door did not reach the menu, play the turn and end (see --keep)");
-  if (static_cast<std::size_t>(total) != caller.raw.size()) return Fail("the log does not account for every byte");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Fail("the door did not end with exit code 0");
+  if (static_cast<std::size_t>(total) != caller.raw.size())
+    return Fail("the log does not account for every byte");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return Fail("the door did not end with exit code 0");
   bool pass = paint.writes < kPaintLimit;
-  std::printf("%s: painting the screen took %ld writes (limit: fewer than %d)\n", pass ? "PASS" : "FAIL",
-              paint.writes, kPaintLimit);
+  std::printf("%s: painting the screen took %ld writes (limit: fewer than %d)\n",
+              pass ? "PASS" : "FAIL", paint.writes, kPaintLimit);
   return pass ? 0 : 1;
 }

@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Installs what the door's build and tests need on a Debian machine.
+# Installs what a Debian machine needs for the door, with apt-get; packages
+# already there are left alone, so it can run any number of times.
+#   scripts/deps.sh play   build and play the door: a compiler and CMake
+#   scripts/deps.sh test   also the tests (the default)
+#   scripts/deps.sh ci     also what CI checks: clang, libFuzzer, clang-format
 set -euo pipefail
+play=(cmake g++ make)
+test=(pkg-config libgtest-dev libvterm-dev faketime libfaketime strace socat inetutils-telnet
+  man-db groff-base util-linux binutils)
+ci=(clang libclang-rt-dev clang-format)
+case "${1:-test}" in
+  play) want=("${play[@]}") ;;
+  test) want=("${play[@]}" "${test[@]}") ;;
+  ci) want=("${play[@]}" "${test[@]}" "${ci[@]}") ;;
+  *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
+esac
 need=()
-for pkg in cmake g++ make pkg-config libgtest-dev libvterm-dev faketime libfaketime strace; do
+for pkg in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || need+=("$pkg")
 done
 if [ ${#need[@]} -gt 0 ]; then

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds the door and every test, then runs the suite twice: a plain build,
-# and one with AddressSanitizer and UndefinedBehaviorSanitizer.
+# and one with AddressSanitizer and UndefinedBehaviorSanitizer. Warnings are
+# errors here. LOTRIN_JOBS sets the parallel jobs (default: all cores).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
-jobs=$(nproc)
+[ -n "${LOTRIN_DEPS_DONE:-}" ] || "$top/scripts/deps.sh" test
+owner=$(stat -c %u "$top")
+if [ "$(id -u)" -eq 0 ] && [ "$owner" -ne 0 ]; then
+  exec setpriv --reuid="$owner" --regid="$(stat -c %g "$top")" --clear-groups \
+    env LOTRIN_DEPS_DONE=1 "$top/scripts/test.sh" "$@"
+fi
+jobs=${LOTRIN_JOBS:-$(nproc)}
 for variant in plain sanitize; do
   dir="$top/build-test-$variant"
-  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOTRIN_WERROR=ON)
   [ "$variant" = sanitize ] && flags+=(-DLOTRIN_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug)
   echo "== $variant build"
   cmake -S "$top" -B "$dir" "${flags[@]}" >/dev/null

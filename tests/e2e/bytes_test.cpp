@@ -15,10 +15,10 @@ namespace lotrin::e2e {
 namespace {
 
 // Colour sequences, background 0 unless named.
-const std::string kWhite = "\x1b[0;1;37;40m";       // 0/15
-const std::string kGreen = "\x1b[0;1;32;40m";       // 0/10
-const std::string kYellow = "\x1b[0;1;33;40m";      // 0/14
-const std::string kRed = "\x1b[0;1;31;40m";         // 0/12
+const std::string kWhite = "\x1b[0;1;37;40m";         // 0/15
+const std::string kGreen = "\x1b[0;1;32;40m";         // 0/10
+const std::string kYellow = "\x1b[0;1;33;40m";        // 0/14
+const std::string kRed = "\x1b[0;1;31;40m";           // 0/12
 const std::string kYellowOnBlue = "\x1b[0;1;33;44m";  // 1/14, the menu key's echo
 const std::string kCyanOnBlue = "\x1b[0;1;36;44m";    // 1/11, the menu key field
 const std::string kBlueOnBlue = "\x1b[0;0;34;44m";    // 1/1, a blank die
@@ -72,9 +72,9 @@ std::string Hex(const std::string& bytes) {
 std::string Mismatch(const std::string& got, const std::string& want) {
   std::size_t at = 0;
   while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
-  return "first difference at byte " + std::to_string(at) + " (received " + std::to_string(got.size()) +
-         " bytes, expected " + std::to_string(want.size()) + ")\nreceived:\n" + Hex(got) + "expected:\n" +
-         Hex(want);
+  return "first difference at byte " + std::to_string(at) + " (received " +
+         std::to_string(got.size()) + " bytes, expected " + std::to_string(want.size()) +
+         ")\nreceived:\n" + Hex(got) + "expected:\n" + Hex(want);
 }
 
 class BytesTest : public RemoteDoorTest {
@@ -90,7 +90,8 @@ class BytesTest : public RemoteDoorTest {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       std::string got = door->raw.size() > from ? door->raw.substr(from) : std::string();
-      if (got.size() >= want.size() || got != want.substr(0, got.size())) return got.substr(0, want.size());
+      if (got.size() >= want.size() || got != want.substr(0, got.size()))
+        return got.substr(0, want.size());
       if (std::chrono::steady_clock::now() > deadline || !Pump(door, 20)) return got;
     }
   }
@@ -133,7 +134,10 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
       "\r\n"
       "Select: ";
   const Case cases[] = {
-      {"x\rc", "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J\x1b[H" + kColourTitleSent, false},
+      {"x\rc",
+       "C\r\n" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J\x1b[H" +
+           kColourTitleSent,
+       false},
       {"x\rm", "M\r\nLotrin - Version 3.0\r\n\r\n\x1b[2J\x1b[H" + kMonoTitleSent, false},
       {"x\ra", "A\r\nSorry.  This game requires ANSI graphics to be ON!\r\n", true},
   };
@@ -151,7 +155,8 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
     ExpectPiece(at, c.after, "after the answer");
     if (c.ends) {
       EXPECT_EQ(WaitExit(door), 0);
-      EXPECT_EQ(door->raw.size(), at) << "nothing after the refusal: " << Mismatch(door->raw, prompt + c.after);
+      EXPECT_EQ(door->raw.size(), at)
+          << "nothing after the refusal: " << Mismatch(door->raw, prompt + c.after);
     }
     CloseRemote(remote);
     door = nullptr;
@@ -171,7 +176,8 @@ TEST_F(BytesTest, ColourCallerStreamStartsWithLightGrey) {
   ASSERT_NE(door, nullptr);
   std::size_t at = 0;
   ExpectPiece(at,
-              "\x1b[0;0;37;40m" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite + "\x1b[2J\x1b[H" + kColourTitleSent,
+              "\x1b[0;0;37;40m" + kGreen + "Lotrin - Version 3.0\r\n\r\n" + kWhite +
+                  "\x1b[2J\x1b[H" + kColourTitleSent,
               "the start of the stream");
 }
 
@@ -189,10 +195,10 @@ TEST_F(BytesTest, OneTurnByteForByte) {
   const std::size_t start = at;
 
   // P: the echo, the wager field cleared, the turn counted, the stake prompt.
-  const std::string toStake = kYellowOnBlue + "P" +                                  // menu echo
-                              kGreen + "\x1b[3;3;H        " +                        // wager cleared
-                              "\x1b[23;3;H        " + "\x1b[23;3;H1" +               // turns 1
-                              kWhite + kPromptClear +                                //
+  const std::string toStake = kYellowOnBlue + "P" +                     // menu echo
+                              kGreen + "\x1b[3;3;H        " +           // wager cleared
+                              "\x1b[23;3;H        " + "\x1b[23;3;H1" +  // turns 1
+                              kWhite + kPromptClear +                   //
                               kGreen + "\x1b[2;16;HEnter number of coins to wager (1..10):" +  //
                               kWhite + " ";
   ASSERT_TRUE(Send(door, "p"));
@@ -200,15 +206,16 @@ TEST_F(BytesTest, OneTurnByteForByte) {
 
   // The stake: its echo, the wager field, the coins and minutes after the
   // stake is taken, the bet prompt.
-  const std::string toBet = std::string("5\r\n") +                         // echo, line end
-                            kGreen + "\x1b[3;3;H5" +                       // wager field
-                            kWhite + kPromptClear +                        //
-                            kGreen + "\x1b[11;3;H         " +              // coins cleared
-                            "\x1b[11;3;H25" +                              // 30 - 5
-                            "\x1b[7;3;H        " +                         // minutes cleared
-                            "\x1b[7;3;H50" +                               // 60 - 5 x 2
-                            kWhite + kPromptClear +                        //
-                            kGreen + "\x1b[2;16;HBetting on <U>nder Seven, <O>ver Seven, or <S>even: ";
+  const std::string toBet = std::string("5\r\n") +             // echo, line end
+                            kGreen + "\x1b[3;3;H5" +           // wager field
+                            kWhite + kPromptClear +            //
+                            kGreen + "\x1b[11;3;H         " +  // coins cleared
+                            "\x1b[11;3;H25" +                  // 30 - 5
+                            "\x1b[7;3;H        " +             // minutes cleared
+                            "\x1b[7;3;H50" +                   // 60 - 5 x 2
+                            kWhite + kPromptClear +            //
+                            kGreen +
+                            "\x1b[2;16;HBetting on <U>nder Seven, <O>ver Seven, or <S>even: ";
   ASSERT_TRUE(Send(door, "5\r"));
   ExpectPiece(at, toBet, "stake to the bet prompt");
 
@@ -217,26 +224,27 @@ TEST_F(BytesTest, OneTurnByteForByte) {
   std::string blank;
   for (int r = 0; r < 3; ++r) blank += kLeftRows[r] + (r == 0 ? kBlueOnBlue : "") + "       ";
   for (int r = 0; r < 3; ++r) blank += kRightRows[r] + std::string("       ");
-  const std::string toMenu = kWhite + "U" + kPromptClear +                                    //
-                             kYellow + "\x1b[2;36;H" + "\x1b[1;5;35m \xFE \xFE \xFE " +          // title bar
-                             "\x1b[0;1;31mLotrin " + "\x1b[5;35m\xFE \xFE \xFE  " +              //
-                             kWhite + "\x1b[0;m" +                                             //
-                             blank +                                                           //
-                             Dice(6, 5, kBlueOnGrey) + Dice(1, 6, "") + Dice(3, 4, "") +       // frames
-                             Dice(5, 2, "") + Dice(5, 2, "") +                                 //
-                             Dice(1, 3, "") +                                                  // outcome
-                             kWhite + kPromptClear +                                           //
-                             kGreen + "\x1b[2;16;H                       Paying 10 Coins" +    //
-                             "\x1b[11;3;H         " + "\x1b[11;3;H35" +                        // 25 + 10
-                             "\x1b[7;3;H        " + "\x1b[7;3;H70" +                           // 35 x 2
+  const std::string toMenu = kWhite + "U" + kPromptClear +  //
+                             kYellow + "\x1b[2;36;H" +
+                             "\x1b[1;5;35m \xFE \xFE \xFE " +                        // title bar
+                             "\x1b[0;1;31mLotrin " + "\x1b[5;35m\xFE \xFE \xFE  " +  //
+                             kWhite + "\x1b[0;m" +                                   //
+                             blank +                                                 //
+                             Dice(6, 5, kBlueOnGrey) + Dice(1, 6, "") + Dice(3, 4, "") +  // frames
+                             Dice(5, 2, "") + Dice(5, 2, "") +                            //
+                             Dice(1, 3, "") +                                             // outcome
+                             kWhite + kPromptClear +                                      //
+                             kGreen + "\x1b[2;16;H                       Paying 10 Coins" +  //
+                             "\x1b[11;3;H         " + "\x1b[11;3;H35" +  // 25 + 10
+                             "\x1b[7;3;H        " + "\x1b[7;3;H70" +     // 35 x 2
                              kMenuClear + kMenuPark;
   ASSERT_TRUE(Send(door, "u"));
   ExpectPiece(at, toMenu, "bet to the menu");
   ASSERT_TRUE(AtMenu()) << Dump(door);
 
   const std::string turn = toStake + toBet + toMenu;
-  EXPECT_EQ(door->raw.substr(start), turn) << "the whole turn, nothing more: "
-                                           << Mismatch(door->raw.substr(start), turn);
+  EXPECT_EQ(door->raw.substr(start), turn)
+      << "the whole turn, nothing more: " << Mismatch(door->raw.substr(start), turn);
   EXPECT_EQ(Quit(), 0);
   ExpectBbsTime(70, 5, "70");
 }

@@ -144,50 +144,54 @@ struct ConsoleRig {
     return 0;
   }
 
-  static constexpr CallerLineOps kLineOps = {
-      [](void* ctx, int port, bool flow) {
-        FakeLine& l = R(ctx).line;
-        l.open = l.canOpen;
-        l.openedPort = port;
-        l.openedWithFlowControl = flow;
-        return l.open;
-      },
-      [](void* ctx) { R(ctx).line.open = false; },
-      [](void* ctx) { return R(ctx).line.open; },
-      [](void* ctx, std::uint8_t ch) { R(ctx).line.queued += static_cast<char>(ch); },
-      [](void* ctx) { return R(ctx).line.queued.size() < plat::kLineQueueSize; },
-      [](void* ctx, int) {
-        FakeLine& l = R(ctx).line;
-        ++l.flushes;
-        if (!l.carrier) {
-          l.queued.clear();
-          return static_cast<int>(plat::LineResult::kHangup);
-        }
-        if (l.stalled && !l.queued.empty()) return static_cast<int>(plat::LineResult::kTimeout);
-        l.sent += l.queued;
-        l.queued.clear();
-        return static_cast<int>(plat::LineResult::kOk);
-      },
-      [](void* ctx) { return !R(ctx).line.keys.empty(); },
-      [](void* ctx) {
-        FakeLine& l = R(ctx).line;
-        if (l.keys.empty()) return std::uint8_t{0};
-        const std::uint8_t k = l.keys.front();
-        l.keys.pop_front();
-        return k;
-      },
-      [](void* ctx) { return R(ctx).line.carrier; },
-      [](void* ctx, bool on) { R(ctx).line.dtr = on; },
-      [](void*, bool) {},
-      [](void*) { return -1; },
-      [](void*) { return -1; },
-  };
+  static const CallerLineOps kLineOps;
+  static const ConsoleClockOps kClockOps;
+};
 
-  static constexpr ConsoleClockOps kClockOps = {
-      [](void* ctx) { return R(ctx).Now(); },
-      [](void* ctx) { return R(ctx).nowMs; },
-      [](void* ctx, pollfd*, int, int timeoutMs) { return R(ctx).Wait(timeoutMs); },
-  };
+// The fake line and clock, defined once the rig is complete.
+inline constexpr CallerLineOps ConsoleRig::kLineOps = {
+    [](void* ctx, int port, bool flow) {
+      FakeLine& l = R(ctx).line;
+      l.open = l.canOpen;
+      l.openedPort = port;
+      l.openedWithFlowControl = flow;
+      return l.open;
+    },
+    [](void* ctx) { R(ctx).line.open = false; },
+    [](void* ctx) { return R(ctx).line.open; },
+    [](void* ctx, std::uint8_t ch) { R(ctx).line.queued += static_cast<char>(ch); },
+    [](void* ctx) { return R(ctx).line.queued.size() < plat::kLineQueueSize; },
+    [](void* ctx, int) {
+      FakeLine& l = R(ctx).line;
+      ++l.flushes;
+      if (!l.carrier) {
+        l.queued.clear();
+        return static_cast<int>(plat::LineResult::kHangup);
+      }
+      if (l.stalled && !l.queued.empty()) return static_cast<int>(plat::LineResult::kTimeout);
+      l.sent += l.queued;
+      l.queued.clear();
+      return static_cast<int>(plat::LineResult::kOk);
+    },
+    [](void* ctx) { return !R(ctx).line.keys.empty(); },
+    [](void* ctx) {
+      FakeLine& l = R(ctx).line;
+      if (l.keys.empty()) return std::uint8_t{0};
+      const std::uint8_t k = l.keys.front();
+      l.keys.pop_front();
+      return k;
+    },
+    [](void* ctx) { return R(ctx).line.carrier; },
+    [](void* ctx, bool on) { R(ctx).line.dtr = on; },
+    [](void*, bool) {},
+    [](void*) { return -1; },
+    [](void*) { return -1; },
+};
+
+inline constexpr ConsoleClockOps ConsoleRig::kClockOps = {
+    [](void* ctx) { return R(ctx).Now(); },
+    [](void* ctx) { return R(ctx).nowMs; },
+    [](void* ctx, pollfd*, int, int timeoutMs) { return R(ctx).Wait(timeoutMs); },
 };
 
 }  // namespace lotrin::testing

@@ -1,0 +1,134 @@
+// `cmake --install` into a scratch prefix: every file in its place, the
+// installed wrapper finds the installed door wherever the tree is, and a
+// turn is played with the installed door.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "installed.h"
+
+namespace lotrin::install {
+namespace {
+
+using namespace lotrin::e2e;
+
+class InstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node = MakeNode();
+    in = Install(node.root + "/prefix");
+  }
+  void TearDown() override {
+    CloseDoor(door);
+    RemoveNode(node);
+  }
+  NodeDir node;
+  Installed in;
+  Door* door = nullptr;
+};
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode;
+}
+
+TEST_F(InstallTest, PutsEveryFileInPlace) {
+  struct Want {
+    std::string path;
+    mode_t mode;
+  };
+  const Want files[] = {
+      {in.door, 0755},
+      {in.doorDir + "/Lotrin.ANS", 0644},
+      {in.doorDir + "/Lotrin.ASC", 0644},
+      {in.doorDir + "/Lotrin.Hlp", 0644},
+      {in.doorDir + "/Lotrin.DTE", 0644},
+      {in.wrapper, 0755},
+      {in.serial, 0755},
+      {in.man + "/man6/lotrin.6", 0644},
+      {in.man + "/man8/lotrin-door.8", 0644},
+  };
+  for (const Want& f : files) {
+    mode_t m = ModeOf(f.path);
+    EXPECT_TRUE(S_ISREG(m)) << f.path << " is not installed";
+    EXPECT_EQ(m & 07777, f.mode) << f.path;
+  }
+  std::string wrapper = ReadFile(in.wrapper);
+  EXPECT_EQ(wrapper.find("@LOTRIN"), std::string::npos) << "the build fills in the door's place";
+  EXPECT_EQ(wrapper.find(in.prefix), std::string::npos) << "no install path is built in";
+}
+
+// The sample node of the README's play command, through the installed
+// wrapper: local mode, one turn, and the minutes won or lost written back.
+TEST_F(InstallTest, InstalledDoorPlaysATurn) {
+  for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
+    WriteFile(node.nodeDir + f, ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/node/" + f));
+  }
+  std::string exitinfoBefore = ReadFile(node.nodeDir + "EXITINFO.BBS");
+  door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(door), 0) << Dump(door);
+
+  std::string minutes = LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12);
+  EXPECT_TRUE(minutes == "50" || minutes == "70")
+      << "60 minutes, 5 coins of 2 minutes: " << minutes;
+  std::string rec = ReadFile(node.nodeDir + "EXITINFO.BBS");
+  ASSERT_EQ(rec.size(), kExitInfoSize);
+  EXPECT_EQ(std::to_string(ExitTmLimit(rec)), minutes);
+  std::string expect = exitinfoBefore;
+  expect.replace(kExitElapsedAt, 2, rec.substr(kExitElapsedAt, 2));
+  expect.replace(kExitTmLimitAt, 2, rec.substr(kExitTmLimitAt, 2));
+  EXPECT_EQ(rec, expect) << "a RemoteAccess 2.00 record the BBS wrote is the door's own: it is "
+                            "kept, and only the two time words change";
+  EXPECT_TRUE(Exists(in.doorDir + "/LT_01.LOG")) << "the door logs beside itself";
+}
+
+// The wrapper finds the door beside itself (the build tree) or through the
+// relative place the install gave it, from wherever the tree was moved to
+// and through a link to the wrapper in another directory.
+TEST_F(InstallTest, WrapperFindsTheDoorWhereverTheTreeIs) {
+  WriteFile(node.nodeDir + "DORINFO1.DEF", DorinfoText({}));
+  std::string moved = node.root + "/moved";
+  ASSERT_EQ(std::rename(in.prefix.c_str(), moved.c_str()), 0);
+  Installed there = Layout(moved);
+  std::string linkDir = node.root + "/usr-local-bin";
+  ASSERT_EQ(mkdir(linkDir.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(there.wrapper.c_str(), (linkDir + "/lotrin-door").c_str()), 0);
+
+  struct Case {
+    std::string wrapper, door;
+  };
+  const Case cases[] = {
+      {there.wrapper, there.door},
+      {linkDir + "/lotrin-door", there.door},
+      {std::string(LOTRIN_BUILD_DIR) + "/lotrin-door", LOTRIN_BINARY},
+  };
+  for (const Case& c : cases) {
+    Result r = RunProgram({c.wrapper, "-n", node.nodeDir, "1"}, BaseEnv(node.root), node.root);
+    EXPECT_EQ(r.status, 0) << c.wrapper << ":\n" << r.output;
+    char real[PATH_MAX];
+    ASSERT_NE(realpath(c.door.c_str(), real), nullptr) << c.door;
+    EXPECT_NE(r.output.find("door: " + std::string(real) + "\n"), std::string::npos) << r.output;
+  }
+
+  // Alone, with no door beside it or at its install place.
+  std::string alone = node.root + "/alone";
+  ASSERT_EQ(mkdir(alone.c_str(), 0755), 0);
+  WriteFile(alone + "/lotrin-door", ReadFile(there.wrapper));
+  ASSERT_EQ(chmod((alone + "/lotrin-door").c_str(), 0755), 0);
+  Result r =
+      RunProgram({alone + "/lotrin-door", "-n", node.nodeDir, "1"}, BaseEnv(node.root), node.root);
+  EXPECT_EQ(r.status, 127) << r.output;
+  EXPECT_NE(r.output.find("cannot find the door"), std::string::npos) << r.output;
+}
+
+}  // namespace
+}  // namespace lotrin::install

@@ -1,0 +1,454 @@
+// The installed wrapper, lotrin-door, on the drop files each BBS writes (the
+// samples in samples/, in their letter cases and line ends): what it makes of
+// them, what it refuses, and a game played through it for each BBS.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "installed.h"
+
+namespace lotrin::install {
+namespace {
+
+using namespace lotrin::e2e;
+
+std::string Sample(const std::string& rel) {
+  return ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + rel);
+}
+
+class WrapperTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node = MakeNode();
+    in = Install(node.root + "/prefix");
+  }
+  void TearDown() override {
+    CloseDoor(door);
+    RemoveNode(node);
+  }
+  std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
+  std::string Log(const std::string& tag = "01") const {
+    std::string path = in.doorDir + "/LT_" + tag + ".SYSOP";
+    return Exists(path) ? ReadFile(path) : std::string();
+  }
+  Result DryRun(std::vector<std::string> args, const std::vector<std::pair<int, int>>& keep = {}) {
+    args.insert(args.begin(), {in.wrapper, "-n"});
+    return RunProgram(args, BaseEnv(node.root), node.root, 20000, keep);
+  }
+
+  NodeDir node;
+  Installed in;
+  Door* door = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// What the wrapper makes of each drop file (-n: the files, but no door).
+
+struct Conversion {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // node directory: name, bytes
+  std::vector<std::string> options;                        // before DIR
+  std::vector<std::string> args;                           // after DIR
+  std::string source;                                      // the drop file it reads
+  std::string dorinfoName;                                 // the DORINFO file the door gets
+  std::string dorinfo;                                     // its bytes
+  int tmLimit;                                             // EXITINFO.BBS offset 1293
+  std::string line;                                        // FOSSIL_COM1
+  std::string doorArgs = "2 60 20 /B /N1";
+};
+
+std::string Crlf(std::initializer_list<const char*> lines) {
+  std::string s;
+  for (const char* l : lines) s += std::string(l) + "\r\n";
+  return s;
+}
+
+std::vector<Conversion> Conversions() {
+  const std::string synchronet = Sample("synchronet/DORINFO1.DEF");
+  const std::string mysticDoorSys = Sample("mystic/DOOR.SYS");
+  const std::string mysticDorinfo = Crlf({"BBS", "Sam", "Sysop", "COM1", "38400 BAUD,N,8,1", "0",
+                                          "Jane", "Doe", "Springfield", "1", "20", "50"});
+  std::string localDoorSys = mysticDoorSys;
+  localDoorSys.replace(0, 5, "COM0:");
+  std::string bigDoorSys = mysticDoorSys;
+  bigDoorSys.replace(bigDoorSys.find("\n50\n") + 1, 2, "99999");
+  std::string enigma = Sample("enigma/DORINFO3.DEF");
+  std::string enigmaLocal = enigma;
+  enigmaLocal.replace(enigmaLocal.find("COM1"), 4, "COM0");
+  return {
+      {"Synchronet: DORINFO1.DEF with LF ends is read as it is; its 903-byte EXITINFO.BBS goes",
+       {{"DORINFO1.DEF", synchronet}, {"EXITINFO.BBS", Sample("synchronet/EXITINFO.BBS")}},
+       {},
+       {"1"},
+       "DORINFO1.DEF",
+       "DORINFO1.DEF",
+       synchronet,
+       42,
+       "stdio"},
+      {"WWIV: a lower-case dorinfo1.def stays the only DORINFO file",
+       {{"dorinfo1.def", Sample("wwiv/dorinfo1.def")}},
+       {},
+       {"1"},
+       "dorinfo1.def",
+       "dorinfo1.def",
+       Sample("wwiv/dorinfo1.def"),
+       49,
+       "stdio"},
+      {"Mystic: the 52-line DOOR.SYS becomes DORINFO1.DEF",
+       {{"DOOR.SYS", mysticDoorSys}},
+       {},
+       {"1"},
+       "DOOR.SYS",
+       "DORINFO1.DEF",
+       mysticDorinfo,
+       50,
+       "stdio"},
+      {"DOOR.SYS with CR LF ends and COM0: is a local caller",
+       {{"door.sys",
+         [&] {
+           std::string s;
+           for (const std::string& l : Lines(localDoorSys)) s += l + "\r\n";
+           return s;
+         }()}},
+       {},
+       {"1"},
+       "door.sys",
+       "DORINFO1.DEF",
+       [&] {
+         std::string s = mysticDorinfo;
+         s.replace(s.find("COM1"), 4, "COM0");
+         return s;
+       }(),
+       50,
+       "stdio"},
+      {"More minutes than a 16-bit word holds: the record's time limit is 32767",
+       {{"DOOR.SYS", bigDoorSys}},
+       {},
+       {"1"},
+       "DOOR.SYS",
+       "DORINFO1.DEF",
+       [&] {
+         std::string s = mysticDorinfo;
+         s.replace(s.rfind("50\r\n"), 2, "99999");
+         return s;
+       }(),
+       32767,
+       "stdio"},
+      {"ENiGMA: DORINFO3.DEF of node 3 with CR LF ends, its line 12 and name mended by -t, -u",
+       {{"DORINFO3.DEF", enigma}, {"DORINFO1.DEF.bak", "not a drop file\r\n"}},
+       {"-t", "60", "-u", "Jane Doe"},
+       {"3"},
+       "DORINFO3.DEF",
+       "DORINFO1.DEF",
+       Crlf({"Lotrin Test BBS", "sam", "sam", "COM1", "57600", "0", "Jane", "Doe", "Springfield",
+             "1", "30", "60", "-1"}),
+       60,
+       "stdio",
+       "2 60 20 /B /N3"},
+      {"ENiGMA with commType local writes COM0; -r makes the caller remote",
+       {{"DORINFO3.DEF", enigmaLocal}},
+       {"-r"},
+       {"3"},
+       "DORINFO3.DEF",
+       "DORINFO1.DEF",
+       enigma,
+       546,
+       "stdio",
+       "2 60 20 /B /N3"},
+      {"DOOR32.SYS of a local logon (kind 0) with CR LF ends",
+       {{"DOOR32.SYS", Sample("door32/DOOR32.SYS")}},
+       {},
+       {"1"},
+       "DOOR32.SYS",
+       "DORINFO1.DEF",
+       Crlf({"Lotrin Test BBS", "Sysop", "", "COM0", "0 BAUD,N,8,1", "0", "Jane", "Doe", "", "1",
+             "100", "45"}),
+       45,
+       "stdio"},
+      {"DOOR32.SYS naming a telnet handle the wrapper does not hold: standard I/O",
+       {{"DOOR32.SYS", Sample("mystic/DOOR32.SYS")}},
+       {},
+       {"1"},
+       "DOOR32.SYS",
+       "DORINFO1.DEF",
+       Crlf({"Mystic BBS 1.12 A48", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "Jane", "Doe", "",
+             "1", "20", "50"}),
+       50,
+       "stdio"},
+      {"A line given wins over DOOR32.SYS; the door's own command line after --",
+       {{"DOOR32.SYS", Sample("mystic/DOOR32.SYS")}},
+       {},
+       {"2", "/dev/ttyS0,utf8", "--", "3", "100", "50", "/W20"},
+       "DOOR32.SYS",
+       "DORINFO1.DEF",
+       Crlf({"Mystic BBS 1.12 A48", "Sysop", "", "COM1", "38400 BAUD,N,8,1", "0", "Jane", "Doe", "",
+             "1", "20", "50"}),
+       50,
+       "/dev/ttyS0,utf8",
+       "3 100 50 /W20 /N2"},
+      {"DORINFO1.DEF is taken before DOOR.SYS, DOOR32.SYS and the DORINFO of the node",
+       {{"DOOR.SYS", mysticDoorSys},
+        {"DOOR32.SYS", Sample("door32/DOOR32.SYS")},
+        {"DORINFO3.DEF", enigma},
+        {"DORINFO1.DEF", synchronet}},
+       {},
+       {"3"},
+       "DORINFO1.DEF",
+       "DORINFO1.DEF",
+       synchronet,
+       42,
+       "stdio",
+       "2 60 20 /B /N3"},
+  };
+}
+
+TEST_F(WrapperTest, MakesTheDropFilesTheDoorReads) {
+  for (const Conversion& c : Conversions()) {
+    SCOPED_TRACE(c.name);
+    RemoveNode(node);
+    node = MakeNode();
+    in = Install(node.root + "/prefix");
+    for (const auto& [name, bytes] : c.files) WriteFile(NodeFile(name), bytes);
+    std::vector<std::string> args = c.options;
+    args.push_back(node.nodeDir);
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Result r = DryRun(args);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("drop file: " + c.source + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("line: " + c.line + "\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("args: " + c.doorArgs + "\n"), std::string::npos) << r.output;
+    EXPECT_EQ(ReadFile(NodeFile(c.dorinfoName)), c.dorinfo);
+    std::string rec = ReadFile(NodeFile("EXITINFO.BBS"));
+    ASSERT_EQ(rec.size(), kExitInfoSize);
+    EXPECT_EQ(ExitTmLimit(rec), c.tmLimit);
+    std::string zeros = rec;
+    zeros[kExitTmLimitAt] = zeros[kExitTmLimitAt + 1] = '\0';
+    EXPECT_EQ(zeros, std::string(kExitInfoSize, '\0')) << "zero but the time limit";
+    // The drop files the BBS wrote are left; nothing else appears.
+    for (const auto& [name, bytes] : c.files) {
+      if (name != c.dorinfoName && name != "EXITINFO.BBS") {
+        EXPECT_EQ(ReadFile(NodeFile(name)), bytes) << name;
+      }
+    }
+    std::set<std::string> want = {c.dorinfoName, "EXITINFO.BBS"}, have;
+    for (const auto& [name, bytes] : c.files) want.insert(name);
+    for (const auto& e : std::filesystem::directory_iterator(node.nodeDir)) {
+      have.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(have, want) << "no temporary file is left, no other DORINFO file is made";
+  }
+}
+
+// DOOR32.SYS of a telnet caller whose socket the BBS passed down: the line is
+// that descriptor, with telnet.
+TEST_F(WrapperTest, Door32HandleTheWrapperHoldsIsTheLine) {
+  WriteFile(NodeFile("DOOR32.SYS"), Sample("mystic/DOOR32.SYS"));
+  int sv[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+  Result r = DryRun({node.nodeDir, "1"}, {{sv[1], 5}});
+  close(sv[0]);
+  close(sv[1]);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("line: fd:5,telnet\n"), std::string::npos) << r.output;
+}
+
+TEST_F(WrapperTest, RefusesWhatItCannotUse) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    const char* says;
+  };
+  const std::string missing = node.root + "/no-such-node";
+  const Case cases[] = {
+      {"no drop file at all", {node.nodeDir, "1"}, 4, "no drop file"},
+      {"a node directory that is not there", {missing, "1"}, 6, "cannot enter"},
+      {"a node number of three characters", {node.nodeDir, "123"}, 0, "one or two letters"},
+      {"minutes that are no number", {"-t", "lots", node.nodeDir, "1"}, 0, "-t wants a number"},
+      {"too few arguments", {node.nodeDir}, 0, "usage:"},
+      {"a drop file named outside the node directory",
+       {node.nodeDir, "1", "stdio", node.root + "/DORINFO1.DEF"},
+       4,
+       "not in the node directory"},
+  };
+  WriteFile(node.root + "/DORINFO1.DEF", DorinfoText({}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> argv = {in.wrapper, "-l", "-"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    Result r = RunProgram(argv, BaseEnv(node.root), node.root);
+    EXPECT_EQ(r.status, c.status) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_FALSE(Exists(NodeFile("EXITINFO.BBS")));
+  }
+  // Without -l the complaint goes to the node's sysop log, not to the caller.
+  Result r = RunProgram({in.wrapper, node.nodeDir, "1"}, BaseEnv(node.root), node.root);
+  EXPECT_EQ(r.status, 4);
+  EXPECT_EQ(r.output, "");
+  EXPECT_NE(Log().find("no drop file"), std::string::npos) << Log();
+}
+
+// ---------------------------------------------------------------------------
+// A game through the wrapper, the caller on the door's standard I/O (a pty),
+// as each BBS hands it over.
+
+struct Bbs {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;
+  std::vector<std::string> options;  // before DIR
+  std::string nodeNumber;
+  std::string dorinfoName;  // the DORINFO file the door reads and writes back
+  bool crlf;                // its line ends, kept by the door
+  int minutes;              // the caller's minutes at the start
+  std::string player;       // the name on the board
+  // The door's standard error is a pipe whose bytes go to the caller too,
+  // as under Synchronet's Standard I/O with "Translate Character Set" on.
+  bool stderrToCaller = false;
+};
+
+// argv that runs the wrapper with its standard error piped to the caller's
+// screen, and ends with the wrapper's exit code.
+std::vector<std::string> StderrToCaller(const std::string& wrapper, std::vector<std::string> args) {
+  std::vector<std::string> argv = {
+      "-c",
+      "exec 3>&1; { \"$0\" \"$@\" 2>&1 1>&3 3>&-; echo $? >\"$HOME/rc\"; } | cat >&3; "
+      "exit \"$(cat \"$HOME/rc\")\"",
+      wrapper};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return argv;
+}
+
+void PrintTo(const Bbs& b, std::ostream* os) {
+  *os << b.name;
+}
+
+class BbsGame : public WrapperTest, public ::testing::WithParamInterface<Bbs> {};
+
+TEST_P(BbsGame, PlaysATurnAndWritesTheTimeBack) {
+  const Bbs& b = GetParam();
+  for (const auto& [name, bytes] : b.files) WriteFile(NodeFile(name), bytes);
+  std::vector<std::string> args = b.options;
+  args.push_back(node.nodeDir);
+  args.push_back(b.nodeNumber);
+  door = b.stderrToCaller ? StartDoor(node, StderrToCaller(in.wrapper, args), {}, {}, "/bin/sh")
+                          : StartDoor(node, args, {}, {}, in.wrapper);
+  ASSERT_NE(door, nullptr);
+  door->cp437 = true;
+  door->bbsTerminal = true;  // the terminals callers use home the cursor on a clear
+  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  EXPECT_NE(Row(door, 23).find("Player: " + b.player), std::string::npos) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(door), 0) << Dump(door);
+
+  std::string dorinfo = ReadFile(NodeFile(b.dorinfoName));
+  int now = std::atoi(LineOf(dorinfo, 12).c_str());
+  EXPECT_TRUE(now == b.minutes - 10 || now == b.minutes + 10)
+      << "5 coins of 2 minutes from " << b.minutes << ": " << now;
+  EXPECT_TRUE(AllLineEnds(dorinfo, b.crlf)) << "the line ends stay";
+  std::string rec = ReadFile(NodeFile("EXITINFO.BBS"));
+  ASSERT_EQ(rec.size(), kExitInfoSize);
+  EXPECT_EQ(ExitTmLimit(rec), now);
+  for (const auto& [name, bytes] : b.files) {
+    if (name != b.dorinfoName && name != "EXITINFO.BBS") {
+      EXPECT_EQ(ReadFile(NodeFile(name)), bytes) << name << " is the BBS's";
+    }
+  }
+  // The sysop's lines went to the node's log, never to the caller.
+  std::string tag = b.nodeNumber.size() == 1 ? "0" + b.nodeNumber : b.nodeNumber;
+  std::string log = Log(tag);
+  EXPECT_NE(log.find("Coin Value: "), std::string::npos) << log;
+  EXPECT_NE(log.find("lotrin-door: node " + b.nodeNumber), std::string::npos) << log;
+  EXPECT_EQ(door->raw.find("Coin Value: "), std::string::npos);
+  EXPECT_EQ(door->raw.find("Old Elapsed"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachBbs, BbsGame,
+    ::testing::Values(Bbs{"Synchronet",
+                          {{"DORINFO1.DEF", Sample("synchronet/DORINFO1.DEF")},
+                           {"EXITINFO.BBS", Sample("synchronet/EXITINFO.BBS")}},
+                          {},
+                          "1",
+                          "DORINFO1.DEF",
+                          false,
+                          42,
+                          "Jane Doe",
+                          true},
+                      Bbs{"MysticDoorSys",
+                          {{"DOOR.SYS", Sample("mystic/DOOR.SYS")}},
+                          {},
+                          "1",
+                          "DORINFO1.DEF",
+                          true,
+                          50,
+                          "Jane Doe"},
+                      Bbs{"Enigma",
+                          {{"DORINFO3.DEF", Sample("enigma/DORINFO3.DEF")}},
+                          {"-t", "60", "-u", "Jane Doe"},
+                          "3",
+                          "DORINFO1.DEF",
+                          true,
+                          60,
+                          "Jane Doe"},
+                      Bbs{"Wwiv",
+                          {{"dorinfo1.def", Sample("wwiv/dorinfo1.def")}},
+                          {},
+                          "1",
+                          "dorinfo1.def",
+                          false,
+                          49,
+                          "Jane Doe"}),
+    [](const ::testing::TestParamInfo<Bbs>& info) { return std::string(info.param.name); });
+
+// DOOR32.SYS over a real TCP connection: the test is the BBS, which accepts
+// the caller and passes the socket down as a handle; the caller's terminal is
+// socat on the harness's pty. The wrapper takes the line from the file.
+TEST_F(WrapperTest, Door32TelnetCallerOnTheSocketTheBbsPassesDown) {
+  if (std::string(LOTRIN_SOCAT).empty()) GTEST_SKIP() << "socat is not installed";
+  int lsock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(lsock, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(lsock, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(lsock, 1), 0);
+  ASSERT_EQ(getsockname(lsock, reinterpret_cast<sockaddr*>(&a), &len), 0);
+  std::string port = std::to_string(ntohs(a.sin_port));
+
+  door = StartDoor(node, {"-,raw,echo=0", "TCP:127.0.0.1:" + port}, {}, {}, LOTRIN_SOCAT);
+  ASSERT_NE(door, nullptr);
+  door->cp437 = true;
+  door->bbsTerminal = true;
+  int conn = accept4(lsock, nullptr, nullptr, SOCK_CLOEXEC);
+  close(lsock);
+  ASSERT_GE(conn, 0);
+
+  std::string d32 = Sample("mystic/DOOR32.SYS");  // kind 2, handle 5
+  WriteFile(NodeFile("DOOR32.SYS"), d32);
+  pid_t bbs =
+      Spawn({in.wrapper, node.nodeDir, "1"}, BaseEnv(node.root), node.nodeDir, {}, {{conn, 5}});
+  close(conn);
+  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  EXPECT_NE(Row(door, 23).find("Player: Jane Doe"), std::string::npos) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  EXPECT_TRUE(Send(door, "q") && WaitText(door, "Are you sure? [Y/n]:")) << Dump(door);
+  EXPECT_TRUE(Send(door, "y"));
+  EXPECT_EQ(WaitChild(bbs, 20000), 0);
+  EXPECT_EQ(WaitExit(door), 0) << "the caller's socat sees the door close the socket";
+  EXPECT_NE(Log().find("line fd:5,telnet"), std::string::npos) << Log();
+  int now = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
+  EXPECT_TRUE(now == 40 || now == 60) << now;
+  EXPECT_EQ(ReadFile(NodeFile("DOOR32.SYS")), d32);
+}
+
+}  // namespace
+}  // namespace lotrin::install
