@@ -31,12 +31,12 @@ struct DoorInfoRecord {
   bool BbsIsQBBS275 = false;
   bool BbsIsQBBS276 = false;
   bool ExitInfoConverted = false;
-  // Paths and files
-  Bounded<79> ExitPath;
+  // Paths and files: no path is cut, as DOS cut them to 79 (or 45)
+  PathText ExitPath;
   ExitInfoRa200 ExitInfo;
-  Bounded<45> OnlineMessageName;
-  Bounded<45> SemaphoreDir;
-  Bounded<79> ProgramDir;
+  PathText OnlineMessageName;
+  PathText SemaphoreDir;
+  PathText ProgramDir;
   Bounded<2> NodeTag = "01";
   Bounded<5> LogPrefix;
   Bounded<3> LogExtension;

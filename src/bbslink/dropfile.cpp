@@ -72,7 +72,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   std::string exitinfo = kExitInfoName;
   DoorInfo.ExitPath = "";
   if (!path.empty()) {
-    std::string p = CheckDir(path.substr(0, 255));
+    std::string p = CheckDir(path);
     DoorInfo.ExitPath = p;
     dorinfo = DoorInfo.ExitPath.str() + dorinfo;
     exitinfo = DoorInfo.ExitPath.str() + exitinfo;

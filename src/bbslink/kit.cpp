@@ -65,8 +65,8 @@ void KitStartup() {
   } else {
     SetFlowControl(Con());
   }
-  std::string sem = CheckDir(Env("RASEM").substr(0, 45));
-  DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem.substr(0, 45);
+  std::string sem = CheckDir(Env("RASEM"));
+  DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
   DoorInfoDefaults();
   ConsoleDefaults(Con());

@@ -22,7 +22,7 @@ constexpr std::uint8_t kNetMgrBit = 4;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
-  return v ? std::string(v).substr(0, 45) : std::string();
+  return v ? std::string(v) : std::string();
 }
 
 bool RemoteAccess() {
@@ -73,7 +73,7 @@ std::string SysDir() {
     }
     dir = ".\\";
   }
-  return CheckDir(dir).substr(0, 45);
+  return CheckDir(dir);
 }
 
 Useron ReadAll() {

@@ -30,7 +30,7 @@ char AskDisplayMode(Console& c) {
 // Linux has no DOS attributes: marking the file read-only before and archive
 // after changes nothing here, and the file's permission bits stay as they are.
 void ShowTextFile(Console& c, std::string_view name) {
-  std::string n(name.substr(0, 255));
+  std::string n(name);
   plat::DosFile f;
   int rc = plat::FileOpen(f, n, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc != plat::kDosOk) {

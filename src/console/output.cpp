@@ -179,8 +179,7 @@ void ScrollAboveStatus(Console& c) {
 }
 
 bool FileExists(std::string_view name) {
-  std::string n(name.substr(0, 79));
-  return plat::FileExists(n);
+  return plat::FileExists(name);
 }
 
 }  // namespace lotrin

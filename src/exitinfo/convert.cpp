@@ -68,9 +68,8 @@ void Log(std::string_view text) {
   ExitInfoDebugLine(text);
 }
 
-// The kit's names are at most 79 characters, as its own FileExists takes them.
 bool Exists(const std::string& name) {
-  return plat::FileExists(std::string_view(name).substr(0, 79));
+  return plat::FileExists(name);
 }
 
 std::string Path(const char* name) {

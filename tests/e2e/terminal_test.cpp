@@ -1,6 +1,9 @@
 // Callers on today's terminals: one that leaves the cursor where it was on
 // a clear (xterm, tmux, PuTTY), and function and cursor keys that must not
 // act as game keys.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "door_fixture.h"
@@ -20,6 +23,29 @@ TEST_F(RemoteDoorTest, BoardLinesUpOnATerminalThatDoesNotHomeOnClear) {
   EXPECT_EQ(Quit(), 0);
   EXPECT_NE(Screen(door).find("The House Says:"), std::string::npos);
   EXPECT_EQ(Row(door, 1).substr(0, 15), "The House Says:") << Dump(door);
+}
+
+// No path the door builds is cut to DOS's 79 characters: a door installed
+// 200 characters deep finds its title screens and writes its logs there.
+TEST_F(DoorTest, DoorInstalledInADeepDirectory) {
+  std::string deep = node.root + "deep";
+  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+  while (deep.size() < 200) {
+    deep += "/a-directory-with-a-long-name";
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0) << deep;
+  }
+  deep += "/";
+  ASSERT_GE(deep.size(), 200u);
+  for (const char* name : {"lotrin", "Lotrin.ANS", "Lotrin.ASC", "Lotrin.Hlp", "Lotrin.DTE"}) {
+    WriteFile(deep + name, ReadFile(DoorFile(name)));
+  }
+  ASSERT_EQ(chmod((deep + "lotrin").c_str(), 0755), 0);
+  door = StartDoor(node, {"2", "60", "20"}, clock, {}, deep + "lotrin");
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u'));
+  EXPECT_EQ(Quit(), 0);
+  EXPECT_NE(ReadFile(deep + "LT_01.LOG").find("Jane Doe:"), std::string::npos);
+  EXPECT_EQ(ReadFile(deep + "Lotrin.TRN"), "Jane Doe:1\r\n");
 }
 
 }  // namespace
