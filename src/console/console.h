@@ -45,6 +45,9 @@ struct CallerLineOps {
   // written to (so that sysop-only text keeps off it).
   int (*inputFd)(void* ctx);
   int (*outputFd)(void* ctx);
+  // Milliseconds until a key that is still being decoded (a lone ESC)
+  // resolves, -1 when none is pending.
+  int (*keyDeadlineMs)(void* ctx);
 };
 
 struct CallerLine {

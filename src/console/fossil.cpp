@@ -5,6 +5,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "console/console.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/line.h"
 #include "platform/runtime.h"
@@ -72,6 +73,7 @@ constexpr CallerLineOps kDoorLineOps = {
     [](void* ctx, bool on) { plat::LineFlowControl(L(ctx), on); },
     [](void* ctx) { return L(ctx).inFd; },
     [](void* ctx) { return L(ctx).outFd; },
+    [](void* ctx) { return plat::LineKeyDeadline(L(ctx), plat::MonotonicMs()); },
 };
 
 }  // namespace
@@ -176,6 +178,10 @@ void DropDtr(Console& c) {
 void SetFlowControl(Console& c) {
   c.fossil.FlowControl = true;
   Ops(c).flowControl(c.line.ctx, true);
+}
+
+int FossilKeyDeadlineMs(Console& c) {
+  return DoorInfo.LocalMode ? -1 : Ops(c).keyDeadlineMs(c.line.ctx);
 }
 
 int FossilInputFd(Console& c) {

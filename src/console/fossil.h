@@ -34,6 +34,8 @@ void SetFlowControl(Console& c);
 void FossilFlush(Console& c);
 // The line's descriptor to wait on, -1 when there is none.
 int FossilInputFd(Console& c);
+// Milliseconds until a caller's key still being decoded resolves, or -1.
+int FossilKeyDeadlineMs(Console& c);
 
 // Where the BBS takes hang-up requests as a file: hangup.now in the node
 // directory that SBBSNODE names (Synchronet); empty when there is none.

@@ -37,8 +37,9 @@ void WaitForInput(Console& c) {
     int toSlot = 5000 - inSlot + 2;
     if (toSlot < timeout) timeout = toSlot;
   }
-  int esc = LocalKeyDeadlineMs(c);
-  if (esc >= 0 && esc < timeout) timeout = esc;
+  for (int esc : {LocalKeyDeadlineMs(c), FossilKeyDeadlineMs(c)}) {
+    if (esc >= 0 && esc < timeout) timeout = esc;
+  }
   if (timeout < 1) timeout = 1;
   pollfd fds[2];
   int n = 0;

@@ -30,6 +30,8 @@ namespace {
 // Telnet command bytes.
 constexpr std::uint8_t kIac = 255;
 constexpr std::uint8_t kDont = 254;
+constexpr std::uint8_t kDo = 253;
+constexpr std::uint8_t kWont = 252;
 constexpr std::uint8_t kWill = 251;
 constexpr std::uint8_t kSb = 250;
 constexpr std::uint8_t kSe = 240;
@@ -40,6 +42,19 @@ constexpr int kAfterIac = 1;
 constexpr int kOption = 2;
 constexpr int kSub = 3;
 constexpr int kSubIac = 4;
+
+// Telnet options the door takes part in, and the Q-method states.
+constexpr std::uint8_t kOptBinary = 0;
+constexpr std::uint8_t kOptEcho = 1;
+constexpr std::uint8_t kOptSga = 3;
+enum : std::uint8_t { kQNo = 0, kQYes, kQWantNo, kQWantYes };
+
+// Escape-sequence phases of the caller's keys.
+constexpr int kEscNone = 0;
+constexpr int kEscSeen = 1;
+constexpr int kEscCsi = 2;
+constexpr int kEscSs3 = 3;
+constexpr int kEscMaxLength = 32;  // a longer "sequence" is dropped
 
 constexpr std::int64_t kCarrierCheckMs = 50;  // at most one look at the line this often
 constexpr std::size_t kReadBlock = 4096;
@@ -285,6 +300,42 @@ void Fold(LineState& l, std::uint8_t b) {
   l.in.push_back(static_cast<char>(b));
 }
 
+// The caller's keys after decoding: an escape sequence (ESC [ ... final,
+// ESC O x) is no key at all; a lone ESC waits for the pause to run out.
+void Key(LineState& l, std::uint8_t b) {
+  switch (l.escPhase) {
+    case kEscSeen:
+      if (b == '[' || b == 'O') {
+        l.escPhase = b == '[' ? kEscCsi : kEscSs3;
+        l.escLength = 2;
+        return;
+      }
+      l.escPhase = kEscNone;
+      Fold(l, 0x1B);  // ESC and what follows it are keys of their own
+      break;
+    case kEscCsi:
+      if (b >= 0x40 && b <= 0x7E) {
+        l.escPhase = kEscNone;  // the final byte ends it
+        return;
+      }
+      if (b >= 0x20 && b <= 0x3F && ++l.escLength < kEscMaxLength) return;
+      l.escPhase = kEscNone;  // broken off: the sequence is dropped
+      if (b >= 0x20 && b <= 0x3F) return;
+      break;
+    case kEscSs3:
+      l.escPhase = kEscNone;
+      if (b >= 0x20 && b <= 0x7E) return;
+      break;
+    default: break;
+  }
+  if (b == 0x1B) {
+    l.escPhase = kEscSeen;
+    l.escAt = l.nowMs;
+    return;
+  }
+  Fold(l, b);
+}
+
 // Length of the UTF-8 character a lead byte starts, 0 when it starts none.
 std::size_t Utf8Length(std::uint8_t b) {
   if (b >= 0xC2 && b <= 0xDF) return 2;
@@ -309,7 +360,7 @@ bool SecondByteFits(std::uint8_t lead, std::uint8_t b) {
 // Puts one byte through the UTF-8 stage (if on) and the CR folding.
 void DecodeChar(LineState& l, std::uint8_t b) {
   if (!l.utf8) {
-    Fold(l, b);
+    Key(l, b);
     return;
   }
   std::string& p = l.utf8Pending;
@@ -324,19 +375,96 @@ void DecodeChar(LineState& l, std::uint8_t b) {
         cp = (cp << 6) | (static_cast<std::uint8_t>(p[i]) & 0x3F);
       p.clear();
       int c = UnicodeToCp437(cp);
-      if (c >= 0) Fold(l, static_cast<std::uint8_t>(c));
+      if (c >= 0) Key(l, static_cast<std::uint8_t>(c));
       return;
     }
     p.clear();  // a broken character is dropped; b starts afresh
   }
   if (b < 0x80) {
-    Fold(l, b);
+    Key(l, b);
   } else if (Utf8Length(b) != 0) {
     p.push_back(static_cast<char>(b));
   }
 }
 
+void SendCommand(LineState& l, std::uint8_t command, std::uint8_t option) {
+  l.out.push_back(static_cast<char>(kIac));
+  l.out.push_back(static_cast<char>(command));
+  l.out.push_back(static_cast<char>(option));
+}
+
+// What the door will do itself, and what it lets the caller's side do.
+bool WeMay(std::uint8_t option) {
+  return option == kOptEcho || option == kOptSga || option == kOptBinary;
+}
+bool TheyMay(std::uint8_t option) {
+  return option == kOptSga || option == kOptBinary;
+}
+
+// Answers one request as RFC 1143 has it: agree where the door can, refuse
+// the rest, and never answer a request that changes nothing, so two sides
+// cannot loop.
+void Negotiate(LineState& l, std::uint8_t command, std::uint8_t option) {
+  const bool aboutUs = command == kDo || command == kDont;
+  const bool enable = command == kWill || command == kDo;
+  std::uint8_t& q = aboutUs ? l.usState[option] : l.himState[option];
+  const std::uint8_t yes = aboutUs ? kWill : kDo;
+  const std::uint8_t no = aboutUs ? kWont : kDont;
+  const bool allowed = aboutUs ? WeMay(option) : TheyMay(option);
+  if (enable) {
+    switch (q) {
+      case kQNo:
+        if (allowed) {
+          q = kQYes;
+          SendCommand(l, yes, option);
+        } else {
+          SendCommand(l, no, option);
+        }
+        break;
+      case kQWantNo: q = kQNo; break;  // an answer to our refusal: we stay off
+      case kQWantYes: q = kQYes; break;
+      default: break;  // already on
+    }
+  } else {
+    switch (q) {
+      case kQYes:
+        q = kQNo;
+        SendCommand(l, no, option);
+        break;
+      case kQWantNo:
+      case kQWantYes: q = kQNo; break;
+      default: break;  // already off
+    }
+  }
+}
+
+// The door owns the conversation: it offers to echo and to suppress
+// go-ahead, and asks for binary both ways, so that a plain telnet client
+// sends each key at once and does not echo it itself.
+void OfferOptions(LineState& l) {
+  for (std::uint8_t option : {kOptEcho, kOptSga, kOptBinary}) {
+    l.usState[option] = kQWantYes;
+    SendCommand(l, kWill, option);
+  }
+  for (std::uint8_t option : {kOptSga, kOptBinary}) {
+    l.himState[option] = kQWantYes;
+    SendCommand(l, kDo, option);
+  }
+}
+
 }  // namespace
+
+int LineKeyDeadline(const LineState& l, std::int64_t nowMs) {
+  if (l.escPhase != kEscSeen) return -1;
+  const std::int64_t left = l.escAt + kLineEscPauseMs - nowMs;
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+void LineKeyTimeout(LineState& l, std::int64_t nowMs) {
+  if (l.escPhase != kEscSeen || nowMs - l.escAt < kLineEscPauseMs) return;
+  l.escPhase = kEscNone;
+  Fold(l, 0x1B);
+}
 
 bool LineOpen(LineState& l, std::string_view endpoint) {
   if (l.kind != LineKind::kNone) LineClose(l);
@@ -365,6 +493,7 @@ bool LineOpen(LineState& l, std::string_view endpoint) {
   l.telnet = e.telnet;
   l.utf8 = e.utf8;
   l.carrier = true;
+  if (l.telnet) OfferOptions(l);
   return true;
 }
 
@@ -433,7 +562,8 @@ LineResult LineFlush(LineState& l, int timeoutMs) {
   return result;
 }
 
-void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
+void LineDecode(LineState& l, std::string_view bytes, std::int64_t nowMs) {
+  l.nowMs = nowMs;
   for (char c : bytes) {
     const auto b = static_cast<std::uint8_t>(c);
     if (!l.telnet) {
@@ -453,6 +583,7 @@ void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
           l.telnetPhase = kData;
           DecodeChar(l, b);
         } else if (b >= kWill && b <= kDont) {
+          l.telnetCommand = b;
           l.telnetPhase = kOption;
         } else if (b == kSb) {
           l.telnetPhase = kSub;
@@ -460,7 +591,10 @@ void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
           l.telnetPhase = kData;  // a command without an option byte
         }
         break;
-      case kOption: l.telnetPhase = kData; break;
+      case kOption:
+        Negotiate(l, l.telnetCommand, b);
+        l.telnetPhase = kData;
+        break;
       case kSub:
         if (b == kIac) l.telnetPhase = kSubIac;
         break;
@@ -471,6 +605,7 @@ void LineDecode(LineState& l, std::string_view bytes, std::int64_t /*nowMs*/) {
 }
 
 bool LineCharWaiting(LineState& l) {
+  LineKeyTimeout(l, MonotonicMs());
   if (l.inPos < l.in.size()) return true;
   if (l.inFd < 0) return false;
   char buf[kReadBlock];

@@ -60,7 +60,27 @@ struct LineState {
   // A file that asks the BBS to hang up, made at DTR low; the door names it
   // after LineOpen (empty: none).
   std::string hangupFile;
+  // Escape sequences from the caller's terminal (function and cursor keys)
+  // are no keys: 0 none pending, 1 after ESC, 2 inside CSI, 3 after SS3.
+  int escPhase = 0;
+  std::int64_t escAt = 0;  // monotonic ms of the pending ESC
+  int escLength = 0;       // bytes of the sequence so far
+  std::int64_t nowMs = 0;  // the time of the bytes being decoded
+  // Telnet option negotiation (RFC 1143): our side and the caller's, for
+  // the options the door takes part in.
+  std::uint8_t telnetCommand = 0;
+  std::uint8_t usState[256] = {};
+  std::uint8_t himState[256] = {};
 };
+
+// How long a lone ESC from the caller waits for the rest of a sequence
+// before it counts as the Esc key.
+constexpr int kLineEscPauseMs = 300;
+
+// Milliseconds until a pending ESC from the caller resolves, -1 when none is.
+int LineKeyDeadline(const LineState& l, std::int64_t nowMs);
+// A pending ESC whose pause has run out becomes the Esc key.
+void LineKeyTimeout(LineState& l, std::int64_t nowMs);
 
 // Parses an endpoint text and opens it. False when it cannot be opened or
 // is not a usable connection (a closed descriptor, a regular file, a socket

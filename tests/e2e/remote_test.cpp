@@ -148,7 +148,12 @@ TEST_F(RemoteTest, TelnetCommandsAndDoubled255) {
       std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00VT100\xFF\xF0\xFF\xF1", 19) + "5\r"));
   ASSERT_TRUE(WaitText(door, "Betting on")) << Dump(door);
   std::string echo = door->raw.substr(mark);
-  EXPECT_EQ(echo.substr(0, 3), "5\r\n") << "only the stake was typed";
+  // The door refuses the client's offer to echo (it echoes itself) and takes
+  // the go-ahead suppression it asked for without a word; then the stake.
+  EXPECT_EQ(echo.substr(0, 6),
+            "\xFF\xFE\x01"
+            "5\r\n")
+      << "only the stake was typed";
   ASSERT_TRUE(Send(door, "u"));
   ASSERT_TRUE(WaitText(door, "Paying 10 Coins"));
   ASSERT_TRUE(AtMenu());

@@ -84,9 +84,8 @@ TEST_F(RecipeTest, SocatWithAUtf8Caller) {
   ExpectTimeWrittenBack();
 }
 
-// The real telnet client against socat with stdio\,telnet. The door sends no
-// negotiation yet, so the client is switched to character mode by hand
-// (Ctrl-] then "mode character"), as the README says.
+// The real telnet client against socat with stdio\,telnet: the door asks
+// for character mode, so each key goes at once and is not echoed twice.
 TEST_F(RecipeTest, TelnetClient) {
   if (std::string(LOTRIN_TELNET).empty()) GTEST_SKIP() << "telnet is not installed";
   Listen("stdio,telnet");
@@ -95,10 +94,6 @@ TEST_F(RecipeTest, TelnetClient) {
   door->cp437 = true;
   door->bbsTerminal = true;
   ASSERT_TRUE(WaitText(door, "Player: ")) << Dump(door);
-  ASSERT_TRUE(Send(door, "\x1d") && WaitText(door, "telnet>")) << Dump(door);
-  ASSERT_TRUE(Send(door, "mode character\r"));
-  Pump(door, 300);
-  ASSERT_TRUE(Send(door, "r")) << "redraw, to clear the client's own lines";
   PlayAndQuit();
   EXPECT_EQ(WaitChild(bbs, 20000), 0) << ReadFile(node.root + "/socat.log");
   bbs = -1;

@@ -186,6 +186,7 @@ inline constexpr CallerLineOps ConsoleRig::kLineOps = {
     [](void*, bool) {},
     [](void*) { return -1; },
     [](void*) { return -1; },
+    [](void*) { return -1; },
 };
 
 inline constexpr ConsoleClockOps ConsoleRig::kClockOps = {

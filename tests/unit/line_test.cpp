@@ -65,7 +65,7 @@ std::vector<DecodeCase> DecodeCases() {
       {"telnet CR NUL and CR LF are Enter", true, false, "a\r\0b\r\nc"s, "a\rb\rc"},
       {"without telnet IAC is data", false, false, "\xff\xfb\x01\xff\xff", "\xff\xfb\x01\xff\xff"},
       // UTF-8
-      {"ASCII and escape sequences pass", false, true, "Hi \x1b[A~", "Hi \x1b[A~"},
+      {"ASCII passes, an escape sequence is no key", false, true, "Hi \x1b[A~", "Hi ~"},
       {"two-byte characters", false, true, "\xc3\xa9\xc3\x87\xc3\xbc", "\x82\x80\x81"},
       {"box characters and the small square", false, true,
        "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\xe2\x96\xa0", "\xc9\xcd\xbb\xfe"},
@@ -81,6 +81,17 @@ std::vector<DecodeCase> DecodeCases() {
       // both
       {"a telnet command inside a character", true, true, "\xc3\xff\xfb\x01\xa9", "\x82"},
       {"IAC IAC is 255, which is not UTF-8", true, true, "\xff\xff" "a", "a"},
+      // a caller's function and cursor keys are no keys
+      {"F1 (SS3)", false, false, "a\x1bOPb", "ab"},
+      {"Home (CSI)", false, false, "a\x1b[Hb", "ab"},
+      {"F5 with parameters", false, false, "a\x1b[15~b", "ab"},
+      {"cursor up in application mode", false, false, "\x1bOA" "p", "p"},
+      {"a private CSI", false, false, "\x1b[?1;2c" "q", "q"},
+      {"ESC and a letter are two keys", false, false, "\x1bx", "\x1bx"},
+      {"ESC ESC: the first is a key", false, false, "\x1b\x1b[Az", "\x1bz"},
+      {"a sequence broken by a control byte: the byte stays", false, false, "\x1b[1\r", "\r"},
+      {"a lone ESC waits", false, false, "a\x1b", "a"},
+      {"escape sequences inside telnet", true, false, "\x1b\xff\xf1[Bk", "k"},
       // CR folding, every kind of line
       {"CR LF is one CR", false, false, "a\r\nb", "a\rb"},
       {"CR NUL is one CR", false, false, "a\r\0b"s, "a\rb"},
@@ -113,6 +124,20 @@ TEST(LineDecode, Table) {
     for (char b : c.in) bytes.emplace_back(1, b);
     EXPECT_EQ(Decode(c, bytes), c.want) << "byte by byte";
   }
+}
+
+TEST(LineDecode, LoneEscIsTheEscKeyAfterThePause) {
+  LineState l;
+  LineDecode(l, "\x1b", 1000);
+  EXPECT_EQ(LineKeyDeadline(l, 1000), kLineEscPauseMs);
+  LineKeyTimeout(l, 1000 + kLineEscPauseMs - 1);
+  EXPECT_EQ(l.in, "");
+  EXPECT_EQ(LineKeyDeadline(l, 1000 + kLineEscPauseMs - 1), 1);
+  LineKeyTimeout(l, 1000 + kLineEscPauseMs);
+  EXPECT_EQ(l.in, "\x1b");
+  EXPECT_EQ(LineKeyDeadline(l, 2000), -1);
+  LineDecode(l, "[A", 2000);
+  EXPECT_EQ(l.in, "\x1b[A") << "after the pause what follows is keys";
 }
 
 TEST(LineDecode, LongSubnegotiationHoldsNothing) {
@@ -471,6 +496,49 @@ TEST_F(LineOpenTest, UnusableEndpointsRefused) {
     EXPECT_EQ(l.inFd, -1);
   }
   unlink(fileName);
+}
+
+// The door owns a telnet conversation: it offers to echo and to suppress
+// go-ahead and asks for binary both ways, then answers what the client says
+// once per change of state, so no pair of peers can loop.
+TEST_F(LineOpenTest, TelnetNegotiation) {
+  Fd a, b;
+  ASSERT_TRUE(SocketPair(a, b));
+  const std::string iac = "\xff";
+  auto cmd = [&](char c, char opt) { return iac + c + opt; };
+  const char kWill = '\xfb', kWont = '\xfc', kDo = '\xfd', kDont = '\xfe';
+  const std::string offers =
+      cmd(kWill, 1) + cmd(kWill, 3) + cmd(kWill, '\0') + cmd(kDo, 3) + cmd(kDo, '\0');
+  struct Case {
+    const char* name;
+    std::string client;  // what the client sends after the offers
+    std::string answer;  // what the door sends back
+  };
+  const Case cases[] = {
+      {"a client that agrees to everything",
+       cmd(kDo, 1) + cmd(kDo, 3) + cmd(kDo, '\0') + cmd(kWill, 3) + cmd(kWill, '\0'), ""},
+      {"a client that refuses", cmd(kDont, 1) + cmd(kDont, 3) + cmd(kWont, '\0'), ""},
+      {"a client that repeats its agreement", cmd(kDo, 1) + cmd(kDo, 1) + cmd(kDo, 1), ""},
+      {"options the door does not do are refused once each",
+       cmd(kDo, 24) + cmd(kWill, 24) + cmd(kWill, 1) + cmd(kDo, 24),
+       cmd(kWont, 24) + cmd(kDont, 24) + cmd(kDont, 1) + cmd(kWont, 24)},
+      {"switched off after agreeing, then on again", cmd(kDo, 1) + cmd(kDont, 1) + cmd(kDo, 1),
+       cmd(kWont, 1) + cmd(kWill, 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LineState l;
+    ASSERT_TRUE(LineOpen(l, "fd:" + std::to_string(a.v) + ",telnet"));
+    EXPECT_EQ(l.out, offers);
+    l.out.clear();
+    LineDecode(l, c.client, 0);
+    EXPECT_EQ(l.out, c.answer);
+    EXPECT_EQ(l.in, "") << "no negotiation reaches the keys";
+    LineClose(l);
+  }
+  LineState plain;
+  ASSERT_TRUE(LineOpen(plain, "fd:" + std::to_string(a.v)));
+  EXPECT_EQ(plain.out, "") << "no telnet, no negotiation";
 }
 
 TEST_F(LineOpenTest, ConnectedSocketWithSuffixes) {
