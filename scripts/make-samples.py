@@ -34,9 +34,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def load_make_data():
-    spec = importlib.util.spec_from_file_location("make_data", os.path.join(HERE, "make-data.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("make_data", os.path.join(HERE, "make-data.py"))
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
