@@ -183,12 +183,17 @@ void SettleStaleBackup(const OlderForm& f) {
   const std::string backup = Path(f.backupOpened);
   if (!Exists(backup)) return;
   const std::string bbs = BbsFile();
-  const std::int64_t size = plat::FileSize(backup);
   std::vector<std::uint8_t> saved(f.size);
   int opened = 0;
-  const bool whole =
-      size == static_cast<std::int64_t>(f.size) && ReadRecord(backup, saved, &opened) == 0;
-  if (whole && !Exists(bbs)) {
+  const bool whole = plat::FileSize(backup) == static_cast<std::int64_t>(f.size) &&
+                     ReadRecord(backup, saved, &opened) == 0;
+  if (!Exists(bbs)) {
+    // The backup is all there is of the caller's record: it takes its place,
+    // or stays for the sysop when it cannot.
+    if (!whole) {
+      Log("Stale " + backup + " cannot be read and " + bbs + " is missing: both left as they are");
+      return;
+    }
     Log("Stale " + backup + " and no " + bbs + ": restoring it from the backup");
     const int rc = plat::FileReplace(bbs, Bytes(saved));
     if (rc != plat::kDosOk) Fail(rc, " Trying To Open " + Path(f.backCreateFailure));
@@ -199,8 +204,14 @@ void SettleStaleBackup(const OlderForm& f) {
       ConvertBack(f);
       return;
     }
+    Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
+  } else if (!whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
+    // EXITINFO.BBS may be the form made from this backup, which then cannot
+    // go back: nothing is deleted, and the run stops here.
+    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup);
+  } else {
+    Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
   }
-  Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
   const int erased = plat::FileErase(backup);
   if (erased != plat::kDosOk && erased != plat::kDosFileNotFound) {
     Fail(erased, " Trying To Open " + backup);

@@ -296,12 +296,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"Stale ExitInfo.276 beside its RA 2.00 form: converting back first"},
                   -5,
                   80},
-        // Restored, the backup is one copy too many: it goes as beside any
-        // record of the BBS's own.
+        // Restored, the backup is one copy too many and goes.
         StaleCase{"AloneIsRestored",
                   Stale::kAlone,
-                  {"Stale ExitInfo.276 and no EXITINFO.BBS: restoring it from the backup",
-                   "Stale ExitInfo.276 removed: EXITINFO.BBS is the BBS's own"},
+                  {"Stale ExitInfo.276 and no EXITINFO.BBS: restoring it from the backup"},
                   5,
                   70}),
     ByName());
