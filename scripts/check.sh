@@ -7,6 +7,7 @@ set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${LOTRIN_DEPS_DONE:-}" ] || "$top/scripts/deps.sh" ci || exit 1
 jobs=${LOTRIN_JOBS:-$(nproc)}
+test_jobs=${LOTRIN_TEST_JOBS:-$((jobs * 2 > 8 ? jobs * 2 : 8))}
 fuzz_seconds=${LOTRIN_FUZZ_SECONDS:-20}
 failed=()
 
@@ -34,7 +35,7 @@ release() {
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=Release -DLOTRIN_WERROR=ON \
     -DCMAKE_CXX_COMPILER="$cxx" >/dev/null &&
     cmake --build "$dir" -j"$jobs" &&
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300)
+    (cd "$dir" && ctest --output-on-failure -j"$test_jobs" --timeout 300)
 }
 
 fuzz() {
