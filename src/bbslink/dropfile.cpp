@@ -123,7 +123,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.Location = line[9];
   DoorInfo.GraphicsMode = line[10] == "0" ? 0 : 1;
   DoorInfo.Security = IntValue(line[11]);
-  DoorInfo.TimeLeft = IntValue(line[12]);
+  DoorInfo.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 
   if (DoorInfo.StatusBar) DrawStatusBar(Con());
   if (DoorInfo.BbsIsRA110) DebugLine("Assigning Online Message Name for RA 1.1x");

@@ -62,9 +62,11 @@ std::string CheckDir(std::string_view dir) {
   if (d.empty() && !dir.empty()) return std::string(1, dir.back());  // the root itself
   if (d.empty()) return "\\";
   if (plat::CurrentDir().empty()) Halt(ExitCode::kDirectory);
-  if (!plat::IsDirectory(d)) {
+  if (!plat::IsDirectory(d) || !plat::CanEnter(d)) {
     PutLine(Con(), {15, 0}, "A Directory Change error has occured trying to locate");
     PutLine(Con(), {10, 0}, d);
+    // Without a console the sysop would see nothing of it.
+    SysopOnlyWithoutConsole(Con(), "A Directory Change error has occured trying to locate " + d);
     if (DoorInfo.DebugLog) plat::Delay(2000);
     Halt(ExitCode::kDirectory);
   }
@@ -159,6 +161,21 @@ std::int16_t IntValue(std::string_view s) {
   while (i < s.size() && s[i] == ' ') ++i;
   std::int16_t v = 0;
   return ParseInt16(s.substr(i), v) ? v : 0;
+}
+
+std::int16_t IntValueHeld(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  s.remove_prefix(i);
+  std::int16_t v = 0;
+  if (ParseInt16(s, v)) return v;
+  // Well formed but too large: a sign, then digits only.
+  std::size_t d = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  if (d >= s.size()) return 0;
+  for (std::size_t k = d; k < s.size(); ++k) {
+    if (s[k] < '0' || s[k] > '9') return 0;
+  }
+  return s[0] == '-' ? std::int16_t{-32768} : std::int16_t{32767};
 }
 
 std::int16_t Sat16(long v) {

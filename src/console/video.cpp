@@ -113,6 +113,10 @@ void StdOutLine(Console& c, std::string_view text) {
   StdOutWrite(c, s);
 }
 
+void SysopOnlyWithoutConsole(Console& c, std::string_view text) {
+  if (!c.screen.attached && c.screen.stderrForSysop) WriteStderr(std::string(text) + "\r\n");
+}
+
 void LocalBelowScreen(Console& c) {
   plat::Grid& g = c.screen.grid;
   const int bottom = plat::Clamp(c.screen.ansi.scrollBottom, 1, plat::kRows);

@@ -45,6 +45,9 @@ void LocalWrite(Console& c, std::string_view bytes);
 // to standard error when there is no console (never onto the caller's line).
 void StdOutWrite(Console& c, std::string_view bytes);
 void StdOutLine(Console& c, std::string_view text);
+// A line for the sysop on standard error when there is no console (and
+// standard error is not the caller's line); nothing otherwise.
+void SysopOnlyWithoutConsole(Console& c, std::string_view text);
 // Puts the local cursor at the start of the first free row below what the
 // local screen shows (scrolling when none is free), so that a report for the
 // sysop never lands inside the game's screen.

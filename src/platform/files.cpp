@@ -498,6 +498,12 @@ bool IsDirectory(std::string_view path) {
   return DirExists(ResolvePath(path));
 }
 
+bool CanEnter(std::string_view path) {
+  if (path.empty() || BadName(path)) return false;
+  const std::string real = ResolvePath(path);
+  return DirExists(real) && access(real.c_str(), X_OK) == 0;
+}
+
 int FileReplace(std::string_view path, std::string_view content) {
   if (path.empty() || BadName(path)) return kDosPathNotFound;
   std::string real = ResolvePath(path);

@@ -81,6 +81,9 @@ bool FileExists(std::string_view path);
 // Size in bytes of the entry, 0 when none.
 std::int64_t FileSize(std::string_view path);
 bool IsDirectory(std::string_view path);
+// A directory the program may enter (search permission), as a current
+// directory or in a path.
+bool CanEnter(std::string_view path);
 
 // Writes a whole file anew: the bytes go to a new file beside it, which is
 // then renamed over the old one, so a crash never leaves half a file.

@@ -339,7 +339,6 @@ INSTANTIATE_TEST_SUITE_P(BadInput, LeastTimeToPlay,
                                            LeastTimeCase{"Minutes1", "1", End::TimeUp},
                                            LeastTimeCase{"MinusFive", "-5", End::TimeUp},
                                            LeastTimeCase{"TrailingLetters", "60abc", End::TimeUp},
-                                           LeastTimeCase{"Past16Bits", "99999", End::TimeUp},
                                            LeastTimeCase{"NoNumber", "abc", End::TimeUp}),
                          ByName());
 

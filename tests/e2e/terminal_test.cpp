@@ -48,5 +48,37 @@ TEST_F(DoorTest, DoorInstalledInADeepDirectory) {
   EXPECT_EQ(ReadFile(deep + "Lotrin.TRN"), "Jane Doe:1\r\n");
 }
 
+// A BBS that gives an "unlimited" caller more minutes than 16 bits hold:
+// the most there is, not none.
+TEST_F(DoorTest, MinutesPastSixteenBitsAreTheMost) {
+  for (const char* minutes : {"99999", "65535", "+40000"}) {
+    SCOPED_TRACE(minutes);
+    dorinfo.minutes = minutes;
+    WriteDrop();
+    Start();
+    // More time than a day holds: the warning that the next day's event
+    // would cut the winnings comes first.
+    ASSERT_TRUE(WaitText(door, "You have been warned!")) << Dump(door);
+    ASSERT_TRUE(Send(door, " "));
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    EXPECT_NE(Row(door, 7).find("32767"), std::string::npos) << Dump(door);
+    EXPECT_EQ(Quit(), 0);
+    CloseDoor(door);
+    door = nullptr;
+  }
+}
+
+TEST_F(RemoteDoorTest, MissingSemaphoreDirectoryIsToldWithoutAConsole) {
+  RemoteOptions opt;
+  opt.line = LineSetup::kSocketPair;  // standard error to a file of its own
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"RASEM", node.root + "no-such-dir"}}), nullptr);
+  EXPECT_EQ(WaitExit(door), 6);
+  EXPECT_NE(ReadFile(remote.stderrFile)
+                .find("A Directory Change error has occured trying to locate " + node.root +
+                      "no-such-dir"),
+            std::string::npos)
+      << ReadFile(remote.stderrFile);
+}
+
 }  // namespace
 }  // namespace lotrin::e2e

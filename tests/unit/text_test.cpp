@@ -56,6 +56,19 @@ TEST(TextRoutines, SaturatingMinutes) {
   EXPECT_EQ(SatAdd16(60, -70), -10);
 }
 
+TEST(TextRoutines, CountsPastSixteenBitsAreHeldAtTheLimits) {
+  struct Case {
+    const char* text;
+    int want;
+  };
+  const Case cases[] = {
+      {"60", 60},       {" 60", 60},       {"32767", 32767},   {"32768", 32767},
+      {"99999", 32767}, {"+65535", 32767}, {"-40000", -32768}, {"", 0},
+      {"abc", 0},       {"12x", 0},        {"-", 0},           {"999999999999999999999", 32767},
+  };
+  for (const Case& k : cases) EXPECT_EQ(IntValueHeld(k.text), k.want) << k.text;
+}
+
 TEST(StatusBarText, Placeholders) {
   DoorInfo.TimeLeft = 7;
   DoorInfo.Security = 100;
