@@ -73,6 +73,28 @@ std::size_t Drain(int master, int quietMs) {
   }
 }
 
+// The door's resident memory in kB from /proc/PID/status: all of it, and
+// the part that is its own (anonymous: heap and stack) rather than mapped
+// files (the program and the shared libraries).
+struct Memory {
+  long rss = -1, anon = -1, file = -1;
+};
+
+Memory Resident(pid_t pid) {
+  Memory m;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  if (f == nullptr) return m;
+  char line[256];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    long v = 0;
+    if (std::sscanf(line, "VmRSS: %ld", &v) == 1) m.rss = v;
+    if (std::sscanf(line, "RssAnon: %ld", &v) == 1) m.anon = v;
+    if (std::sscanf(line, "RssFile: %ld", &v) == 1) m.file = v;
+  }
+  std::fclose(f);
+  return m;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,6 +134,7 @@ int main(int argc, char** argv) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Usage after = Sample(pid);
+  const Memory mem = Resident(pid);
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
@@ -125,6 +148,8 @@ int main(int argc, char** argv) {
   std::printf("door wake-ups while idle: %ld (%.2f per second)\n", after.wakeups - before.wakeups,
               static_cast<double>(after.wakeups - before.wakeups) / wall);
   std::printf("bytes sent while idle: %zu\n", idleBytes);
+  std::printf("door resident while idle: %ld kB (%ld kB its own, %ld kB mapped files)\n", mem.rss,
+              mem.anon, mem.file);
   std::printf("%s: CPU time %s 1%% of the wall time\n", pct < 1.0 ? "PASS" : "FAIL",
               pct < 1.0 ? "under" : "NOT under");
   return pct < 1.0 ? 0 : 1;
