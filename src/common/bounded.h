@@ -8,9 +8,13 @@
 
 namespace lotrin {
 
+// The limit of a path: none, since Linux paths are not held to DOS's
+// lengths.
+inline constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
+
 template <std::size_t N>
 class Bounded {
-  static_assert(N >= 1 && N <= 255, "texts hold at most 255 characters");
+  static_assert((N >= 1 && N <= 255) || N == kNoLimit, "texts hold at most 255 characters");
 
  public:
   static constexpr std::size_t kCapacity = N;
@@ -48,40 +52,8 @@ class Bounded {
   std::string s_;
 };
 
-// A path: a text with no bound of its own, since Linux paths are not held
-// to DOS's lengths. It reads like a Bounded text.
-class PathText {
- public:
-  PathText() = default;
-  PathText(std::string_view v) : s_(v) {}    // NOLINT: implicit by design
-  PathText(const char* v) : s_(v) {}         // NOLINT
-  PathText(const std::string& v) : s_(v) {}  // NOLINT
-
-  PathText& operator=(std::string_view v) {
-    s_.assign(v);
-    return *this;
-  }
-  PathText& operator=(const char* v) {
-    s_.assign(v);
-    return *this;
-  }
-  PathText& operator=(const std::string& v) {
-    s_ = v;
-    return *this;
-  }
-
-  const std::string& str() const { return s_; }
-  operator std::string_view() const { return s_; }  // NOLINT
-  const char* c_str() const { return s_.c_str(); }
-  std::size_t size() const { return s_.size(); }
-  bool empty() const { return s_.empty(); }
-
-  friend bool operator==(const PathText& a, const PathText& b) { return a.s_ == b.s_; }
-  friend bool operator==(const PathText& a, std::string_view b) { return a.s_ == b; }
-
- private:
-  std::string s_;
-};
+// A path: a text that reads like the bounded ones and is never cut.
+using PathText = Bounded<kNoLimit>;
 
 // A text cut to at most 255 characters, the limit of every text.
 inline std::string Cut255(std::string s) {
