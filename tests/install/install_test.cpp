@@ -91,6 +91,52 @@ TEST_F(InstallTest, InstalledDoorPlaysATurn) {
   EXPECT_TRUE(Exists(in.doorDir + "/LT_01.LOG")) << "the door logs beside itself";
 }
 
+// Every EXITINFO.BBS form a BBS writes, through the installed wrapper as a
+// BBS starts it: a won or lost turn, and the record afterwards is the BBS's
+// own, byte for byte, but for its two time words (minutes used and the time
+// limit, at offsets 387 and 435 of the older forms, 721 and 1293 of 2.00).
+TEST_F(InstallTest, EveryFormGoesBackAsTheBbsWroteIt) {
+  struct Form {
+    const char* sample;
+    std::size_t size, elapsedAt, limitAt;
+  };
+  const Form forms[] = {
+      {"node", 2363, 721, 1293},
+      {"ra110", 1493, 387, 435},
+      {"qbbs275", 644, 387, 435},
+      {"qbbs276", 702, 387, 435},
+  };
+  for (const Form& f : forms) {
+    SCOPED_TRACE(f.sample);
+    for (const char* name : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
+      WriteFile(node.nodeDir + name,
+                ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + f.sample + "/" + name));
+    }
+    const std::string before = ReadFile(node.nodeDir + "EXITINFO.BBS");
+    ASSERT_EQ(before.size(), f.size);
+    door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
+    ASSERT_NE(door, nullptr);
+    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+    const std::string after = ReadFile(node.nodeDir + "EXITINFO.BBS");
+    ASSERT_EQ(after.size(), f.size) << "back in the BBS's form";
+    std::string expect = before;
+    expect.replace(f.elapsedAt, 2, after.substr(f.elapsedAt, 2));
+    expect.replace(f.limitAt, 2, after.substr(f.limitAt, 2));
+    EXPECT_EQ(after, expect) << "only the two time words differ";
+    const int limit = static_cast<unsigned char>(after[f.limitAt]) |
+                      (static_cast<unsigned char>(after[f.limitAt + 1]) << 8);
+    EXPECT_EQ(std::to_string(limit), LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12));
+    for (const char* backup : {"EXITINFO.110", "EXITINFO.275", "EXITINFO.276"}) {
+      EXPECT_FALSE(Exists(node.nodeDir + backup)) << backup;
+    }
+    std::remove((in.doorDir + "/Lotrin.TRN").c_str());
+  }
+}
+
 // The wrapper finds the door beside itself (the build tree) or through the
 // relative place the install gave it, from wherever the tree was moved to
 // and through a link to the wrapper in another directory.
