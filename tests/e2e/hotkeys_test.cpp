@@ -185,6 +185,19 @@ TEST_P(EveryPlace, QuitNowWithoutSettlement) {
 INSTANTIATE_TEST_SUITE_P(HotKeys, EveryPlace,
                          ::testing::Values(Where::kMenu, Where::kStake, Where::kPause), PlaceName);
 
+TEST_F(HotKeyTest, QuitNowHandsAQuickBbsRecordBack) {
+  const std::string qbbs =
+      ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/qbbs276/EXITINFO.BBS");
+  ASSERT_EQ(qbbs.size(), 702u);
+  WriteFile(NodeFile("EXITINFO.BBS"), qbbs);
+  StartWatched();
+  ASSERT_EQ(Exitinfo().size(), 2363u) << "in the RemoteAccess 2.00 form while the door runs";
+  ASSERT_TRUE(SysopKeys("\x1bt"));
+  EXPECT_EQ(WaitExit(door, 10000), 0);
+  EXPECT_EQ(Exitinfo(), qbbs) << "back as the BBS wrote it: no minutes were settled";
+  EXPECT_FALSE(Exists(NodeFile("EXITINFO.276")));
+}
+
 TEST_F(HotKeyTest, TwoMinutesDownWithTooLittleLeftIsTheTimeLimit) {
   dorinfo.minutes = "3";
   exitinfo.tmLimit = 3;
