@@ -20,11 +20,12 @@ here before a byte is written, so a bad edit fails loudly instead of
 producing a screen the door paints over wrongly.
 """
 
-import argparse
 import os
 import re
 import struct
 import sys
+
+from generated import write_or_check
 
 # ---------------------------------------------------------------------------
 # The game screen: the door writes these fields on top of the title screen.
@@ -591,38 +592,7 @@ def build_files():
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--root", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."),
-                    help="tree to write into (default: this script's source tree)")
-    ap.add_argument("--check", action="store_true",
-                    help="only compare the files on disk with what would be written")
-    args = ap.parse_args()
-
-    files = build_files()
-    stale = []
-    for rel, content in files.items():
-        path = os.path.normpath(os.path.join(args.root, rel))
-        try:
-            with open(path, "rb") as f:
-                current = f.read()
-        except FileNotFoundError:
-            current = None
-        if current == content:
-            continue
-        stale.append(rel)
-        if not args.check:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            tmp = path + ".tmp"
-            with open(tmp, "wb") as f:
-                f.write(content)
-            os.replace(tmp, path)
-    if args.check:
-        for rel in stale:
-            print(f"out of date: {rel}", file=sys.stderr)
-        return 1 if stale else 0
-    for rel in stale:
-        print(f"wrote {rel}")
-    return 0
+    return write_or_check(__doc__.splitlines()[0], build_files)
 
 
 if __name__ == "__main__":

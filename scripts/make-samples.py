@@ -23,12 +23,13 @@ layouts; every text is checked against its field's capacity before a byte
 is written.
 """
 
-import argparse
 import datetime
 import importlib.util
 import os
 import struct
 import sys
+
+from generated import write_or_check
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -245,37 +246,7 @@ def build_files():
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--root", default=os.path.join(HERE, ".."),
-                    help="tree to write into (default: this script's source tree)")
-    ap.add_argument("--check", action="store_true",
-                    help="only compare the files on disk with what would be written")
-    args = ap.parse_args()
-
-    stale = []
-    for rel, content in build_files().items():
-        path = os.path.normpath(os.path.join(args.root, rel))
-        try:
-            with open(path, "rb") as f:
-                current = f.read()
-        except FileNotFoundError:
-            current = None
-        if current == content:
-            continue
-        stale.append(rel)
-        if not args.check:
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            tmp = path + ".tmp"
-            with open(tmp, "wb") as f:
-                f.write(content)
-            os.replace(tmp, path)
-    if args.check:
-        for rel in stale:
-            print(f"out of date: {rel}", file=sys.stderr)
-        return 1 if stale else 0
-    for rel in stale:
-        print(f"wrote {rel}")
-    return 0
+    return write_or_check(__doc__.splitlines()[0], build_files)
 
 
 if __name__ == "__main__":
