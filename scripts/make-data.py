@@ -20,7 +20,6 @@ here before a byte is written, so a bad edit fails loudly instead of
 producing a screen the door paints over wrongly.
 """
 
-import os
 import re
 import struct
 import sys
