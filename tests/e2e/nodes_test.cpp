@@ -425,7 +425,8 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
 
 // One caller on two nodes the same day: a run starts with the turns the
 // earlier runs settled, and the turns file keeps one line for the caller,
-// holding the count of the last settlement.
+// holding every turn settled: each settlement adds its own run's turns to
+// the count the file holds by then.
 TEST_F(NodesTest, SameCallerOnTwoNodes) {
   WriteFile(DoorFile("Lotrin.TRN"), "Someone Else:7\r\n");
   NodeDir one = OtherNode(1, "JANE", "DOE", "Jane Doe");
@@ -439,7 +440,7 @@ TEST_F(NodesTest, SameCallerOnTwoNodes) {
   ASSERT_EQ(WaitExit(a), 0) << Dump(a);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:2\r\n");
 
-  // Both nodes start from the settled 2; node 2 settles last with 4.
+  // Both nodes start from the settled 2; node 1 adds its 1, node 2 its 2.
   Door* b = StartOn(two, 2);
   OtherNode(1, "JANE", "DOE", "Jane Doe");  // node 1's drop files anew
   Door* c = StartOn(one, 1);
@@ -454,7 +455,7 @@ TEST_F(NodesTest, SameCallerOnTwoNodes) {
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:3\r\n");
   ASSERT_TRUE(AskQuit(b) && Send(b, "y"));
   ASSERT_EQ(WaitExit(b), 0) << Dump(b);
-  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:4\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:5\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_02.LOG")),
             "12-20-2026 10:17 Jane Doe:\r\n--4 turns, Won 4 minutes\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")),
