@@ -448,6 +448,11 @@ TEST_F(BadInputTest, IllegalCommandLines) {
       {{"2", "60", "20", "/W"}, three, "Illegal Max Wager paramater /W"},
       {{"2", "60", "20", "/W12x"}, three, "Illegal Max Wager paramater /W12x"},
       {{"2", "60", "20", "/X"}, three, "Unknown parameter: /X"},
+      // A node tag names files: it cannot hold a directory.
+      {{"2", "60", "20", "/N/"}, three, "Illegal Node parameter /N/"},
+      {{"2", "60", "20", "/N\\"}, three, "Illegal Node parameter /N\\"},
+      {{"2", "60", "20", "/n3/"}, three, "Illegal Node parameter /n3/"},
+      {{"2", "60", "20", "/N/x"}, three, "Illegal Node parameter /N/x"},
   };
   const Files nodeBefore = Snapshot(node.nodeDir);
   const Files doorBefore = Snapshot(node.doorDir);

@@ -423,6 +423,26 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
   }
 }
 
+// The same caller on ten nodes at once, one turn each, all settling at the
+// same moment: the turns file counts the ten turns.
+TEST_F(NodesTest, SameCallerOnTenNodesAtOnce) {
+  constexpr int kNodes = 10;
+  WriteFile(DoorFile("Lotrin.TRN"), "Someone Else:7\r\n");
+  std::vector<NodeDir> nodes;
+  for (int n = 1; n <= kNodes; ++n) nodes.push_back(OtherNode(n, "JANE", "DOE", "Jane Doe"));
+  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[n - 1], n), nullptr);
+  for (int n = 1; n <= kNodes; ++n) {
+    Door* d = doors[n - 1];
+    ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
+    EXPECT_EQ(TurnsShown(d), "  0     ") << "node " << n << Dump(d);
+    ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
+    ASSERT_TRUE(AskQuit(d)) << "node " << n << Dump(d);
+  }
+  for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
+  for (int n = 1; n <= kNodes; ++n) EXPECT_EQ(WaitExit(doors[n - 1], 60000), 0) << "node " << n;
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:10\r\n");
+}
+
 // One caller on two nodes the same day: a run starts with the turns the
 // earlier runs settled, and the turns file keeps one line for the caller,
 // holding every turn settled: each settlement adds its own run's turns to
