@@ -135,10 +135,8 @@ TEST_F(DayFilesTest, LeftoversOfKilledRunsAreRemoved) {
       ".Lotrin.DTE." + alive + ".12.tmp",
   };
   const std::vector<std::string> kept = {
-      ".Lotrin.TRN." + busy + ".0.tmp",
-      ".Lotrin.TRN.tmp",
-      "Lotrin.TRN." + dead + ".0.tmp",
-      ".Lotrin.TRN.x" + dead + ".0.tmp",
+      ".Lotrin.TRN." + busy + ".0.tmp",  ".Lotrin.TRN.tmp",
+      "Lotrin.TRN." + dead + ".0.tmp",   ".Lotrin.TRN.x" + dead + ".0.tmp",
       ".Lotrin.TRN." + dead + ".0.tmpx",
   };
   for (const auto& n : gone) WriteFile(DoorFile(n), "half a file");
