@@ -21,24 +21,12 @@ namespace {
 // first one in the file's first 4096 bytes, CR LF when none is seen there.
 // The file is left at its start.
 std::string LineEndOf(plat::DosFile& f) {
-  std::string eol = "\r\n";
   std::string head(4096, '\0');
   std::size_t got = 0;
-  if (plat::FileRead(f, head.data(), head.size(), &got) == 0) {
-    head.resize(got);
-    std::size_t p = head.find_first_of("\r\n");
-    if (p != std::string::npos) {
-      if (head[p] == '\n') {
-        eol = "\n";
-      } else if (p + 1 < head.size() && head[p + 1] == '\n') {
-        eol = "\r\n";
-      } else if (p + 1 < head.size()) {
-        eol = "\r";
-      }
-    }
-  }
+  if (plat::FileRead(f, head.data(), head.size(), &got) != 0) got = 0;
+  head.resize(got);
   plat::FileSeek(f, 0);
-  return eol;
+  return DorinfoLineEnd(head);
 }
 
 }  // namespace
@@ -56,6 +44,35 @@ int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std
   });
   if (t.read != 0) LOTRIN_RUNERROR(t.read);
   return 0;
+}
+
+std::string DorinfoLineEnd(std::string_view bytes) {
+  const std::string_view head = bytes.substr(0, 4096);
+  const std::size_t p = head.find_first_of("\r\n");
+  if (p == std::string_view::npos) return "\r\n";
+  if (head[p] == '\n') return "\n";
+  if (p + 1 >= head.size()) return "\r\n";  // a CR at the very end tells nothing
+  return head[p + 1] == '\n' ? "\r\n" : "\r";
+}
+
+std::string WithDorinfoLine(std::string_view file, std::size_t index, std::string_view text) {
+  const std::vector<plat::LineSpan> lines = plat::SplitLines(file);
+  if (index < lines.size()) {
+    const plat::LineSpan& l = lines[index];
+    std::string out(file.substr(0, l.start));
+    out += text;
+    out += file.substr(l.textEnd);
+    return out;
+  }
+  // Too few lines: the missing ones are added empty, with the file's own
+  // line end, after the last line (which gets its end if it had none).
+  const std::string eol = DorinfoLineEnd(file);
+  std::string out(file);
+  if (!lines.empty() && lines.back().next == lines.back().textEnd) out += eol;
+  for (std::size_t n = lines.size(); n < index; ++n) out += eol;
+  out += text;
+  out += eol;
+  return out;
 }
 
 int DorinfoPort(std::string_view line4) {

@@ -20,4 +20,13 @@ int DorinfoPort(std::string_view line4);
 // DOS result of the open; a read error ends the run as a run-time error.
 int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol);
 
+// The line end a DORINFO file uses: the first one in its first 4096 bytes
+// (CR LF, LF or CR), CR LF when there is none.
+std::string DorinfoLineEnd(std::string_view bytes);
+// The bytes of a DORINFO file with line `index` (0 is the first) holding
+// `text`: every other byte as the BBS wrote it, the lines after it, their
+// ends and an end-of-file mark included. A file with fewer lines gets
+// empty ones up to it, each with the file's line end.
+std::string WithDorinfoLine(std::string_view file, std::size_t index, std::string_view text);
+
 }  // namespace lotrin

@@ -21,6 +21,17 @@ enum class ExitCode : int {
   kCtrlBreak = 255,     // the sysop hit Ctrl-Break (Ctrl-C, SIGINT)
 };
 
+// The run-time error that ends a run whose write of a file it must keep
+// (the day's files, the drop files) failed with a DOS result: one that no
+// exit code above means, so that the BBS is not told "EXITINFO.BBS not
+// found" for a directory it cannot write. Refused by the file system
+// (access denied): 150, write-protected; any other failure of a file
+// service: 101, a write error; I/O errors keep their own code.
+inline int WriteFailureCode(int dosResult) {
+  if (dosResult >= 100) return dosResult;
+  return dosResult == 5 ? 150 : 101;
+}
+
 // Ends the door with the code, through the exit procedure.
 [[noreturn]] inline void Halt(ExitCode code) {
   plat::Halt(static_cast<int>(code));

@@ -30,6 +30,17 @@ void RestoreConsole() {
   LocalClose(Con());
 }
 
+// The pause between two attempts at a file or a lock is one of the door's
+// waits: it sees signals and a caller who hangs up. Inside the exit
+// procedure it only waits: the end is already under way.
+void RetryWaitOnConsole(int ms) {
+  if (plat::Exiting()) {
+    plat::Delay(ms);
+    return;
+  }
+  WaitDelay(Con(), ms);
+}
+
 }  // namespace
 
 void KitUnitInit() {
@@ -75,6 +86,7 @@ void KitStartup() {
 
   plat::SetExitProc(KitExitProcedure);
   plat::SetShareRetry(8, 10);
+  plat::SetRetryWait(RetryWaitOnConsole);
 
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
     DoorInfo.DebugLog = true;

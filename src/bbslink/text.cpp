@@ -35,6 +35,15 @@ std::string UpperCase(std::string_view s) {
   return r;
 }
 
+std::string VisibleText(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return r;
+}
+
 std::string ProperCase(std::string_view s) {
   std::string r(s);
   for (std::size_t i = 0; i < r.size(); ++i) {

@@ -11,6 +11,10 @@
 namespace lotrin {
 
 std::string UpperCase(std::string_view s);
+// A text from the BBS's files (a name, a place) as the door shows and
+// stores it: every control character (C0, ESC among them, and DEL) becomes
+// a "?", so that it can neither drive a terminal nor break a line.
+std::string VisibleText(std::string_view s);
 std::string ProperCase(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);

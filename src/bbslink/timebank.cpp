@@ -26,50 +26,77 @@ std::string DorinfoName() {
   return DoorInfo.ExitPath.str() + kDorinfoName;
 }
 
-// Moves `minutes` between the caller's elapsed time and time limit in
-// record 0 of the open EXITINFO.BBS (sign +1 adds to the limit), and in
-// DoorInfo; `rec` is the record written back. The file is closed on return.
-// 0, or the DOS result of the step that failed.
-int ChangeRecordTime(plat::DosFile f, ExitInfoRa200& rec, std::int16_t minutes, int sign) {
-  int rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-  if (rc != 0) return rc;
+// Moves `minutes` between the caller's elapsed time and time limit in the
+// record (sign +1 adds to the limit), and in DoorInfo.
+void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
   rec.SetI16(ra200::kElapsed,
              SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
   rec.SetI16(ra200::kTmLimit,
              SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
-  rc = plat::FileSeek(f, 0);
+}
+
+// The DORINFO file as the BBS wrote it, with line 12 the new time limit.
+std::string DorinfoWithLimit(std::int16_t limit) {
+  plat::DosFile f;
+  int rc = plat::FileOpen(f, DorinfoName(), plat::Access::kRead, plat::Share::kDenyNone);
+  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  std::string bytes;
+  rc = plat::FileReadAll(f, bytes);
+  const int cr = plat::FileClose(f);
+  if (rc == 0) rc = cr;
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
+}
+
+// Writes the record back to record 0 of the open file and closes it.
+int WriteRecord(plat::DosFile& f, const ExitInfoRa200& rec) {
+  const int rc = plat::FileSeek(f, 0);
   if (rc != 0) return rc;
   return plat::FileWriteClose(f, rec.bytes.data(), kExitInfoSize);
 }
 
-// Line 12 of the DORINFO file becomes the new time limit; every other line
-// goes back as it was read, with the line ends the BBS used.
-void RewriteDorinfo(std::int16_t limit) {
-  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
-  std::vector<std::string> lines;
-  std::string eol;
-  int rc = ReadDorinfoLines(DorinfoName(), lines, &eol);
-  if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  lines[11] = limit <= 0 ? "0" : IntText(limit);
-  std::string out;
-  for (const std::string& l : lines) out += l + eol;
-  rc = plat::FileReplace(DorinfoName(), out);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-}
-
-// EXITINFO.BBS first (exit code 5 when it is gone), then the DORINFO file.
+// The two drop files change together or not at all: the new DORINFO file
+// is written and flushed beside the old one first (a node directory that
+// takes no new file is found before anything has changed), then EXITINFO
+// is patched with one write, then the new DORINFO is renamed over the old
+// one. A failure leaves both as the BBS wrote them and ends the run with a
+// run-time error that says what happened.
 void ChangeTime(std::int16_t minutes, int sign) {
   if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
+  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   ExitInfoRa200 rec;
-  rc = ChangeRecordTime(std::move(f), rec, minutes, sign);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  RewriteDorinfo(rec.I16(ra200::kTmLimit));
+  rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
+  if (rc != 0) {
+    plat::FileClose(f);  // closed before a short record ends the run
+    LOTRIN_RUNERROR(rc);
+  }
+  const ExitInfoRa200 old = rec;
+  ChangeRecordTime(rec, minutes, sign);
+  plat::PendingReplace dorinfo;
+  rc = plat::FileReplaceBegin(dorinfo, DorinfoName(), DorinfoWithLimit(rec.I16(ra200::kTmLimit)));
+  if (rc != 0) {
+    plat::FileClose(f);
+    LOTRIN_RUNERROR(WriteFailureCode(rc));
+  }
+  rc = WriteRecord(f, rec);
+  if (rc != 0) {
+    plat::FileReplaceDrop(dorinfo);
+    LOTRIN_RUNERROR(WriteFailureCode(rc));
+  }
+  rc = plat::FileReplaceCommit(dorinfo);
+  if (rc != 0) {
+    // EXITINFO goes back to what the BBS wrote, as far as it can.
+    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone) == 0) {
+      (void)WriteRecord(f, old);
+    }
+    LOTRIN_RUNERROR(WriteFailureCode(rc));
+  }
   if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
 }
 

@@ -100,5 +100,10 @@ plat::WallTime ConsoleNow(Console& c);
 std::int64_t ConsoleMonotonicMs(Console& c);
 // A delay that reads no input; signals still end it at once.
 void ConsoleDelay(Console& c, int ms);
+// A delay that reads no input but watches the caller as the key waits do:
+// a signal ends it at once, and a caller who hangs up ends the run with
+// carrier lost as soon as the line shows it (the line is looked at in
+// slices, for lines that tell of a hang-up only when asked).
+void WaitDelay(Console& c, int ms);
 
 }  // namespace lotrin

@@ -96,13 +96,17 @@ void Watchdog(Console& c) {
     c.in.LastMinuteStamp = m;
     MinuteTick(c);
   }
+  CheckCarrier(c);
+}
+
+void CheckCarrier(Console& c) {
   if (!DoorInfo.LocalMode && !CarrierPresent(c)) ConsoleEnd(c, ExitCode::kCarrierLost);
 }
 
 void MinuteTick(Console& c) {
   DoorInfo.TimeLeft = static_cast<std::int16_t>(DoorInfo.TimeLeft - 1);
   if (DoorInfo.StatusBar) DrawStatusBar(c);
-  if (DoorInfo.TimeLeft < 1) ConsoleEnd(c, ExitCode::kTimeLimit);
+  if (DoorInfo.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
   if (!DoorInfo.LocalMode && c.in.Waiting) {
     if (c.in.InactivityCount > 0) --c.in.InactivityCount;
     if (c.in.InactivityCount == 1) {

@@ -25,6 +25,9 @@ struct ConsoleInputState {
   std::uint16_t LastMinuteStamp = 0;
   std::uint16_t LastSlot = 0;
   bool KeepPortOpen = true;
+  // The caller's minutes running out ends the run (off only for a caller
+  // who is about to be refused for having too few).
+  bool EndAtTimeLimit = true;
   Bounded<2> SysopKeyCodes[21];  // slots 1-20
   HotKeyProc SysopKeyProcs[21] = {};
   HotKeyProc ExitHook = nullptr;
@@ -38,6 +41,9 @@ void PromptKey(Console& c, std::string_view text, Colour colour);
 // as A-Z, and Enter as `enter` when that is not 0. Returns the key as listed.
 std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter = 0);
 void Watchdog(Console& c);
+// The watchdog's look at the line: a caller who has gone ends the run with
+// carrier lost (never in local mode).
+void CheckCarrier(Console& c);
 void MinuteTick(Console& c);
 
 // Initial input state (kit start-up).

@@ -20,7 +20,7 @@ std::string Placeholder(Console& c, char code) {
              : DoorInfo.GraphicsMode == 5 ? "[MONO]"
                                           : "      ";
     case 'B': {
-      std::string baud = ProperCase(DoorInfo.BaudText.str());
+      std::string baud = ProperCase(VisibleText(DoorInfo.BaudText.str()));
       return PadRight(FirstWords(1, baud) + " Bps", 10);
     }
     default: return "";
@@ -77,15 +77,15 @@ void DrawStatusBar(Console& c) {
 }
 
 void FillStatusPages(Console& c) {
-  std::string name = ProperCase(DoorInfo.UserName.str());
-  std::string location = ProperCase(DoorInfo.Location.str());
+  std::string name = ProperCase(VisibleText(DoorInfo.UserName.str()));
+  std::string location = ProperCase(VisibleText(DoorInfo.Location.str()));
   int blanks = 50 - static_cast<int>(name.size()) - static_cast<int>(location.size());
   c.status.StatusTop[1] = name + " of " + location + " at ~B" + RepeatChar(blanks, ' ') + "[Line " +
                           DoorInfo.NodeTag.str() + "]";
   c.status.StatusBottom[1] = "Security: ~S  Time : ~R     ~A              " +
                              PadLeft(TrimRight(DoorInfo.ProgramName.str().substr(0, 20)), 20);
-  c.status.StatusTop[2] = "BBS Name:   " + ProperCase(DoorInfo.BbsName.str());
-  c.status.StatusBottom[2] = "Sysop Name: " + ProperCase(DoorInfo.SysopName.str());
+  c.status.StatusTop[2] = "BBS Name:   " + ProperCase(VisibleText(DoorInfo.BbsName.str()));
+  c.status.StatusBottom[2] = "Sysop Name: " + ProperCase(VisibleText(DoorInfo.SysopName.str()));
 }
 
 void SelectStatusPage(Console& c, int page) {

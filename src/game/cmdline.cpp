@@ -96,6 +96,8 @@ void ParseCommandLine(const std::vector<std::string>& args) {
       Say("Max Wager: " + digits + " Coins");
     } else if (head == "/N") {
       std::string tag = p.size() > 2 ? p.substr(2, 2) : std::string();
+      // The tag names the node's files: it cannot hold a directory.
+      if (tag.find_first_of("/\\") != std::string::npos) Abort("Illegal Node parameter " + p);
       if (tag.size() == 1) tag = "0" + tag;
       DoorInfo.NodeTag = tag;
       DoorInfo.MultiNode = true;

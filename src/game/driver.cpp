@@ -6,6 +6,7 @@
 #include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
 #include "bbslink/kit.h"
+#include "bbslink/text.h"
 #include "console/console.h"
 #include "console/display.h"
 #include "console/fossil.h"
@@ -15,14 +16,14 @@
 #include "exitinfo/convert.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
 
 [[noreturn]] void Refuse(int delayMs) {
-  plat::Delay(delayMs);
+  WaitDelay(Con(), delayMs);
   Halt(ExitCode::kNormal);
 }
 
@@ -42,13 +43,21 @@ int DoorMain(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   ParseCommandLine(args);
 
+  // What runs killed halfway through replacing a file left behind, beside
+  // the door's own files and the drop files (read from the current
+  // directory).
+  plat::RemoveStaleReplacements(DoorInfo.ProgramDir.str());
+  plat::RemoveStaleReplacements("");
   ConvertExitInfo();
   GetDorinfo(DoorInfo.NodeTag.str(), "");
 
   GameState.Minutes = DoorInfo.TimeLeft;
   GameState.StartMinutes = DoorInfo.TimeLeft;
   GameState.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + GameState.MaxWinMinutes;
-  GameState.PlayerName = DoorInfo.UserName.str();
+  GameState.PlayerName = VisibleText(DoorInfo.UserName.str());
+  // A caller with too few minutes to play is told so below; the minute the
+  // kit counts while telling must not end the run first.
+  if (DoorInfo.TimeLeft < 3) Con().in.EndAtTimeLimit = false;
   SetColor(Con(), {7, 0});
 
   if (!FossilPresent(Con())) {
@@ -67,7 +76,7 @@ int DoorMain(int argc, char** argv) {
     Refuse(3000);
   }
   InstallHotKeys();
-  GameState.HomeName = DoorInfo.BbsName.str();
+  GameState.HomeName = VisibleText(DoorInfo.BbsName.str());
   PutLine(Con(), {10, 0}, "Lotrin - Version 3.0");
   NewLine(Con());
   if (FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");

@@ -42,17 +42,22 @@ void DealCoins();
 void DailyReset();
 bool IsBarredToday();
 void LoadTurnsToday();
-void SaveTurnsToday();
-void AddToBarredList();
+// The settlement's writes of the day's files: 0, or what keeps them from
+// being written (a DOS result, or kTurnsLockBusy when another node held the
+// turns file's lock all the time), for the settlement to end the run with
+// once the drop files are settled.
+inline constexpr int kTurnsLockBusy = -1;
+int SaveTurnsToday();
+int AddToBarredList();
 double DayNumber(int y, int m, int d);
 // 48-bit real: value to bytes and back.
 void RealToBytes(double v, std::uint8_t out[6]);
 double BytesToReal(const std::uint8_t in[6]);
 // The open-retry rule of the game's data files, deny-write, 300 attempts:
-// append or read opens create a missing file first. True when the file is
-// open, false when the rule gave up.
+// append or read opens create a missing file first. 0 when the file is
+// open, else the DOS result of the last attempt (the rule gave up).
 enum class OpenFor { kRead, kAppend, kCreate };
-bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
+int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
 // settle.cpp
 void SettleTime();

@@ -24,6 +24,7 @@ struct GameStateRecord {
   std::int32_t Coins = 0;
   std::int32_t StartCoins = 0;
   std::int16_t TurnsToday = 0;
+  std::int16_t TurnsAtStart = 0;  // TurnsToday as the turns file gave it at start
   std::int16_t Wager = 0;
   Bounded<4> LastWager;
   bool BetUnder = false, BetOver = false, BetSeven = false;

@@ -13,7 +13,6 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
@@ -40,7 +39,7 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
   const std::string name = PlayerLogName();
   if (FileExists(name)) {
     plat::DosFile f;
-    if (OpenWithRetry(f, name, OpenFor::kRead)) {
+    if (OpenWithRetry(f, name, OpenFor::kRead) == 0) {
       std::vector<std::string> lines;
       const plat::TextResult t = plat::ReadLines(std::move(f), 100, [&](const std::string& line) {
         lines.push_back(line);
@@ -57,7 +56,7 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
     }
   }
   plat::DosFile f;
-  if (!OpenWithRetry(f, name, OpenFor::kAppend)) return;
+  if (OpenWithRetry(f, name, OpenFor::kAppend) != 0) return;
   plat::WallTime t = plat::Now();
   std::string date =
       (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" + std::to_string(t.year) + " ")
@@ -77,7 +76,7 @@ void ShowPlayerLog() {
   if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
                           kShowAttempts, plat::GiveUp::kUnlessDenied) != 0) {
     PutText(Con(), {11, 0}, At(6, 17) + "The log file is empty!");
-    plat::Delay(1000);
+    WaitDelay(Con(), 1000);
     DrawBanner();
     return;
   }
@@ -86,7 +85,9 @@ void ShowPlayerLog() {
   int k = 2;
   const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
     PutText(Con(), {12, 0}, At(5 + k, 16) + " ");
-    PutText(Con(), {12, 0}, line.substr(0, 39));
+    // A log written before names were cleaned may still hold what a
+    // caller's name carried: it reaches the next caller only as text.
+    PutText(Con(), {12, 0}, VisibleText(line.substr(0, 39)));
     ++k;
     if (k == 12) {
       k = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bbslink/doorinfo.h"
+#include "bbslink/kit.h"
 #include "bbslink/text.h"
 #include "console/output.h"
 #include "game/game.h"
@@ -17,18 +18,21 @@
 namespace lotrin {
 namespace {
 
-constexpr int kRetryLimit = 300;      // attempts of the open-retry rule
-constexpr int kDayFileAttempts = 50;  // the date file, and erasing a day file
-constexpr int kBarredAttempts = 100;  // reading the barred list
-constexpr int kTurnsAttempts = 200;   // reading the turns file
-constexpr int kLockWaitMs = 5000;     // how long a node waits for another's turns update
+constexpr int kRetryLimit = 300;            // attempts of the open-retry rule
+constexpr int kDayFileAttempts = 50;        // the date file, and erasing a day file
+constexpr int kBarredAttempts = 100;        // reading the barred list
+constexpr int kTurnsAttempts = 200;         // reading the turns file
+constexpr int kLockWaitMs = 5000;           // how long a node waits for another's turns update
+constexpr std::size_t kTurnsLineMax = 255;  // a turns-file line as the reader cuts it
+constexpr std::size_t kNameMax = 35;        // the name part of a turns-file line
 
 constexpr plat::TextOpen kBarredRead = {.share = plat::Share::kDenyWrite,
                                         .attempts = kBarredAttempts,
                                         .giveUp = plat::GiveUp::kOnMissing};
 constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
                                        .attempts = kTurnsAttempts,
-                                       .giveUp = plat::GiveUp::kOnFileMissing};
+                                       .giveUp = plat::GiveUp::kOnFileMissing,
+                                       .maxLen = kTurnsLineMax};
 
 std::string InProgramDir(const char* name) {
   return DoorInfo.ProgramDir.str() + name;
@@ -68,11 +72,17 @@ void CloseOrFail(plat::DosFile& f) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
-// The name part of a turns-file line: the text before its first colon, at
-// most 35 characters.
-std::string NamePart(const std::string& line) {
-  std::size_t colon = line.find(':');
-  return line.substr(0, std::min<std::size_t>(colon, 35));
+// True when a turns-file line (as the reader gives it) is the caller's:
+// its name part, the text before the last colon (a count never holds one)
+// cut to 35 characters, is the caller's name exactly. `count` gets the
+// value of the at most 4 characters after that colon.
+bool IsCallersLine(std::string_view line, std::int16_t& count) {
+  line = line.substr(0, kTurnsLineMax);
+  const std::size_t colon = line.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  if (line.substr(0, std::min(colon, kNameMax)) != GameState.PlayerName.str()) return false;
+  count = IntValue(line.substr(colon + 1, 4));
+  return true;
 }
 
 // Erases a day file once no other node holds it; left alone when one keeps
@@ -97,21 +107,10 @@ int CreateMissing(std::string_view name) {
   return plat::kDosFileNotFound;
 }
 
-// The day number of today into the open date file, unless it holds that
-// already; a new number there is a new day. The file is closed on return.
-// 0, or the DOS result of the step that failed.
-int StampDateFile(plat::DosFile f, double today) {
-  std::uint8_t rec[6];
-  int rc = plat::FileReadRecord(f, 0, rec, 6);
-  if (rc != 0) return rc;
-  if (BytesToReal(rec) == today) return plat::FileClose(f);
-  GameState.NewDay = true;
-  RealToBytes(today, rec);
-  rc = plat::FileSeek(f, 0);
-  if (rc == 0) rc = plat::FileTruncate(f);
-  if (rc == 0) rc = plat::FileWrite(f, rec, 6);
-  if (rc != 0) return rc;
-  return plat::FileClose(f);
+// A day number the date file may hold: whole and positive. Anything else
+// (a file cut short by a crash, bytes that are no number) is no date.
+bool IsDayNumber(double v) {
+  return v >= 1 && v < 1e8 && std::floor(v) == v;
 }
 
 // A failed close of a day file ends the run before a read error does.
@@ -120,39 +119,34 @@ void CheckText(const plat::TextResult& t) {
   if (t.read != 0) LOTRIN_RUNERROR(t.read);
 }
 
-// The caller's line replaces any earlier ones. Nodes settling at the same
-// moment take turns through a lock, and the new file is written beside the
-// old one and renamed over it, so no node's count is lost and a crash never
-// leaves half a file. The lock is released on return; 0, also when the lock
-// or the file was never had, or the DOS result of the step that failed.
-int ReplaceTurnsLine() {
-  plat::FileLock lock;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) return 0;
-  plat::DosFile f;
-  // The rule may give up: another node kept the file, or the path is gone.
-  if (!OpenWithRetry(f, TurnsFile(), OpenFor::kRead)) return 0;
+// The turns file with the caller's line for `played` more turns: every
+// line that is not the caller's stays byte for byte (a last line without
+// its end gets one), the caller's lines go, and one line with the count the
+// file held plus `played` comes last.
+std::string WithCallersTurns(const std::string& old, long played) {
+  std::int16_t recorded = 0;
   std::string content;
-  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
-    bool mine = line.find(':') != std::string::npos && NamePart(line) == GameState.PlayerName.str();
-    if (!mine) content += line + "\r\n";
-    return plat::Visit::kNext;
-  });
-  if (t.close != 0) return t.close;
-  if (t.read != 0) return t.read;
-  content += GameState.PlayerName.str() + ":" + IntText(GameState.TurnsToday) + "\r\n";
-  return plat::FileReplace(TurnsFile(), content);
+  for (const plat::LineSpan& l : plat::SplitLines(old)) {
+    std::int16_t n = 0;
+    if (IsCallersLine(std::string_view(old).substr(l.start, l.textEnd - l.start), n)) {
+      recorded = n;  // a later line overrides an earlier one
+      continue;
+    }
+    content.append(old, l.start, l.next - l.start);
+    if (l.next == l.textEnd) content += "\r\n";
+  }
+  return content + GameState.PlayerName.str() + ":" + IntText(SatAdd16(recorded, played)) + "\r\n";
 }
 
 }  // namespace
 
-bool OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode) {
+int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode) {
   // Access denied, or any other result but a missing path: bounded the same way.
-  const int rc = plat::RetryOpen(kRetryLimit, plat::GiveUp::kOnPathMissing, [&] {
+  return plat::RetryOpen(kRetryLimit, plat::GiveUp::kOnPathMissing, [&] {
     const int orc = OpenOnce(f, name, mode);
     if (orc == plat::kDosFileNotFound && mode != OpenFor::kCreate) return CreateMissing(name);
     return orc;
   });
-  return rc == plat::kDosOk;
 }
 
 double DayNumber(int y, int m, int d) {
@@ -196,14 +190,28 @@ double BytesToReal(const std::uint8_t in[6]) {
 void DailyReset() {
   GameState.NewDay = false;
   plat::WallTime t = plat::Now();
-  double today = DayNumber(t.year, t.month, t.day);
+  const double today = DayNumber(t.year, t.month, t.day);
   plat::DosFile f;
   if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
-  const int rc = StampDateFile(std::move(f), today);
+  std::uint8_t rec[6] = {};
+  std::size_t got = 0;
+  const int rc = plat::FileRead(f, rec, sizeof rec, &got);
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (!GameState.NewDay) return;
+  const bool dated = got == sizeof rec && IsDayNumber(BytesToReal(rec));
+  if (dated && BytesToReal(rec) == today) {
+    CloseOrFail(f);
+    return;
+  }
+  if (!dated) DebugLine("Lotrin.DTE holds no date: a new day");
+  GameState.NewDay = true;
+  // Yesterday's lists go before today is written down: a run that ends
+  // in between leaves yesterday's date, and the next run clears again.
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
+  RealToBytes(today, rec);
+  const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
+  CloseOrFail(f);  // held deny-write until the new date is in place
+  if (wr != 0) LOTRIN_RUNERROR(wr);
 }
 
 bool IsBarredToday() {
@@ -221,31 +229,48 @@ bool IsBarredToday() {
 }
 
 void LoadTurnsToday() {
+  GameState.TurnsAtStart = GameState.TurnsToday;
   if (!FileExists(TurnsFile())) return;
   const plat::TextResult t =
       plat::ReadTextFile(TurnsFile(), kTurnsRead, [](const std::string& line) {
-        std::size_t colon = line.find(':');
-        if (colon != std::string::npos && NamePart(line) == GameState.PlayerName.str()) {
-          GameState.TurnsToday = IntValue(line.substr(colon + 1, 4));
-        }
+        std::int16_t n = 0;
+        if (IsCallersLine(line, n)) GameState.TurnsToday = n;
         return plat::Visit::kNext;
       });
+  GameState.TurnsAtStart = GameState.TurnsToday;
   if (t.open == plat::kDosFileNotFound) return;     // deleted by a new day meanwhile
   if (t.open != 0) Halt(ExitCode::kMissingScreen);  // held by another node throughout
   CheckText(t);
 }
 
-void SaveTurnsToday() {
-  const int rc = ReplaceTurnsLine();
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+int SaveTurnsToday() {
+  // Nodes settling at the same moment take turns through the lock; the
+  // file is read, the count added to and written beside the old one and
+  // renamed over it under the lock, so no node's turns are lost and a crash
+  // never leaves half a file.
+  plat::FileLock lock;
+  int why = 0;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
+    return why != 0 ? why : kTurnsLockBusy;
+  }
+  plat::DosFile f;
+  int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
+  if (rc != 0) return rc;
+  std::string old;
+  rc = plat::FileReadAll(f, old);
+  const int cr = plat::FileClose(f);
+  if (cr != 0) return cr;
+  if (rc != 0) return rc;
+  const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
+  return plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));
 }
 
-void AddToBarredList() {
+int AddToBarredList() {
   plat::DosFile f;
-  if (!OpenWithRetry(f, BarredFile(), OpenFor::kAppend)) return;
+  const int rc = OpenWithRetry(f, BarredFile(), OpenFor::kAppend);
+  if (rc != 0) return rc;
   const std::string line = UpperCase(GameState.PlayerName.str()) + "\r\n";
-  const int rc = plat::FileWriteClose(f, line.data(), line.size());
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  return plat::FileWriteClose(f, line.data(), line.size());
 }
 
 }  // namespace lotrin

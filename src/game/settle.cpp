@@ -14,7 +14,6 @@
 #include "game/gamestate.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
@@ -41,6 +40,16 @@ void Take(std::int32_t m) {
   SubtractTime(Sat16(m));
 }
 
+// The day's files that could not be written end the run, as any other
+// I/O failure does, once the caller's time is back with the BBS: a lock
+// another node kept is the kit's lock time-out, anything else a run-time
+// error.
+void EndIfDayFilesFailed(int rc) {
+  if (rc == 0) return;
+  if (rc == kTurnsLockBusy) Halt(ExitCode::kLockTimeout);
+  LOTRIN_RUNERROR(WriteFailureCode(rc));
+}
+
 }  // namespace
 
 void SettleTime() {
@@ -54,7 +63,7 @@ void SettleTime() {
   if (diff == 0) {
     GameState.BrokeEven = true;
     AppendPlayerLog(GameState.TurnsToday, " Broke even ");
-    SaveTurnsToday();
+    const int dayFiles = SaveTurnsToday();
     GameState.PlayedMinutes = PlayedMinutesNow();
     StdOutLine(Con(), "");
     Report("Old Elapsed:    ", elapsed);
@@ -65,8 +74,9 @@ void SettleTime() {
     elapsed += Sat16(charge);
     Report("New Elapsed:    ", elapsed);
     Report("New TmLimit:    ", DoorInfo.TimeLeft);
+    EndIfDayFilesFailed(dayFiles);
     LocalFlush(Con());
-    plat::Delay(1000);
+    WaitDelay(Con(), 1000);
     return;
   }
 
@@ -86,8 +96,9 @@ void SettleTime() {
   } else {
     AppendPlayerLog(GameState.TurnsToday, " Lost " + IntText(GameState.ResultMinutes) + " minutes");
   }
-  if (GameState.BrokeBank) AddToBarredList();
-  SaveTurnsToday();
+  int dayFiles = GameState.BrokeBank ? AddToBarredList() : 0;
+  const int turns = SaveTurnsToday();
+  if (dayFiles == 0) dayFiles = turns;
   GameState.PlayedMinutes = PlayedMinutesNow();
   StdOutLine(Con(), "");
   Report("Old Elapsed:    ", elapsed);
@@ -111,8 +122,9 @@ void SettleTime() {
   Report("New Elapsed:    ", elapsed);
   Report("New TmLimit:    ", DoorInfo.TimeLeft);
   StdOutLine(Con(), "");
+  EndIfDayFilesFailed(dayFiles);
   LocalFlush(Con());
-  plat::Delay(1000);
+  WaitDelay(Con(), 1000);
 }
 
 void CloseGame() {
@@ -163,7 +175,7 @@ void CloseGame() {
             PutLine(Con(), {12, 0}, " minutes");
           }
           NewLine(Con());
-          plat::Delay(5000);
+          WaitDelay(Con(), 5000);
         } else {
           NewLine(Con());
           PutLine(Con(), {11, 0},
@@ -171,7 +183,7 @@ void CloseGame() {
           PutLine(Con(), {11, 0},
                   "are likely to lose some of your winnings when the BBS is restarted.");
           NewLine(Con());
-          plat::Delay(4000);
+          WaitDelay(Con(), 4000);
         }
       }
     } else {

@@ -8,7 +8,6 @@
 #include "game/game.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
@@ -44,7 +43,7 @@ void ShowHelpFile() {
   const std::string name = DoorInfo.ProgramDir.str() + "Lotrin.Hlp";
   if (!FileExists(name)) {
     PutText(Con(), {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
-    plat::Delay(2000);
+    WaitDelay(Con(), 2000);
     DrawBanner();
     return;
   }

@@ -9,7 +9,6 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
@@ -92,7 +91,7 @@ void CreditWin(std::int32_t c) {
     ClearPromptLine();
     ShowPrompt("             You Broke the Bank!");
     GameState.BrokeBank = true;
-    plat::Delay(3000);
+    WaitDelay(Con(), 3000);
     CloseGame();
   }
 }
@@ -111,7 +110,7 @@ std::int16_t AskWager() {
     if (v > GameState.MaxWager || v > GameState.Coins - 1) {
       ClearPromptLine();
       ShowPrompt("You cannot wager that many coins!");
-      plat::Delay(2000);
+      WaitDelay(Con(), 2000);
       continue;
     }
     GameState.LastWager = IntText(v);

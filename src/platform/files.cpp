@@ -28,6 +28,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,7 @@ int gShareRetries = 0;
 long gShareDelayNs = 0;
 bool gClassicLocks = false;  // the kernel answered EINVAL to an OFD lock
 unsigned gTempCounter = 0;
+RetryWait gRetryWait = nullptr;  // a plain sleep when none is installed
 
 bool IsSep(char c) {
   return c == '/' || c == '\\';
@@ -94,6 +96,16 @@ void SleepNs(long ns) {
   timespec ts{ns / 1000000000L, ns % 1000000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
+}
+
+// The pause between two attempts of a file operation.
+void RetryPause(long ns) {
+  if (ns <= 0) return;
+  if (gRetryWait == nullptr) {
+    SleepNs(ns);
+    return;
+  }
+  gRetryWait(static_cast<int>(std::max(1L, (ns + 500000L) / 1000000L)));
 }
 
 // The entry of `dir` (empty or ending in "/") that `name` means, or empty
@@ -187,9 +199,11 @@ int LockCall(int fd, int ofdCmd, int classicCmd, flock& fl) {
   }
 }
 
-int SetLock(int fd, short type, off_t start, off_t len, bool wait) {
+// Never waits: a lock held by another process answers at once (EAGAIN or
+// EACCES), so no open or lock can hang on a process that never lets go.
+int SetLock(int fd, short type, off_t start, off_t len) {
   flock fl = Range(type, start, len);
-  return wait ? LockCall(fd, F_OFD_SETLKW, F_SETLKW, fl) : LockCall(fd, F_OFD_SETLK, F_SETLK, fl);
+  return LockCall(fd, F_OFD_SETLK, F_SETLK, fl);
 }
 
 // 1 when an open other than this one holds a lock in the range, 0 when
@@ -220,19 +234,22 @@ ShareTry ShareTake(int fd, bool readable, bool writer, bool denier) {
   const short mutexType = writer ? F_WRLCK : F_RDLCK;
   const short adType = readable ? F_RDLCK : F_WRLCK;
 
-  if (SetLock(fd, mutexType, kMutexByte, 1, true) != 0) return ShareFailure(errno);
+  // Another open holds the mutex only for the few calls of its own test;
+  // a lock that stays on it (a foreign program's whole-file lock) is a
+  // sharing conflict like any other.
+  if (SetLock(fd, mutexType, kMutexByte, 1) != 0) return ShareFailure(errno);
   ShareTry result = ShareTry::kTaken;
   const int held = HeldByOthers(fd, testStart, testLen);
   if (held < 0) {
     result = ShareFailure(errno);
   } else if (held > 0) {
     result = ShareTry::kBusy;
-  } else if (SetLock(fd, adType, takeStart, testLen, false) != 0) {
+  } else if (SetLock(fd, adType, takeStart, testLen) != 0) {
     result = ShareFailure(errno);
   }
   // A mutex that cannot be dropped stays with the open; refusing the open
   // closes it, which drops everything.
-  if (SetLock(fd, F_UNLCK, kMutexByte, 1, false) != 0) return ShareTry::kBusy;
+  if (SetLock(fd, F_UNLCK, kMutexByte, 1) != 0) return ShareTry::kBusy;
   return result;
 }
 
@@ -241,7 +258,7 @@ bool ShareAcquire(int fd, bool readable, bool writer, bool denier) {
   for (int attempt = 0;; ++attempt) {
     if (ShareTake(fd, readable, writer, denier) != ShareTry::kBusy) return true;
     if (attempt >= gShareRetries) return false;
-    SleepNs(gShareDelayNs);
+    RetryPause(gShareDelayNs);
   }
 }
 
@@ -504,7 +521,8 @@ bool CanEnter(std::string_view path) {
   return DirExists(real) && access(real.c_str(), X_OK) == 0;
 }
 
-int FileReplace(std::string_view path, std::string_view content) {
+int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
+  r = PendingReplace{};
   if (path.empty() || BadName(path)) return kDosPathNotFound;
   std::string real = ResolvePath(path);
   struct stat old;
@@ -547,13 +565,26 @@ int FileReplace(std::string_view path, std::string_view content) {
   if (rc == kDosOk && fsync(fd) != 0 && errno != EINVAL) rc = kDosWriteError;
   const int cr = FileClose(tf);
   if (rc == kDosOk) rc = cr;
-  if (rc == kDosOk && rename(tmp.c_str(), real.c_str()) != 0) rc = DosError(errno, real);
   if (rc != kDosOk) {
     RemoveQuietly(tmp);
     return rc;
   }
+  r.temp = tmp;
+  r.target = real;
+  r.dir = dir;
+  return kDosOk;
+}
+
+int FileReplaceCommit(PendingReplace& r) {
+  if (r.temp.empty()) return kDosNotOpen;
+  if (rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    const int rc = DosError(errno, r.target);
+    FileReplaceDrop(r);
+    return rc;
+  }
+  r.temp.clear();
   // Make the rename itself durable; the new file is in place either way.
-  const int dfd = OpenFd(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY, 0);
+  const int dfd = OpenFd(r.dir.empty() ? "." : r.dir, O_RDONLY | O_DIRECTORY, 0);
   if (dfd >= 0) {
     const bool synced = fsync(dfd) == 0;  // some file systems cannot sync a directory
     static_cast<void>(synced);
@@ -562,9 +593,106 @@ int FileReplace(std::string_view path, std::string_view content) {
   return kDosOk;
 }
 
+void FileReplaceDrop(PendingReplace& r) {
+  if (!r.temp.empty()) RemoveQuietly(r.temp);
+  r.temp.clear();
+}
+
+int FileReplace(std::string_view path, std::string_view content) {
+  PendingReplace r;
+  const int rc = FileReplaceBegin(r, path, content);
+  return rc != kDosOk ? rc : FileReplaceCommit(r);
+}
+
+namespace {
+
+// The process number in a replacement's new-file name
+// ".<name>.<pid>.<n>.tmp", or 0 when the name is not one.
+pid_t ReplacementPid(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 8 || name[0] != '.' || name.substr(name.size() - kTail.size()) != kTail) {
+    return 0;
+  }
+  std::string_view rest = name.substr(0, name.size() - kTail.size());
+  auto lastNumber = [&rest](std::string_view& digits) {
+    const std::size_t dot = rest.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    digits = rest.substr(dot + 1);
+    rest = rest.substr(0, dot);
+    return !digits.empty() && digits.size() <= 10 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::string_view n, pid;
+  if (!lastNumber(n) || !lastNumber(pid) || rest.size() < 2) return 0;
+  const long long v = std::stoll(std::string(pid));
+  return v > 0 && v <= 0x7FFFFFFF ? static_cast<pid_t>(v) : 0;
+}
+
+// The program a process runs, "" when that cannot be seen.
+std::string ProgramOf(const std::string& proc) {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink((proc + "/exe").c_str(), buf.data(), buf.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return {};
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+// The process that made a replacement is gone: no such process, or one
+// that runs another program (its number was given out again). At start
+// this process has made none yet, so its own number counts as gone too.
+// A process that cannot be looked at (another user's) is taken as alive.
+bool ReplacerGone(pid_t pid) {
+  if (pid == getpid()) return true;
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  const std::string theirs = ProgramOf("/proc/" + std::to_string(pid));
+  if (theirs.empty()) return errno == ENOENT;
+  return theirs != ProgramOf("/proc/self");
+}
+
+}  // namespace
+
+int RemoveStaleReplacements(std::string_view dir) {
+  if (BadName(dir)) return 0;
+  std::string real = dir.empty() ? std::string() : ResolvePath(dir);
+  if (!real.empty() && real.back() != '/') real += '/';
+  DIR* d = opendir(real.empty() ? "." : real.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* e = readdir(d)) {
+    const pid_t pid = ReplacementPid(e->d_name);
+    if (pid > 0 && ReplacerGone(pid)) stale.emplace_back(e->d_name);
+  }
+  closedir(d);  // fails only for a stream that is not open
+  int removed = 0;
+  for (const std::string& name : stale) {
+    struct stat st;
+    const std::string path = real + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+int FileReadAll(DosFile& f, std::string& out) {
+  out.clear();
+  char buf[kTextChunk];
+  for (;;) {
+    std::size_t got = 0;
+    const int rc = FileRead(f, buf, sizeof buf, &got);
+    out.append(buf, got);
+    if (rc != kDosOk) return rc;
+    if (got < sizeof buf) return kDosOk;
+  }
+}
+
 void SetShareRetry(int retries, int delay) {
   gShareRetries = std::clamp(retries, 0, 1000);
   gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
+}
+
+void SetRetryWait(RetryWait wait) {
+  gRetryWait = wait;
 }
 
 bool GivesUp(GiveUp rule, int rc) {
@@ -582,21 +710,29 @@ int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share,
   return RetryOpen(attempts, rule, [&] { return FileOpen(f, path, access, share); });
 }
 
-bool LockAcquire(FileLock& lock, std::string_view path, int ms) {
+bool LockAcquire(FileLock& lock, std::string_view path, int ms, int* why) {
   LockRelease(lock);
-  if (path.empty() || BadName(path)) return false;
-  const int fd = OpenFd(ResolvePath(path), O_RDWR | O_CREAT, 0666);
-  if (fd < 0) return false;
+  if (why != nullptr) *why = kDosOk;
+  if (path.empty() || BadName(path)) {
+    if (why != nullptr) *why = kDosPathNotFound;
+    return false;
+  }
+  const std::string real = ResolvePath(path);
+  const int fd = OpenFd(real, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) {
+    if (why != nullptr) *why = DosError(errno, real);
+    return false;
+  }
   // Counted attempts, not a clock: a test's frozen clock must not hang us.
   const int tries = std::max(ms, 0);
   for (int i = 0;; ++i) {
-    if (SetLock(fd, F_WRLCK, 0, 0, false) == 0 || !LockBusy(errno)) {
+    if (SetLock(fd, F_WRLCK, 0, 0) == 0 || !LockBusy(errno)) {
       // Without record locks on this file system there is nothing to wait for.
       lock.fd = fd;
       return true;
     }
     if (i >= tries) break;
-    SleepNs(1000000L);
+    RetryPause(1000000L);
   }
   Discard(fd);
   return false;
@@ -664,6 +800,26 @@ bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen) {
     ++r.pos;
     return true;
   }
+}
+
+std::vector<LineSpan> SplitLines(std::string_view text) {
+  std::vector<LineSpan> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    LineSpan l;
+    l.start = pos;
+    const std::size_t end = text.find_first_of("\r\n", pos);
+    l.textEnd = end == std::string_view::npos ? text.size() : end;
+    l.next = l.textEnd;
+    if (l.next < text.size()) {
+      const bool cr = text[l.next] == '\r';
+      ++l.next;
+      if (cr && l.next < text.size() && text[l.next] == '\n') ++l.next;
+    }
+    lines.push_back(l);
+    pos = l.next;
+  }
+  return lines;
 }
 
 TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit) {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lotrin::plat {
 
@@ -89,8 +90,39 @@ bool CanEnter(std::string_view path);
 // then renamed over the old one, so a crash never leaves half a file.
 int FileReplace(std::string_view path, std::string_view content);
 
+// The same in two steps, for an update of two files that must not part:
+// FileReplaceBegin writes the new file beside the old one and flushes it
+// (a directory that takes no new file is found here, before anything has
+// changed); FileReplaceCommit renames it over the old one, and
+// FileReplaceDrop removes it instead. The new file is named
+// ".<name>.<pid>.<n>.tmp" in the old one's directory.
+struct PendingReplace {
+  std::string temp;    // the new file, empty when there is none
+  std::string target;  // the resolved path it replaces
+  std::string dir;     // their directory, ending in "/" (empty: the current one)
+};
+int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content);
+int FileReplaceCommit(PendingReplace& r);
+void FileReplaceDrop(PendingReplace& r);
+
+// Removes from `dir` the new files of replacements whose process is gone
+// (killed between the two steps): a ".<name>.<pid>.<n>.tmp" whose pid names
+// no running process, or one that does not run this program. The number of
+// files removed.
+int RemoveStaleReplacements(std::string_view dir);
+
+// The whole rest of an open file.
+int FileReadAll(DosFile& f, std::string& out);
+
 // The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
 void SetShareRetry(int retries, int delay);
+
+// How file operations wait between their attempts (the sharing retries,
+// the lock file's attempts): a plain sleep unless the program installs a
+// wait of its own, one that also watches for signals and may end the run.
+// No attempt ever blocks in the kernel on another process's lock.
+using RetryWait = void (*)(int ms);
+void SetRetryWait(RetryWait wait);
 
 // Bounded open retries, on top of the sharing retries inside every open.
 // The rule names the failed results that end the retrying early; a success
@@ -119,8 +151,9 @@ int FileOpenRetry(DosFile& f, std::string_view path, Access access, Share share,
                   GiveUp rule);
 
 // An exclusive lock on a small lock file, for serialising a multi-step
-// update between processes. Tries for about `ms` milliseconds. The lock is
-// released by LockRelease or when the FileLock ends. Move-only.
+// update between processes. Tries for about `ms` milliseconds, a
+// millisecond apart through the retry wait. The lock is released by
+// LockRelease or when the FileLock ends. Move-only.
 struct FileLock {
   int fd = -1;
 
@@ -131,7 +164,9 @@ struct FileLock {
   FileLock& operator=(const FileLock&) = delete;
   ~FileLock();
 };
-bool LockAcquire(FileLock& lock, std::string_view path, int ms);
+// False when the lock was not had: `why` (if given) is then 0 when another
+// process held it all the time, or the DOS result of the lock file's open.
+bool LockAcquire(FileLock& lock, std::string_view path, int ms, int* why = nullptr);
 void LockRelease(FileLock& lock);
 
 // Text reading with CR LF, LF or CR line ends, through a buffer.
@@ -148,6 +183,14 @@ void TextBegin(TextReader& r, DosFile& f);
 // error, then r.error is set). Lines longer than maxLen keep their first
 // maxLen characters, the rest of the line is skipped.
 bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen = 255);
+
+// The lines of a text in memory, split as TextReadLine splits a file (CR
+// LF, LF or CR ends a line; a last line without an end is a line): each
+// line's text is [start, textEnd), its end [textEnd, next).
+struct LineSpan {
+  std::size_t start = 0, textEnd = 0, next = 0;
+};
+std::vector<LineSpan> SplitLines(std::string_view text);
 
 // Reading a whole text file line by line: a visitor takes each line and
 // answers whether to go on (a paged display may wait for keys in it).

@@ -182,13 +182,11 @@ TEST_P(ShortRecordFile, IsRunTimeError100) {
 
 INSTANTIATE_TEST_SUITE_P(
     BadInput, ShortRecordFile,
-    ::testing::Values(
-        ShortCase{"Exitinfo100Bytes", false, "EXITINFO.BBS", std::string(100, '\0'), false, false},
-        ShortCase{"Exitinfo2362Bytes", false, "EXITINFO.BBS",
-                  ExitInfoBytes(ExitInfo{}).substr(0, 2362), true, false},
-        ShortCase{"EmptyExitinfo", false, "EXITINFO.BBS", "", false, false},
-        ShortCase{"DateFile3Bytes", true, "Lotrin.DTE", Bytes("\x96\x00\x00"), true, true},
-        ShortCase{"EmptyDateFile", true, "Lotrin.DTE", "", false, true}),
+    ::testing::Values(ShortCase{"Exitinfo100Bytes", false, "EXITINFO.BBS", std::string(100, '\0'),
+                                false, false},
+                      ShortCase{"Exitinfo2362Bytes", false, "EXITINFO.BBS",
+                                ExitInfoBytes(ExitInfo{}).substr(0, 2362), true, false},
+                      ShortCase{"EmptyExitinfo", false, "EXITINFO.BBS", "", false, false}),
     ByName());
 
 // ---------------------------------------------------------------------------
@@ -197,8 +195,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // What the door takes from DORINFO1.DEF in its many forms: the player and
 // minutes fields, and the file after a won turn (line 12 rewritten from the
-// EXITINFO time limit, 60 + 10; every other line as it was, its line ends
-// kept, lines over 255 characters cut).
+// EXITINFO time limit, 60 + 10; every other byte as it was, the line ends
+// and lines over 255 characters included). A file without a minutes line
+// gives no minutes to play: the caller is told so.
 struct DorinfoCase {
   const char* name;
   std::string dorinfo;
@@ -223,7 +222,6 @@ std::vector<DorinfoCase> DorinfoCases() {
   nine.resize(9);
 
   auto won = [](std::vector<std::string> lines, const std::string& eol) {
-    if (lines[8].size() > 255) lines[8].resize(255);
     lines[11] = "70";
     return Join(lines, eol);
   };
@@ -262,13 +260,12 @@ TEST_P(DorinfoVariant, IsReadAndWrittenBack) {
   const Files nodeBefore = Snapshot(node.nodeDir);
   Start();
   if (!c.plays) {
-    // No minutes at all: the first line the door puts out counts the
-    // kit's first minute, which ends the run before the refusal text.
-    EXPECT_EQ(WaitExit(door), 2) << Dump(door);
+    // No minutes at all: refused, not timed out by the kit's first minute.
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
+    EXPECT_TRUE(Has(door, "Sorry but you do not have enough time to play Lotrin")) << Dump(door);
     EXPECT_FALSE(Has(door, "Please select")) << "an absent graphics line means ANSI";
     EXPECT_FALSE(Has(door, "Player:"));
-    EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
-              ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
+    EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
     EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore);
     return;
   }
@@ -289,10 +286,11 @@ TEST_P(DorinfoVariant, IsReadAndWrittenBack) {
 
 INSTANTIATE_TEST_SUITE_P(BadInput, DorinfoVariant, ::testing::ValuesIn(DorinfoCases()), ByName());
 
-// 3 minutes are enough to play and 2 are refused. Below that the kit's first
-// minute, counted when the refusal is put out, ends the run as a time-out;
-// a minutes line that is not a 16-bit number reads as 0.
-enum class End { Plays, Refused, TimeUp };
+// 3 minutes are enough to play and 2 are refused, and so is anything less:
+// the kit's first minute, counted while the refusal is put out, does not
+// end the run as a time-out first. A minutes line that is not a 16-bit
+// number reads as 0.
+enum class End { Plays, Refused };
 struct LeastTimeCase {
   const char* name;
   std::string minutes;  // DORINFO line 12
@@ -320,11 +318,6 @@ TEST_P(LeastTimeToPlay, DecidesTheRun) {
       EXPECT_TRUE(Has(door, "Sorry but you do not have enough time to play Lotrin")) << Dump(door);
       EXPECT_EQ(Snapshot(node.doorDir), doorBefore);
       break;
-    case End::TimeUp:
-      EXPECT_EQ(WaitExit(door), 2) << Dump(door);
-      EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")),
-                ErrHeader("01") + kStamp + "Time Limit Exceeded\r\n\r\n");
-      break;
   }
   if (c.end != End::Plays) {
     EXPECT_FALSE(Has(door, "Player:")) << Dump(door);
@@ -336,10 +329,11 @@ TEST_P(LeastTimeToPlay, DecidesTheRun) {
 INSTANTIATE_TEST_SUITE_P(BadInput, LeastTimeToPlay,
                          ::testing::Values(LeastTimeCase{"Minutes3", "3", End::Plays},
                                            LeastTimeCase{"Minutes2", "2", End::Refused},
-                                           LeastTimeCase{"Minutes1", "1", End::TimeUp},
-                                           LeastTimeCase{"MinusFive", "-5", End::TimeUp},
-                                           LeastTimeCase{"TrailingLetters", "60abc", End::TimeUp},
-                                           LeastTimeCase{"NoNumber", "abc", End::TimeUp}),
+                                           LeastTimeCase{"Minutes1", "1", End::Refused},
+                                           LeastTimeCase{"Minutes0", "0", End::Refused},
+                                           LeastTimeCase{"MinusFive", "-5", End::Refused},
+                                           LeastTimeCase{"TrailingLetters", "60abc", End::Refused},
+                                           LeastTimeCase{"NoNumber", "abc", End::Refused}),
                          ByName());
 
 // The most minutes a 16-bit count holds: a win neither wraps the caller's
@@ -453,6 +447,11 @@ TEST_F(BadInputTest, IllegalCommandLines) {
       {{"2", "60", "20", "/W"}, three, "Illegal Max Wager paramater /W"},
       {{"2", "60", "20", "/W12x"}, three, "Illegal Max Wager paramater /W12x"},
       {{"2", "60", "20", "/X"}, three, "Unknown parameter: /X"},
+      // A node tag names files: it cannot hold a directory.
+      {{"2", "60", "20", "/N/"}, three, "Illegal Node parameter /N/"},
+      {{"2", "60", "20", "/N\\"}, three, "Illegal Node parameter /N\\"},
+      {{"2", "60", "20", "/n3/"}, three, "Illegal Node parameter /n3/"},
+      {{"2", "60", "20", "/N/x"}, three, "Illegal Node parameter /N/x"},
   };
   const Files nodeBefore = Snapshot(node.nodeDir);
   const Files doorBefore = Snapshot(node.doorDir);

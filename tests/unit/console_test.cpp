@@ -319,6 +319,37 @@ TEST(ConsoleWatchdog, CarrierLossEndsEveryWait) {
   }
 }
 
+// A delay reads no key but watches the caller: a hang-up ends the run when
+// it happens, not when the delay would have ended; in local mode there is
+// no line to watch.
+TEST(ConsoleWatchdog, DelaysWatchTheLine) {
+  struct Case {
+    const char* name;
+    bool local;
+    std::int64_t hangUpAt;  // -1: never
+    int exitCode;           // -1: the delay ran out
+    std::int64_t endedAt;
+  } cases[] = {
+      {"HangUpEndsIt", false, 500, 1, 500},
+      {"HangUpNearTheEnd", false, 2990, 1, 2990},
+      {"CallerStays", false, -1, -1, 3000},
+      {"LocalMode", true, 500, -1, 3000},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    DoorInfo.LocalMode = k.local;
+    r.Caller(100, "abc");
+    if (k.hangUpAt >= 0) r.HangUp(k.hangUpAt);
+    EXPECT_EQ(EndOf([&] { WaitDelay(r.c, 3000); }), k.exitCode);
+    EXPECT_EQ(r.nowMs, k.endedAt);
+    if (k.exitCode < 0) {
+      EXPECT_EQ(r.line.keys.size(), 3u) << "keys wait for later";
+    }
+  }
+}
+
 TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
   ConsoleRig r;
   r.OpenLine();

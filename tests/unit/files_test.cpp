@@ -478,6 +478,243 @@ TEST_F(FilesTest, ReplaceWritesBesideAndLeavesNoTemporary) {
   EXPECT_EQ(List("Busy"), std::vector<std::string>{"inside"});
 }
 
+// The two steps of a replacement: the new file is there beside the old one
+// after the first, the old one is untouched until the second; dropping it
+// leaves the old one alone. A directory that takes no new file fails the
+// first step and leaves nothing behind.
+TEST_F(FilesTest, ReplaceInTwoSteps) {
+  Put("Drop.Def", "old\n");
+  PendingReplace r;
+  ASSERT_EQ(FileReplaceBegin(r, P("DROP.DEF"), "new\n"), kDosOk);
+  EXPECT_EQ(Get("Drop.Def"), "old\n");
+  const std::string temp = r.temp.substr(r.temp.find_last_of('/') + 1);
+  EXPECT_EQ(temp, ".Drop.Def." + std::to_string(getpid()) +
+                      temp.substr(temp.rfind('.', temp.size() - 5)));
+  EXPECT_EQ(List(), (std::vector<std::string>{temp, "Drop.Def"}));
+  EXPECT_EQ(Get(temp), "new\n");
+  EXPECT_EQ(FileReplaceCommit(r), kDosOk);
+  EXPECT_EQ(Get("Drop.Def"), "new\n");
+  EXPECT_EQ(List(), std::vector<std::string>{"Drop.Def"});
+  EXPECT_EQ(FileReplaceCommit(r), kDosNotOpen) << "committed once";
+
+  ASSERT_EQ(FileReplaceBegin(r, P("drop.def"), "newer\n"), kDosOk);
+  FileReplaceDrop(r);
+  EXPECT_EQ(Get("Drop.Def"), "new\n");
+  EXPECT_EQ(List(), std::vector<std::string>{"Drop.Def"});
+
+  MkDir("Locked");
+  Put("Locked/Drop.Def", "as the BBS wrote it");
+  ASSERT_EQ(chmod(P("Locked").c_str(), 0555), 0);
+  int rc = kDosOk;
+  if (geteuid() == 0) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+      PendingReplace child;
+      _exit(FileReplaceBegin(child, P("Locked/drop.def"), "x"));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot give up root here";
+    rc = WEXITSTATUS(status);
+  } else {
+    PendingReplace mine;
+    rc = FileReplaceBegin(mine, P("Locked/drop.def"), "x");
+  }
+  EXPECT_EQ(rc, kDosAccessDenied);
+  ASSERT_EQ(chmod(P("Locked").c_str(), 0755), 0);
+  EXPECT_EQ(List("Locked"), std::vector<std::string>{"Drop.Def"});
+  EXPECT_EQ(Get("Locked/Drop.Def"), "as the BBS wrote it");
+}
+
+// What replacements of killed processes leave is removed; the new files of
+// a process still running this program, and names that are no such file,
+// stay. A process running another program (its number given out again)
+// counts as gone, and so does this process itself (it made none yet).
+TEST_F(FilesTest, StaleReplacementsOfGoneProcessesOnly) {
+  const pid_t dead = fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) _exit(0);
+  int status = 0;
+  ASSERT_EQ(waitpid(dead, &status, 0), dead);
+  // A process running this program: a child that waits for its pipe to close.
+  int pipeFd[2];
+  ASSERT_EQ(pipe2(pipeFd, O_CLOEXEC), 0);
+  const pid_t sibling = fork();
+  ASSERT_GE(sibling, 0);
+  if (sibling == 0) {
+    close(pipeFd[1]);
+    char c;
+    while (read(pipeFd[0], &c, 1) > 0) {
+    }
+    _exit(0);
+  }
+  close(pipeFd[0]);
+  Holder other = SpawnHolder(P("x.dat"), "lock", "0");  // another program
+  ASSERT_TRUE(WaitHeld(other));
+
+  const std::string d = std::to_string(dead);
+  const std::vector<std::string> gone = {
+      ".Lotrin.TRN." + d + ".0.tmp",
+      ".a." + d + ".17.tmp",
+      ".dorinfo1.def." + std::to_string(getpid()) + ".2.tmp",
+      ".Lotrin.DTE." + std::to_string(other.pid) + ".0.tmp",
+  };
+  const std::vector<std::string> kept = {
+      ".Lotrin.TRN." + std::to_string(sibling) + ".0.tmp",
+      "Lotrin.TRN." + d + ".0.tmp",
+      ". " + d + ".0.tmp",
+      ".." + d + ".0.tmp",
+      ".Lotrin.TRN." + d + ".tmp",
+      ".Lotrin.TRN.x" + d + ".0.tmp",
+      ".Lotrin.TRN." + d + ".0.TMP",
+      ".Lotrin.TRN." + d + "..tmp",
+      "Lotrin.TRN",
+  };
+  for (const auto& n : gone) Put(n, "half");
+  for (const auto& n : kept) Put(n, "mine");
+  MkDir(".Dir." + d + ".0.tmp");  // not a file: left alone
+  EXPECT_EQ(RemoveStaleReplacements(dir_), static_cast<int>(gone.size()));
+  std::vector<std::string> want = kept;
+  want.push_back(".Dir." + d + ".0.tmp");
+  want.push_back("x.dat");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(List(), want);
+  close(pipeFd[1]);
+  ASSERT_EQ(waitpid(sibling, &status, 0), sibling);
+  EXPECT_EQ(Finish(other), 0);
+  EXPECT_EQ(RemoveStaleReplacements(P("none/")), 0);
+}
+
+// Another program's lock on a whole file never holds an open up: the open
+// is refused at once, as any sharing conflict is, and so is the lock file.
+// Each runs in a child, so that a hang is seen as one.
+TEST_F(FilesTest, AForeignLockNeverBlocks) {
+  Put("Turns.Dat", "x");
+  Holder h = SpawnHolder(P("turns.dat"), "lock", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  struct Case {
+    const char* name;
+    int (*run)(const std::string& path);
+    int want;
+  } cases[] = {
+      {"ReadDenyWrite",
+       [](const std::string& p) {
+         DosFile f;
+         return FileOpen(f, p, Access::kRead, Share::kDenyWrite);
+       },
+       kDosAccessDenied},
+      {"ReadWriteDenyNone",
+       [](const std::string& p) {
+         DosFile f;
+         return FileOpen(f, p, Access::kReadWrite, Share::kDenyNone);
+       },
+       kDosAccessDenied},
+      {"Create",
+       [](const std::string& p) {
+         DosFile f;
+         return FileCreate(f, p, Share::kDenyWrite);
+       },
+       kDosAccessDenied},
+      {"LockFile",
+       [](const std::string& p) {
+         FileLock l;
+         int why = -1;
+         return LockAcquire(l, p, 3, &why) ? 100 : why;
+       },
+       kDosOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      SetShareRetry(8, 10);
+      _exit(c.run(P("TURNS.DAT")));
+    }
+    int status = 0;
+    pid_t w = 0;
+    for (int i = 0; i < 500 && (w = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(20000);
+    if (w == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      ADD_FAILURE() << "the open hangs on the other program's lock";
+      continue;
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.want);
+  }
+  EXPECT_EQ(Finish(h), 0);
+  EXPECT_EQ(Get("Turns.Dat"), "x");
+}
+
+int gRetryWaits = 0;
+int gRetryWaitMs = 0;
+
+// The pauses between attempts go through the retry wait the program
+// installed: the sharing retries and the lock file's attempts. The lock
+// file tells why it was not had.
+TEST_F(FilesTest, RetriesPauseThroughTheInstalledWait) {
+  Put("Node.Dat", "x");
+  Holder h = SpawnHolder(P("node.dat"), "rw-denywrite", "0");
+  ASSERT_TRUE(WaitHeld(h));
+  Holder l = SpawnHolder(P("Node.Lck"), "lock", "0");
+  ASSERT_TRUE(WaitHeld(l));
+  SetRetryWait([](int ms) {
+    ++gRetryWaits;
+    gRetryWaitMs += ms;
+  });
+  SetShareRetry(8, 10);
+  DosFile f;
+  EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kReadWrite, Share::kDenyNone), kDosAccessDenied);
+  EXPECT_EQ(gRetryWaits, 8);
+  EXPECT_EQ(gRetryWaitMs, 8);
+  gRetryWaits = gRetryWaitMs = 0;
+  FileLock lock;
+  int why = -1;
+  EXPECT_FALSE(LockAcquire(lock, P("node.lck"), 25, &why));
+  EXPECT_EQ(why, kDosOk) << "held all the time";
+  EXPECT_EQ(gRetryWaits, 25);
+  MkDir("Dir.Lck");
+  EXPECT_FALSE(LockAcquire(lock, P("dir.lck"), 25, &why));
+  EXPECT_EQ(why, kDosAccessDenied);
+  EXPECT_FALSE(LockAcquire(lock, P("nodir/x.lck"), 25, &why));
+  EXPECT_EQ(why, kDosPathNotFound);
+  EXPECT_EQ(gRetryWaits, 25) << "a lock file that cannot be opened is not waited for";
+  SetRetryWait(nullptr);
+  EXPECT_EQ(Finish(h), 0);
+  EXPECT_EQ(Finish(l), 0);
+}
+
+// Lines of a text in memory, split as a file is read.
+TEST(SplitLinesTest, AsTheReaderSplits) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> lines;  // each line's text, then its end
+  } cases[] = {
+      {"", {}},
+      {"a", {"a|"}},
+      {"a\r\nb\nc\rd", {"a|\r\n", "b|\n", "c|\r", "d|"}},
+      {"\r\n\n\r", {"|\r\n", "|\n", "|\r"}},
+      {"\n\r", {"|\n", "|\r"}},
+      {"x\r\r\n", {"x|\r", "|\r\n"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> got;
+    std::size_t at = 0;
+    for (const LineSpan& l : SplitLines(c.text)) {
+      EXPECT_EQ(l.start, at) << "lines follow one another";
+      got.push_back(c.text.substr(l.start, l.textEnd - l.start) + "|" +
+                    c.text.substr(l.textEnd, l.next - l.textEnd));
+      at = l.next;
+    }
+    EXPECT_EQ(at, c.text.size());
+    EXPECT_EQ(got, c.lines) << c.text;
+  }
+}
+
 struct OpenMode {
   const char* name;
   Access access;

@@ -19,6 +19,16 @@ TEST(TextRoutines, Case) {
   EXPECT_EQ(UpperCase("abc\x81\xE9z"), "ABC\x81\xE9Z");  // only a-z change
 }
 
+// Control characters of a name from the BBS cannot reach a terminal or
+// break a line of the door's files; everything else stays, code page 437
+// letters included.
+TEST(TextRoutines, VisibleText) {
+  EXPECT_EQ(VisibleText("Jane Doe"), "Jane Doe");
+  EXPECT_EQ(VisibleText("\x1b]0;title\a"), "?]0;title?");
+  EXPECT_EQ(VisibleText(std::string("a\0b\x1f\x7f\r\n", 7)), "a?b????");
+  EXPECT_EQ(VisibleText(" ~\x80\x9b\xff\xe9"), " ~\x80\x9b\xff\xe9");
+}
+
 TEST(TextRoutines, TrimAndPad) {
   EXPECT_EQ(TrimLeft("   "), "");
   EXPECT_EQ(TrimLeft("  a b "), "a b ");
