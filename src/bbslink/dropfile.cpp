@@ -66,7 +66,9 @@ std::string WithDorinfoLine(std::string_view file, std::size_t index, std::strin
   }
   // Too few lines: the missing ones are added empty, with the file's own
   // line end, after the last line (which gets its end if it had none).
-  const std::string eol = DorinfoLineEnd(file);
+  // After a last line ended by a bare CR, an LF would join that end: CR.
+  std::string eol = DorinfoLineEnd(file);
+  if (!file.empty() && file.back() == '\r' && eol == "\n") eol = "\r";
   std::string out(file);
   if (!lines.empty() && lines.back().next == lines.back().textEnd) out += eol;
   for (std::size_t n = lines.size(); n < index; ++n) out += eol;

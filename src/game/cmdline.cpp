@@ -61,51 +61,83 @@ bool InRange(const std::string& text, int lo, int hi, std::int16_t& out) {
 
 }  // namespace
 
-void ParseCommandLine(const std::vector<std::string>& args) {
-  if (args.size() < 3) Abort("Invalid command line parameters");
-  std::int16_t v = 0;
-  std::string c = args[0].substr(0, 80);
-  if (!InRange(c, 1, 10, v)) Abort("Illegal Coin Value parameter " + c);
-  Say("Coin Value: " + c + " minutes");
-  GameState.CoinMinutes = v;
-
-  std::string m = args[1].substr(0, 80);
-  if (!InRange(m, 1, 1000, v)) Abort("Illegal Max Winable Minutes Value " + m);
-  Say("Max Winable Minutes: " + m + " minutes");
-  GameState.MaxWinMinutes = v;
-
-  std::string t = args[2].substr(0, 80);
-  if (!InRange(t, 1, 1000, v)) Abort("Illegal Max Number of Turns parameter " + t);
-  Say("Max Number of Turns: " + t + " turns");
-  GameState.MaxTurns = v;
+CommandLine ReadCommandLine(const std::vector<std::string>& args) {
+  CommandLine cl;
+  auto number = [&cl](const std::string& text, int lo, int hi, std::int16_t& out,
+                      const std::string& illegal) {
+    std::int16_t v = 0;
+    if (!InRange(text, lo, hi, v)) {
+      cl.illegal = illegal;
+      return false;
+    }
+    out = v;
+    return true;
+  };
+  if (args.size() < 3) {
+    cl.illegal = "Invalid command line parameters";
+    return cl;
+  }
+  const std::string c = args[0].substr(0, 80);
+  if (!number(c, 1, 10, cl.coinMinutes, "Illegal Coin Value parameter " + c)) return cl;
+  cl.said.push_back("Coin Value: " + c + " minutes");
+  const std::string m = args[1].substr(0, 80);
+  if (!number(m, 1, 1000, cl.maxWinMinutes, "Illegal Max Winable Minutes Value " + m)) return cl;
+  cl.said.push_back("Max Winable Minutes: " + m + " minutes");
+  const std::string t = args[2].substr(0, 80);
+  if (!number(t, 1, 1000, cl.maxTurns, "Illegal Max Number of Turns parameter " + t)) return cl;
+  cl.said.push_back("Max Number of Turns: " + t + " turns");
 
   for (std::size_t i = 3; i < args.size(); ++i) {
     const std::string& p = args[i];
-    std::string head = UpperCase(p.substr(0, 2));
+    const std::string head = UpperCase(p.substr(0, 2));
     if (head == "/B") {
       std::string path = p.size() > 2 ? p.substr(2, 80) : std::string();
       path = path.empty() ? ".\\" : UpperCase(path);
       if (path.back() != '\\') path += '\\';
-      GameState.BankPath = path;
-      GameState.TimeBankOn = true;
-      Say("Time banking support will be used");
+      cl.bankPath = path;
+      cl.timeBank = true;
+      cl.said.push_back("Time banking support will be used");
     } else if (head == "/W") {
-      std::string digits = p.size() > 2 ? p.substr(2, 3) : std::string();
-      if (!InRange(digits, 1, 999, v)) Abort("Illegal Max Wager paramater " + p);
-      GameState.MaxWager = v;
-      Say("Max Wager: " + digits + " Coins");
+      const std::string digits = p.size() > 2 ? p.substr(2, 3) : std::string();
+      if (!number(digits, 1, 999, cl.maxWager, "Illegal Max Wager paramater " + p)) return cl;
+      cl.said.push_back("Max Wager: " + digits + " Coins");
     } else if (head == "/N") {
       std::string tag = p.size() > 2 ? p.substr(2, 2) : std::string();
       // The tag names the node's files: it cannot hold a directory.
-      if (tag.find_first_of("/\\") != std::string::npos) Abort("Illegal Node parameter " + p);
+      if (tag.find_first_of("/\\") != std::string::npos) {
+        cl.illegal = "Illegal Node parameter " + p;
+        return cl;
+      }
       if (tag.size() == 1) tag = "0" + tag;
-      DoorInfo.NodeTag = tag;
-      DoorInfo.MultiNode = true;
+      cl.nodeTag = tag;
+      cl.node = true;
     } else {
-      Abort("Unknown parameter: " + p);
+      cl.illegal = "Unknown parameter: " + p;
+      return cl;
     }
   }
-  if (!GameState.TimeBankOn) Say("Time banking support will NOT be used");
+  if (!cl.timeBank) cl.said.push_back("Time banking support will NOT be used");
+  return cl;
+}
+
+void ParseCommandLine(const std::vector<std::string>& args) {
+  const CommandLine cl = ReadCommandLine(args);
+  for (const std::string& line : cl.said) Say(line);
+  // What was read before an illegal parameter holds, as each parameter is
+  // taken in turn.
+  if (cl.coinMinutes != 0) GameState.CoinMinutes = cl.coinMinutes;
+  if (cl.maxWinMinutes != 0) GameState.MaxWinMinutes = cl.maxWinMinutes;
+  if (cl.maxTurns != 0) GameState.MaxTurns = cl.maxTurns;
+  if (cl.maxWager != 0) GameState.MaxWager = cl.maxWager;
+  if (cl.timeBank) {
+    GameState.BankPath = cl.bankPath;
+    GameState.TimeBankOn = true;
+  }
+  if (cl.node) {
+    DoorInfo.NodeTag = cl.nodeTag;
+    DoorInfo.MultiNode = true;
+  }
+  if (!cl.illegal.empty()) Abort(cl.illegal);
   plat::Delay(1000);
 }
 

@@ -17,6 +17,21 @@ namespace lotrin {
 int DoorMain(int argc, char** argv);
 
 // cmdline.cpp
+// What a command line says: the echo lines in order, the settings it gave
+// (0 or empty where it gave none), and the message of the first illegal
+// parameter (empty when every one was legal; the parse stops there).
+struct CommandLine {
+  std::vector<std::string> said;
+  std::string illegal;
+  std::int16_t coinMinutes = 0, maxWinMinutes = 0, maxTurns = 0, maxWager = 0;
+  bool timeBank = false;
+  std::string bankPath;
+  bool node = false;
+  std::string nodeTag;
+};
+CommandLine ReadCommandLine(const std::vector<std::string>& args);
+// Reads the command line, echoes it to the sysop and sets the game's
+// settings; an illegal parameter ends the run with the usage text.
 void ParseCommandLine(const std::vector<std::string>& args);
 
 // wager.cpp

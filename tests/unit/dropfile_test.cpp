@@ -55,6 +55,7 @@ TEST(DropFileTest, OnlyTheLineRewrittenChanges) {
        "1\n2\r3\r\n4\n5\n6\n7\n8\n9\n10\n11\n70\nrest"},
       {"NineLines", "1\n2\n3\n4\n5\n6\n7\n8\n9\n", "1\n2\n3\n4\n5\n6\n7\n8\n9\n\n\n70\n"},
       {"NineWithoutLastEnd", "1\r2\r3\r4\r5\r6\r7\r8\r9", "1\r2\r3\r4\r5\r6\r7\r8\r9\r\r\r70\r"},
+      {"BareCrAtTheEnd", "1\n2\n3\r", "1\n2\n3\r\r\r\r\r\r\r\r\r70\r"},
       {"Empty", "", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n70\r\n"},
   };
   for (const Case& c : cases) {

@@ -1,0 +1,303 @@
+// A whole game killed (SIGKILL) at each of its file steps: every write,
+// rename, truncation and unlink the door makes in the door and node
+// directories, on a new day and on the same day. strace stops the door at
+// the k-th call of a kind (the call is not made), counting only the calls
+// on the door's files (strace -P, the work files named with the door's
+// process number, which strace -D keeps that of the shell that starts it);
+// a first run under strace without a kill finds the calls. After each kill: the two drop files are
+// both as the BBS wrote them or both settled, the day's files and the
+// player log are whole, and the next run (new drop files, as the BBS writes
+// them for the next call) plays with the day's limits right and clears
+// what the killed run left half done.
+//
+// The game: one turn of 5 coins on "under" (the frozen clock's first roll,
+// 1+3, wins 10 minutes), then quit: EXITINFO 60 -> 70 minutes, 15 -> 5
+// used, DORINFO line 12 "60" -> "70".
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <tuple>
+
+#include "door_fixture.h"
+
+namespace lotrin::e2e {
+namespace {
+
+constexpr const char* kStrace = "/usr/bin/strace";
+
+struct Day {
+  const char* name;
+  bool newDay;
+};
+struct Kind {
+  const char* name;
+  const char* calls;  // the system calls of the kind, as strace names them
+};
+
+const std::string kOldLog = "12-19-2026 9:05 Jim Bob:\r\n--3 turns, Lost 6 minutes\r\n";
+const std::string kOthers = "Someone Else:4\r\n";
+
+// One call of the first run: its place among the calls of the kind, and
+// its line in strace's log with the door's process number taken out.
+struct Call {
+  int index;
+  std::string text;
+};
+
+std::string WithoutPid(std::string line, const std::string& pid) {
+  for (std::size_t at; (at = line.find("." + pid + ".")) != std::string::npos;) {
+    line.replace(at, pid.size() + 2, ".PID.");
+  }
+  static const std::regex fd("\\([0-9]+<");
+  return std::regex_replace(line, fd, "(FD<");
+}
+
+// The calls in a log of `strace -f -y`, in order; `killed` is the call a
+// kill stopped (its line has no result), if any.
+std::vector<Call> CallsOf(const std::string& log, std::string* killed) {
+  std::vector<Call> calls;
+  std::istringstream in(log);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string pid;
+    fields >> pid >> std::ws;
+    std::string call;
+    std::getline(fields, call);
+    if (call.empty() || call[0] == '+' || call[0] == '-' || call[0] == '<') continue;
+    ++n;
+    const std::size_t eq = call.rfind(") = ");
+    if (killed != nullptr && call.size() >= 4 && call.compare(call.size() - 4, 4, " = ?") == 0) {
+      *killed = WithoutPid(call.substr(0, call.size() - 4), pid);
+    }
+    calls.push_back({n, WithoutPid(eq == std::string::npos ? call : call.substr(0, eq + 1), pid)});
+  }
+  return calls;
+}
+
+// The turns file's lines, when every one is whole ("name:count" and its
+// CR LF); false when one is not.
+bool TurnsLines(const std::string& bytes, std::vector<std::string>& lines) {
+  static const std::regex line("[^:\r\n]+:[0-9]+");
+  lines.clear();
+  if (!bytes.empty() && bytes.substr(bytes.size() - 2) != "\r\n") return false;
+  for (const std::string& l : Lines(bytes)) {
+    if (!std::regex_match(l, line)) return false;
+    lines.push_back(l);
+  }
+  return true;
+}
+
+class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tuple<Day, Kind>> {
+ protected:
+  void SetUp() override {
+    DoorTest::SetUp();
+    lib = FakeTimeLibrary();
+  }
+
+  bool NewDay() const { return std::get<0>(GetParam()).newDay; }
+  const char* Calls() const { return std::get<1>(GetParam()).calls; }
+  int BaseTurns() const { return NewDay() ? 0 : 6; }
+
+  // The day's files and the drop files as the run finds them; everything
+  // an earlier run left is gone.
+  void Prepare() {
+    std::error_code ec;
+    for (const std::string& dir : {node.doorDir, node.nodeDir}) {
+      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name != "lotrin" && name != "Lotrin.ANS" && name != "Lotrin.ASC" &&
+            name != "Lotrin.Hlp") {
+          std::filesystem::remove_all(e.path(), ec);
+        }
+      }
+    }
+    ASSERT_FALSE(ec) << ec.message();
+    WriteDrop();
+    WriteFile(DoorFile("Lotrin.DTE"), NewDay() ? kDay19Dec2026 : kDay20Dec2026);
+    WriteFile(DoorFile("Lotrin.TRN"), kOthers + "Jane Doe:6\r\n");
+    WriteFile(DoorFile("Lotrin.USR"), "OTHER CALLER\r\n");
+    WriteFile(DoorFile("LT_01.LOG"), kOldLog);
+  }
+
+  // The files the door may touch, as strace -P takes them: the work files
+  // with the door's process number ($$ of the shell that becomes the door).
+  std::vector<std::string> Paths() const {
+    std::vector<std::string> paths;
+    for (const char* f :
+         {"Lotrin.DTE", "Lotrin.TRN", "Lotrin.USR", "Lotrin.LCK", "LT_01.LOG", "LT_01.ERR"}) {
+      paths.push_back(node.doorDir + f);
+      for (int n = 0; n < 6; ++n) {
+        paths.push_back(node.doorDir + "." + f + ".$$." + std::to_string(n) + ".tmp");
+      }
+    }
+    for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
+      for (const std::string& dir : {std::string(), node.nodeDir}) {
+        paths.push_back(dir + f);
+        for (int n = 0; n < 6; ++n) {
+          paths.push_back(dir + "." + f + ".$$." + std::to_string(n) + ".tmp");
+        }
+      }
+    }
+    return paths;
+  }
+
+  // The game under strace: traced calls of the kind on the door's files,
+  // killed at the k-th when k > 0. The door's exit status.
+  int Run(int k, const std::string& log) {
+    ::unlink(log.c_str());
+    std::string script = std::string("exec ") + kStrace + " -D -f -y -e trace=" + Calls();
+    if (k > 0) {
+      script += std::string(" -e inject=") + Calls() + ":signal=SIGKILL:when=" + std::to_string(k);
+    }
+    for (const std::string& p : Paths()) script += " -P \"" + p + "\"";
+    script += " -E LD_PRELOAD=" + lib + " -o " + log + " " + node.doorDir + "lotrin 2 60 20";
+    door = StartDoor(node, {"-c", script}, clock, {{"LD_PRELOAD", ""}}, "/bin/sh");
+    if (door == nullptr) return -1;
+    // Each step only while the door is still there to take it.
+    const std::pair<std::string, std::string> steps[] = {
+        {"", "Player: "},      {"p", "Enter number of coins"},
+        {"5\r", "Betting on"}, {"u", "Paying 10 Coins"},
+        {"", "Player: "},      {"q", "Are you sure?"},
+        {"y", "Returning to"},
+    };
+    for (const auto& [keys, text] : steps) {
+      if (!keys.empty() && !Send(door, keys)) break;
+      if (!WaitText(door, text, 15000)) break;
+      if (text == "Player: ") AtMenu(5000);
+    }
+    const int status = WaitExit(door, 20000);
+    CloseDoor(door);
+    door = nullptr;
+    // strace, detached, writes its last line once the door has gone.
+    for (int i = 0; i < 500 && !(Exists(log) && ReadFile(log).find(" +++ ") != std::string::npos);
+         ++i) {
+      ::usleep(10000);
+    }
+    return status;
+  }
+
+  // Both drop files as the BBS wrote them, or both settled; `window` is
+  // the one step between the two (EXITINFO patched, the new DORINFO beside
+  // the old one and not yet renamed over it).
+  void ExpectDropFiles(bool window) {
+    const std::string rec = Exitinfo();
+    ASSERT_EQ(rec.size(), 2363u);
+    const bool settled = ExitTmLimit(rec) == 70;
+    ExitInfo e = exitinfo;
+    if (settled) {
+      e.tmLimit = 70;
+      e.elapsed = 5;
+    }
+    EXPECT_EQ(rec, ExitInfoBytes(e)) << "EXITINFO as the BBS wrote it or settled";
+    Dorinfo d = dorinfo;
+    if (settled && !window) d.minutes = "70";
+    EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), DorinfoText(d))
+        << (settled ? "settled: both files" : "as the BBS wrote them: both files");
+  }
+
+  // The day's files and the player log, each whole; the count of the
+  // caller's turns they hold for the next run.
+  int ExpectDayFiles() {
+    const std::string date = ReadFile(DoorFile("Lotrin.DTE"));
+    const bool today = date == kDay20Dec2026;
+    EXPECT_TRUE(today || (NewDay() && date == kDay19Dec2026)) << "date file whole";
+    // Yesterday's lists never outlive the new date.
+    const bool cleared = NewDay() && today;
+    if (Exists(DoorFile("Lotrin.USR"))) {
+      EXPECT_FALSE(cleared) << "yesterday's barred list carried into today";
+      EXPECT_EQ(ReadFile(DoorFile("Lotrin.USR")), "OTHER CALLER\r\n");
+    } else {
+      EXPECT_TRUE(NewDay()) << "the barred list is lost";
+    }
+    int turns = 0;
+    if (Exists(DoorFile("Lotrin.TRN"))) {
+      std::vector<std::string> lines;
+      EXPECT_TRUE(TurnsLines(ReadFile(DoorFile("Lotrin.TRN")), lines))
+          << "turns file whole: " << ReadFile(DoorFile("Lotrin.TRN"));
+      bool others = false;
+      for (const std::string& l : lines) {
+        if (l.rfind("Jane Doe:", 0) == 0) turns = std::stoi(l.substr(9));
+        others = others || l == "Someone Else:4";
+      }
+      EXPECT_EQ(others, !cleared) << "the other caller's line";
+    } else {
+      EXPECT_TRUE(NewDay()) << "the turns file is lost";
+    }
+    const std::string log = ReadFile(DoorFile("LT_01.LOG"));
+    const std::string entry = "12-20-2026 10:17 Jane Doe:\r\n--" + std::to_string(BaseTurns() + 1) +
+                              " turns, Won 10 minutes\r\n";
+    EXPECT_TRUE(log == kOldLog || log == kOldLog + entry) << "player log whole: " << log;
+    return today ? turns : 0;
+  }
+
+  std::string lib;
+};
+
+TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is not installed";
+  ASSERT_FALSE(lib.empty()) << "libfaketime is needed";
+  const std::string log = node.root + "/strace.log";
+
+  Prepare();
+  ASSERT_EQ(Run(0, log), 0) << ReadFile(log);
+  ExpectDropFiles(false);
+  EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the whole game settles";
+  for (const Call& step : CallsOf(ReadFile(log), nullptr)) {
+    SCOPED_TRACE("killed at " + std::to_string(step.index) + ": " + step.text);
+    Prepare();
+    EXPECT_EQ(Run(step.index, log), 128 + SIGKILL);
+    std::string killed;
+    CallsOf(ReadFile(log), &killed);
+    ASSERT_EQ(killed.substr(0, step.text.size() - 1), step.text.substr(0, step.text.size() - 1))
+        << "the first run's calls came in another order";
+    // The renaming of the new DORINFO over the old one comes right after
+    // EXITINFO's patch: a kill there finds EXITINFO settled.
+    const bool window =
+        step.text.find("rename(") == 0 && step.text.find("DORINFO1.DEF\")") != std::string::npos;
+    ExpectDropFiles(window);
+    if (window) {
+      EXPECT_EQ(ExitTmLimit(Exitinfo()), 70);
+    }
+    const int turns = ExpectDayFiles();
+    EXPECT_TRUE(turns == BaseTurns() || turns == BaseTurns() + 1) << turns;
+
+    // The next call: new drop files, the day's limits as the files say.
+    WriteDrop();
+    Start();
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    EXPECT_EQ(Row(door, 23).substr(0, 8),
+              "  " + std::to_string(turns) + std::string(6 - std::to_string(turns).size(), ' '))
+        << Dump(door);
+    for (const std::string& dir : {node.doorDir, node.nodeDir}) {
+      std::error_code ec;
+      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        EXPECT_FALSE(name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".tmp")
+            << "left in " << dir << ": " << name;
+      }
+    }
+    EXPECT_EQ(Quit(), 0) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, KillPoints,
+    ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false}),
+                       ::testing::Values(Kind{"Write", "write"},
+                                         Kind{"Rename", "rename,renameat,renameat2"},
+                                         Kind{"Truncate", "ftruncate,truncate"},
+                                         Kind{"Unlink", "unlink,unlinkat"})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+}  // namespace
+}  // namespace lotrin::e2e

@@ -1,0 +1,55 @@
+// libFuzzer target: the EXITINFO.BBS fields the door uses, every byte of
+// the record from the fuzzer: the next event (status, start time, forced)
+// read by MinutesToEvent, and the two time words changed by AddTime and
+// SubtractTime. The minutes to the event are 1 to 1440; a write-back moves
+// exactly the two words of the record, saturated, and line 12 of the
+// DORINFO file, and nothing else in either file.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/dropfile.h"
+#include "bbslink/text.h"
+#include "bbslink/timebank.h"
+#include "door_rig.h"
+#include "exitinfo/ra200.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace lotrin;
+  using fuzz::Require;
+  if (size < 3) return 0;
+  fuzz::Fresh();
+  const auto minutes = static_cast<std::int16_t>(data[0] | (data[1] << 8));
+  const bool add = (data[2] & 1) != 0;
+  std::string record(reinterpret_cast<const char*>(data + 3), size - 3);
+  record.resize(kExitInfoSize, '\0');
+  const std::string dorinfo =
+      "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n38400\r\n 0\r\nJANE\r\nDOE\r\nTown\r\n1\r\n100\r\n60\r\nX\r\n";
+  fuzz::Put("EXITINFO.BBS", record);
+  fuzz::Put("DORINFO1.DEF", dorinfo);
+
+  const std::int16_t toEvent = MinutesToEvent();
+  Require(toEvent >= 1 && toEvent <= 1440);
+
+  ExitInfoRa200 rec;
+  std::copy(record.begin(), record.end(), rec.bytes.begin());
+  const std::int16_t elapsed = rec.I16(ra200::kElapsed);
+  const std::int16_t limit = rec.I16(ra200::kTmLimit);
+  if (add) {
+    AddTime(minutes);
+  } else {
+    SubtractTime(minutes);
+  }
+  const long sign = add ? 1 : -1;
+  ExitInfoRa200 want = rec;
+  want.SetI16(ra200::kElapsed, SatAdd16(elapsed, -sign * minutes));
+  want.SetI16(ra200::kTmLimit, SatAdd16(limit, sign * minutes));
+  const std::string now = fuzz::Get("EXITINFO.BBS");
+  Require(now == std::string(want.bytes.begin(), want.bytes.end()));
+  const std::int16_t newLimit = want.I16(ra200::kTmLimit);
+  Require(fuzz::Get("DORINFO1.DEF") ==
+          WithDorinfoLine(dorinfo, 11, newLimit <= 0 ? "0" : IntText(newLimit)));
+  return 0;
+}
