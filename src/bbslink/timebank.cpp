@@ -123,8 +123,12 @@ std::int16_t MinutesToEvent() {
   int result = 1440;
   if (rec.U8(ra200::kEventForced) != 0 && rec.U8(ra200::kEventStatus) == 1) {
     std::string t = rec.Str(ra200::kEventTime, 5);
+    // A part that is no number, or no hour or minute of a day, counts as 0:
+    // the minutes to the event stay within a day.
     int hh = IntValue(t.substr(0, 2));
     int mm = t.size() > 3 ? IntValue(t.substr(3, 2)) : 0;
+    if (hh < 0 || hh > 23) hh = 0;
+    if (mm < 0 || mm > 59) mm = 0;
     plat::WallTime now = plat::Now();
     int nowMin = now.hour * 60 + now.minute;
     int event = hh * 60 + mm;

@@ -1,0 +1,49 @@
+// The minutes to the BBS's next event, from the event time EXITINFO.BBS
+// holds: whatever the BBS wrote there, the answer is a count of minutes
+// within a day, at any time of day.
+#include "bbslink/timebank.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bbslink/doorinfo.h"
+#include "exitinfo/ra200.h"
+#include "platform/files.h"
+
+namespace lotrin {
+namespace {
+
+TEST(MinutesToEvent, StayWithinADay) {
+  std::string dir = (std::filesystem::temp_directory_path() / "lotrin-event-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  dir += "/";
+  DoorInfo = DoorInfoRecord{};
+  DoorInfo.ExitPath = dir;
+  const char* const times[] = {"23:50", "00:00", "46:50", "-9:-9", "12:99", "99:99", "ab:cd", ""};
+  for (const char* t : times) {
+    SCOPED_TRACE(t);
+    ExitInfoRa200 rec;
+    rec.SetU8(ra200::kEventStatus, 1);
+    rec.SetU8(ra200::kEventForced, 1);
+    const std::string text(t);
+    rec.SetU8(ra200::kEventTime, static_cast<std::uint8_t>(text.size()));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      rec.SetU8(ra200::kEventTime + 1 + i, static_cast<std::uint8_t>(text[i]));
+    }
+    ASSERT_EQ(
+        plat::FileReplace(dir + "EXITINFO.BBS", std::string(rec.bytes.begin(), rec.bytes.end())),
+        plat::kDosOk);
+    const int minutes = MinutesToEvent();
+    EXPECT_GE(minutes, 1);
+    EXPECT_LE(minutes, 1440);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace
+}  // namespace lotrin
