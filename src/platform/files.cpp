@@ -632,7 +632,10 @@ pid_t ReplacementPid(std::string_view name) {
 std::string ProgramOf(const std::string& proc) {
   std::string buf(4096, '\0');
   const ssize_t n = readlink((proc + "/exe").c_str(), buf.data(), buf.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) return {};
+  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) {
+    if (n > 0) errno = ENAMETOOLONG;
+    return {};
+  }
   buf.resize(static_cast<std::size_t>(n));
   return buf;
 }

@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string after = fuzz::Get("LT_01.LOG");
   const std::size_t now = plat::SplitLines(after).size();
   if (lines >= 30 || ended) Require(now == (lines >= 30 ? 28 : lines) + 2);
-  const std::string last = "--" + std::to_string(turns) + " turns," + outcome.substr(0, 30) + "\r\n";
+  const std::string last =
+      "--" + std::to_string(turns) + " turns," + outcome.substr(0, 30) + "\r\n";
   Require(after.size() >= last.size() &&
           after.compare(after.size() - last.size(), std::string::npos, last) == 0);
 

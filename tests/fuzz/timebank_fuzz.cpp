@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string record(reinterpret_cast<const char*>(data + 3), size - 3);
   record.resize(kExitInfoSize, '\0');
   const std::string dorinfo =
-      "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n38400\r\n 0\r\nJANE\r\nDOE\r\nTown\r\n1\r\n100\r\n60\r\nX\r\n";
+      "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n38400\r\n "
+      "0\r\nJANE\r\nDOE\r\nTown\r\n1\r\n100\r\n60\r\nX\r\n";
   fuzz::Put("EXITINFO.BBS", record);
   fuzz::Put("DORINFO1.DEF", dorinfo);
 

@@ -53,8 +53,8 @@ void TellInput(int) {
 }
 
 std::string Mutate(std::string s, const std::vector<std::string>& seeds, Random& r) {
-  static const char kSpecial[] = {'\0', '\r', '\n', ':', '\x1a', '\x1b', '\x7f',
-                                  '\xff', ' ', '0', '9', '/', '\\', '-'};
+  static const char kSpecial[] = {'\0',   '\r', '\n', ':', '\x1a', '\x1b', '\x7f',
+                                  '\xff', ' ',  '0',  '9', '/',    '\\',   '-'};
   const int steps = 1 + static_cast<int>(r.Below(4));
   for (int i = 0; i < steps; ++i) {
     const std::size_t at = r.Below(s.size() + 1);
