@@ -49,8 +49,12 @@ fuzz() {
   for t in "${targets[@]}"; do
     echo "-- $t, $fuzz_seconds s"
     mkdir -p "$dir/corpus-$t"
-    (cd "$dir" && "./$t" -max_total_time="$fuzz_seconds" -print_final_stats=0 "corpus-$t" \
-      2>"$dir/$t.log") || { tail -n 40 "$dir/$t.log"; return 1; }
+    local seeds=()
+    [ -d "$top/tests/fuzz/corpus/$t" ] && seeds=("$top/tests/fuzz/corpus/$t")
+    # Absolute paths: a target may change its own working directory.
+    (cd "$dir" && "./$t" -max_total_time="$fuzz_seconds" -print_final_stats=0 \
+      -artifact_prefix="$dir/$t-" "$dir/corpus-$t" "${seeds[@]}" 2>"$dir/$t.log") ||
+      { tail -n 40 "$dir/$t.log"; return 1; }
     grep -E '^#[0-9]+.*DONE' "$dir/$t.log" | tail -n 1
   done
 }
