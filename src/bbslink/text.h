@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/numbers.h"  // IntValue, ParseInt16
 #include "platform/clock.h"
 
 namespace lotrin {
@@ -35,15 +36,9 @@ std::string LeftChars(std::string_view s, int count);
 std::string BoolText(bool b);
 
 std::string IntText(long v);
-// Integer value of a text: leading blanks skipped, an optional sign, then
-// decimal digits and nothing else; 0 for an empty or malformed text or one
-// outside the signed 16-bit range.
-std::int16_t IntValue(std::string_view s);
 // The same for a count that a BBS may give past the 16-bit range (32767
 // and more for an "unlimited" caller): held at the limits instead of 0.
 std::int16_t IntValueHeld(std::string_view s);
-// Strict form: true and the value only for a well-formed signed 16-bit number.
-bool ParseInt16(std::string_view s, std::int16_t& out);
 // Minute arithmetic: sums saturate at the 16-bit limits instead of wrapping.
 std::int16_t SatAdd16(long a, long b);
 std::int16_t Sat16(long v);

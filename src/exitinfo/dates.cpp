@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "common/numbers.h"
+
 namespace lotrin {
 namespace {
 
@@ -31,7 +33,7 @@ std::string TwoDigits(int v) {
 int DigitsValue(std::string_view text, int first, int last) {
   std::string part;
   for (int n = first; n <= last; ++n) part += NthDigit(text, n);
-  return DecimalValue(part);
+  return IntValue(part);
 }
 
 }  // namespace
@@ -92,23 +94,6 @@ char NthDigit(std::string_view text, int n) {
     if (c >= '0' && c <= '9' && ++seen == n) return c;
   }
   return text.back();
-}
-
-std::int16_t DecimalValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (i >= text.size()) return 0;
-  std::int32_t v = 0;
-  for (; i < text.size(); ++i) {
-    if (text[i] < '0' || text[i] > '9') return 0;
-    v = v * 10 + (text[i] - '0');
-    if (v > 32768) return 0;
-  }
-  if (negative) v = -v;
-  if (v > 32767) return 0;
-  return static_cast<std::int16_t>(v);
 }
 
 }  // namespace lotrin

@@ -26,8 +26,4 @@ std::uint16_t DateTextToDays(std::string_view text, std::uint8_t form);
 // character is returned, and the character 0 for an empty text.
 char NthDigit(std::string_view text, int n);
 
-// Text to number, the door's plain decimal rule: leading blanks skipped, an
-// optional sign, then only digits, within 16 bits; 0 for anything else.
-std::int16_t DecimalValue(std::string_view text);
-
 }  // namespace lotrin

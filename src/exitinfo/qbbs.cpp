@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/numbers.h"
 #include "exitinfo/dates.h"
 #include "exitinfo/rows.h"
 
@@ -69,9 +70,9 @@ std::string_view Mid(std::string_view s, std::size_t pos, std::size_t n) {
 // MM-DD-YY (any separators) packed with time 00:00:00; each part 0 when it is
 // not a number, every part kept to its bits.
 std::uint32_t PackDateText(std::string_view text) {
-  const int month = DecimalValue(Mid(text, 0, 2));
-  const int day = DecimalValue(Mid(text, 3, 2));
-  const int yy = DecimalValue(Mid(text, 6, 2));
+  const int month = IntValue(Mid(text, 0, 2));
+  const int day = IntValue(Mid(text, 3, 2));
+  const int yy = IntValue(Mid(text, 6, 2));
   const int year = yy < 80 ? 2000 + yy : 1900 + yy;
   const auto date = static_cast<std::uint32_t>((((year - 1980) & 0x7F) << 9) |
                                                ((month & 0x0F) << 5) | (day & 0x1F));

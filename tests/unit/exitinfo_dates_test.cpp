@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numbers.h"
 #include "exitinfo/crc.h"
 #include "exitinfo/dates.h"
 
@@ -113,7 +114,7 @@ TEST(DayNumbers, DigitPicking) {
   } cases[] = {{"07", 7}, {" 7", 7},        {"7 ", 0},    {"", 0},
                {"  ", 0}, {"/1", 0},        {"-5", -5},   {"+3", 3},
                {"-", 0},  {"32767", 32767}, {"32768", 0}, {"-32768", -32768}};
-  for (const Case& c : cases) EXPECT_EQ(DecimalValue(c.text), c.value) << '"' << c.text << '"';
+  for (const Case& c : cases) EXPECT_EQ(IntValue(c.text), c.value) << '"' << c.text << '"';
 }
 
 // CRC-32 one bit at a time, without a final inversion.
