@@ -228,7 +228,6 @@ TEST_F(ExitInfoFlowTest, FileOfAnotherSizeIsLeftAlone) {
 enum class Stale {
   kBesideTheBbsRecord,  // EXITINFO.BBS is the BBS's (a new call); the backup is an old one
   kBesideItsRa200Form,  // the dead run's RA 2.00 record, its time changed, beside its backup
-  kAlone,               // EXITINFO.BBS missing, the backup the only copy
 };
 struct StaleCase {
   const char* name;
@@ -268,10 +267,6 @@ TEST_P(StaleBackup, IsSettledFirst) {
       settling = Concat({settling, BackLines(kQbbs276)});
       break;
     }
-    case Stale::kAlone:
-      ASSERT_EQ(::unlink(NodeFile("EXITINFO.BBS").c_str()), 0);
-      WriteFile(NodeFile("EXITINFO.276"), original);
-      break;
   }
   StartDebug();
   ASSERT_TRUE(AtMenu()) << Dump(door);
@@ -285,25 +280,38 @@ TEST_P(StaleBackup, IsSettledFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExitInfoFlow, StaleBackup,
-    ::testing::Values(
-        StaleCase{"BesideTheBbsRecordIsRemoved",
-                  Stale::kBesideTheBbsRecord,
-                  {"Stale ExitInfo.276 removed: EXITINFO.BBS is the BBS's own"},
-                  5,
-                  70},
-        // The dead run's 10 minutes and this run's 10.
-        StaleCase{"BesideItsRa200FormIsConvertedBack",
-                  Stale::kBesideItsRa200Form,
-                  {"Stale ExitInfo.276 beside its RA 2.00 form: converting back first"},
-                  -5,
-                  80},
-        // Restored, the backup is one copy too many and goes.
-        StaleCase{"AloneIsRestored",
-                  Stale::kAlone,
-                  {"Stale ExitInfo.276 and no EXITINFO.BBS: restoring it from the backup"},
-                  5,
-                  70}),
+    ::testing::Values(StaleCase{"BesideTheBbsRecordIsRemoved",
+                                Stale::kBesideTheBbsRecord,
+                                {"Stale ExitInfo.276 removed: EXITINFO.BBS is the BBS's own"},
+                                5,
+                                70},
+                      // The dead run's 10 minutes and this run's 10.
+                      StaleCase{
+                          "BesideItsRa200FormIsConvertedBack",
+                          Stale::kBesideItsRa200Form,
+                          {"Stale ExitInfo.276 beside its RA 2.00 form: converting back first"},
+                          -5,
+                          80}),
     ByName());
+
+// A backup without EXITINFO.BBS belongs to an earlier call: the BBS has
+// written no record for this one, so the run ends as without EXITINFO.BBS,
+// and the backup, maybe all that is left of that earlier caller's record,
+// stays as it is.
+TEST_F(ExitInfoFlowTest, StaleBackupAloneIsKeptAndTheRunEnds) {
+  const std::string original = OlderRecord(kQbbs276, 40, 90, "John Smith", 7);
+  ASSERT_EQ(::unlink(NodeFile("EXITINFO.BBS").c_str()), 0);
+  WriteFile(NodeFile("EXITINFO.276"), original);
+  StartDebug();
+  EXPECT_EQ(WaitExit(door), 5) << Dump(door);
+  EXPECT_NE(Screen(door).find("Cannot Find ExitInfo.Bbs"), std::string::npos) << Dump(door);
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), std::vector<std::string>{"EXITINFO.276"});
+  EXPECT_TRUE(ReadFile(NodeFile("EXITINFO.276")) == original) << "the backup untouched";
+  const std::vector<std::string> want = {kConversionRoutines,
+                                         "Stale ExitInfo.276 kept: EXITINFO.BBS is missing",
+                                         "ExitInfo.BBS Not Found!"};
+  EXPECT_EQ(LogLines(), want);
+}
 
 // ---------------------------------------------------------------------------
 // The debug log
