@@ -221,6 +221,32 @@ TEST_F(ExitInfoFlowTest, FileOfAnotherSizeIsLeftAlone) {
   EXPECT_EQ(LogLines(), want);
 }
 
+// A longer file (a BBS that appends fields to the record) is no form the
+// door converts either, but holds a whole record: it is read as the
+// RemoteAccess 2.00 record it begins with, and the write-back changes the
+// two time words and keeps every byte after the record, and the file's
+// permission bits.
+TEST_F(ExitInfoFlowTest, LongerFileKeepsWhatFollowsTheRecord) {
+  const std::string tail("\x01\x00\xFFmore", 7);
+  const std::string original = ExitInfoBytes(exitinfo) + tail;
+  UseRecord(original);
+  ASSERT_EQ(::chmod(NodeFile("EXITINFO.BBS").c_str(), 0640), 0);
+  StartDebug();
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  const std::string rec = Exitinfo();
+  ASSERT_EQ(rec.size(), original.size());
+  EXPECT_TRUE(SameOutsideTimeWords(rec, original, kRa200ElapsedAt, kRa200TmLimitAt));
+  EXPECT_EQ(WordAt(rec, kRa200ElapsedAt), 5);
+  EXPECT_EQ(WordAt(rec, kRa200TmLimitAt), 70);
+  struct stat st {};
+  ASSERT_EQ(::stat(NodeFile("EXITINFO.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), kOnlyExitinfo);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{kConversionRoutines});
+}
+
 // ---------------------------------------------------------------------------
 // A backup left by a run that died
 // ---------------------------------------------------------------------------
