@@ -113,8 +113,8 @@ class StracedDoorTest : public DoorTest {
   // and on the temporary files replacing `temps` given `inject` ("signal=
   // SIGKILL:when=3", "error=ENOSPC:when=1").
   Door* StartInjected(const std::string& calls, const std::string& inject,
-                      const std::vector<std::string>& names,
-                      const std::vector<std::string>& temps) {
+                      const std::vector<std::string>& names, const std::vector<std::string>& temps,
+                      bool debugLog = false) {
     const std::string dir = RealDir(node.nodeDir);
     std::vector<std::string> opts = {
         "-qq",
@@ -127,6 +127,10 @@ class StracedDoorTest : public DoorTest {
         "-E",
         "LD_PRELOAD=" + lib,
     };
+    if (debugLog) {
+      opts.push_back("-E");
+      opts.push_back("OM_DEBUG=ON");
+    }
     for (const std::string& name : names) {
       for (const std::string& path : {name, dir + name}) {
         opts.push_back("-P");
@@ -281,11 +285,12 @@ INSTANTIATE_TEST_SUITE_P(Crash, KillAtFileStep,
                          ByName());
 
 // A file step of the conversion that fails (strace answers the call with
-// an error instead of making it). A failed write is a run-time error, with
-// the caller's record whole: the BBS's file as it was, or the RemoteAccess
-// 2.00 form beside the BBS's record for the next run to convert back. A
-// backup that cannot be deleted says nothing: the run ends as it would have,
-// and the next start removes it.
+// an error instead of making it). A file that cannot be made is a failed
+// create: its line in the debug log, exit code 5. A failed write is a
+// run-time error, with the caller's record whole: the BBS's file as it was,
+// or the RemoteAccess 2.00 form beside the BBS's record for the next run to
+// convert back. A backup that cannot be deleted says nothing: the run ends
+// as it would have, and the next start removes it.
 struct FailCase {
   const char* name;
   const char* calls;
@@ -296,7 +301,8 @@ struct FailCase {
   int exitCode;
   bool ra200Left;  // EXITINFO.BBS left in the RemoteAccess 2.00 form
   bool backupLeft;
-  Words words;  // the time words left
+  Words words;           // the time words left
+  const char* lastLine;  // the conversion's last line in the debug log
 };
 
 class FailAtFileStep : public StracedDoorTest, public ::testing::WithParamInterface<FailCase> {};
@@ -313,7 +319,7 @@ TEST_P(FailAtFileStep, EndsAsTheFailureSays) {
   ASSERT_EQ(Quit(), 0) << Dump(door);
 
   FreshNode();
-  ASSERT_NE(StartInjected(c.calls, c.inject, c.names, c.temps), nullptr);
+  ASSERT_NE(StartInjected(c.calls, c.inject, c.names, c.temps, true), nullptr);
   if (c.play) {
     EXPECT_TRUE(PlayAndQuit()) << Dump(door);
   }
@@ -325,6 +331,8 @@ TEST_P(FailAtFileStep, EndsAsTheFailureSays) {
     EXPECT_NE(log.find("Error : 101 ("), std::string::npos) << log;
     EXPECT_NE(log.find("Disk write error"), std::string::npos) << log;
   }
+  const std::vector<std::string> lines = ConversionLines(ReadFile(DoorFile("DEBUG01.OMD")));
+  EXPECT_EQ(lines.empty() ? "" : lines.back(), c.lastLine);
   const std::string rec = Exitinfo();
   if (c.ra200Left) {
     EXPECT_EQ(rec.size(), kExitInfoSize);
@@ -343,60 +351,79 @@ TEST_P(FailAtFileStep, EndsAsTheFailureSays) {
   EXPECT_EQ(ExitinfoEntries(node.nodeDir), want) << "nothing else left";
 
   // The next call on the node settles what was left.
+  ::unlink(DoorFile("DEBUG01.OMD").c_str());
   Start();
   ASSERT_TRUE(AtMenu(20000)) << Dump(door);
   EXPECT_EQ(Quit(), 0) << Dump(door);
   ExpectBbsForm(c.words, false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Crash, FailAtFileStep,
-                         ::testing::Values(
-                             // The backup is never made: nothing has changed.
-                             FailCase{"BackupWriteFails",
-                                      "write",
-                                      "error=ENOSPC:when=1",
-                                      {},
-                                      {"EXITINFO.276"},
-                                      false,
-                                      101,
-                                      false,
-                                      false,
-                                      kBbsTime},
-                             // The backup stays beside the BBS's untouched file.
-                             FailCase{"ConvertedWriteFails",
-                                      "write",
-                                      "error=EIO:when=1",
-                                      {},
-                                      {"EXITINFO.BBS"},
-                                      false,
-                                      101,
-                                      false,
-                                      true,
-                                      kBbsTime},
-                             // The third write of EXITINFO.BBS (after the conversion and the
-                             // settlement) is the back conversion's: the caller's time stays in
-                             // the RemoteAccess 2.00 form beside the backup.
-                             FailCase{"BackWriteFails",
-                                      "write",
-                                      "error=ENOSPC:when=3",
-                                      {},
-                                      {"EXITINFO.BBS"},
-                                      true,
-                                      101,
-                                      true,
-                                      true,
-                                      kAfterTheTurn},
-                             FailCase{"BackupDeleteFails",
-                                      "?unlink,unlinkat",
-                                      "error=EACCES:when=1",
-                                      {"EXITINFO.276"},
-                                      {},
-                                      true,
-                                      0,
-                                      false,
-                                      true,
-                                      kAfterTheTurn}),
-                         ByName());
+// The failures, each on the first call of its kind on the files named
+// unless said otherwise.
+const FailCase kFailCases[] = {
+    // The backup is never made: nothing has changed.
+    {"BackupCreateFails",
+     "?open,openat",
+     "error=EACCES:when=1",
+     {},
+     {"EXITINFO.276"},
+     false,
+     5,
+     false,
+     false,
+     kBbsTime,
+     "Error 5 Trying To Open EXITINFO.276  (Temp File)"},
+    {"BackupWriteFails",
+     "write",
+     "error=ENOSPC:when=1",
+     {},
+     {"EXITINFO.276"},
+     false,
+     101,
+     false,
+     false,
+     kBbsTime,
+     "Creating EXITINFO.276 (BackUp)"},
+    // The backup stays beside the BBS's untouched file.
+    {"ConvertedWriteFails",
+     "write",
+     "error=EIO:when=1",
+     {},
+     {"EXITINFO.BBS"},
+     false,
+     101,
+     false,
+     true,
+     kBbsTime,
+     "Creating EXITINFO.BBS"},
+    // The third write of EXITINFO.BBS (after the conversion and the
+    // settlement) is the back conversion's: the caller's time stays in the
+    // RemoteAccess 2.00 form beside the backup.
+    {"BackWriteFails",
+     "write",
+     "error=ENOSPC:when=3",
+     {},
+     {"EXITINFO.BBS"},
+     true,
+     101,
+     true,
+     true,
+     kAfterTheTurn,
+     "Creating EXITINFO.BBS"},
+    {"BackupDeleteFails",
+     "?unlink,unlinkat",
+     "error=EACCES:when=1",
+     {"EXITINFO.276"},
+     {},
+     true,
+     0,
+     false,
+     true,
+     kAfterTheTurn,
+     "Finished"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crash, FailAtFileStep, ::testing::ValuesIn(kFailCases), ByName());
 
 }  // namespace
 }  // namespace lotrin::e2e
