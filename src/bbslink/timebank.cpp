@@ -1,5 +1,6 @@
 #include "bbslink/timebank.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,40 +52,48 @@ std::string DorinfoWithLimit(std::int16_t limit) {
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
 }
 
-// Writes the record back to record 0 of the open file and closes it.
-int WriteRecord(plat::DosFile& f, const ExitInfoRa200& rec) {
-  const int rc = plat::FileSeek(f, 0);
-  if (rc != 0) return rc;
-  return plat::FileWriteClose(f, rec.bytes.data(), kExitInfoSize);
-}
-
-// The two drop files change together or not at all: the new DORINFO file
-// is written and flushed beside the old one first (a node directory that
-// takes no new file is found before anything has changed), then EXITINFO
-// is patched with one write, then the new DORINFO is renamed over the old
-// one. A failure leaves both as the BBS wrote them and ends the run with a
-// run-time error that says what happened.
-void ChangeTime(std::int16_t minutes, int sign) {
-  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
-  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
+// EXITINFO.BBS as it is on disk: the record read as record 0, and the
+// whole file, so that bytes a BBS keeps past the record go back unchanged.
+// The file is opened for writing too: one the door may not change is found
+// before anything has.
+std::string ExitInfoFile(ExitInfoRa200& rec) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
+  std::string bytes;
+  rc = plat::FileReadAll(f, bytes);
+  const int cr = plat::FileClose(f);
+  if (rc == 0) rc = cr;
+  if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
+  if (rc != 0) LOTRIN_RUNERROR(rc);
+  std::copy_n(bytes.begin(), kExitInfoSize, rec.bytes.begin());
+  return bytes;
+}
+
+std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
+  std::copy(rec.bytes.begin(), rec.bytes.end(), file.begin());
+  return file;
+}
+
+// The two drop files change together or not at all, and neither is ever
+// half-written: the new DORINFO file is written and flushed beside the old
+// one first (a node directory that takes no new file is found before
+// anything has changed), then EXITINFO is replaced in one step (written
+// beside, flushed, renamed over), then the new DORINFO is renamed over the
+// old one. A failure, a file-size limit's among them, leaves both as the
+// BBS wrote them and ends the run with a run-time error that says what
+// happened.
+void ChangeTime(std::int16_t minutes, int sign) {
+  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
+  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
-  rc = plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
-  if (rc != 0) {
-    plat::FileClose(f);  // closed before a short record ends the run
-    LOTRIN_RUNERROR(rc);
-  }
-  const ExitInfoRa200 old = rec;
+  const std::string old = ExitInfoFile(rec);
   ChangeRecordTime(rec, minutes, sign);
   plat::PendingReplace dorinfo;
-  rc = plat::FileReplaceBegin(dorinfo, DorinfoName(), DorinfoWithLimit(rec.I16(ra200::kTmLimit)));
-  if (rc != 0) {
-    plat::FileClose(f);
-    LOTRIN_RUNERROR(WriteFailureCode(rc));
-  }
-  rc = WriteRecord(f, rec);
+  int rc =
+      plat::FileReplaceBegin(dorinfo, DorinfoName(), DorinfoWithLimit(rec.I16(ra200::kTmLimit)));
+  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
+  rc = plat::FileReplace(ExitInfoName(), WithRecord(old, rec));
   if (rc != 0) {
     plat::FileReplaceDrop(dorinfo);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
@@ -92,9 +101,7 @@ void ChangeTime(std::int16_t minutes, int sign) {
   rc = plat::FileReplaceCommit(dorinfo);
   if (rc != 0) {
     // EXITINFO goes back to what the BBS wrote, as far as it can.
-    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone) == 0) {
-      (void)WriteRecord(f, old);
-    }
+    (void)plat::FileReplace(ExitInfoName(), old);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
   if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar(Con());

@@ -86,6 +86,19 @@ std::string BbsFile() {
   Halt(ExitCode::kNoExitInfo);
 }
 
+// Writes a record file anew, in one step. A file that cannot be made in
+// its place is a failed create (its line, exit code 5); bytes that cannot
+// be written, flushed or closed are a run-time error, as any failed write
+// of a file the BBS relies on. Either way the old file is as it was.
+void WriteRecordFile(const std::string& name, std::string_view bytes,
+                     const std::string& createFailure) {
+  plat::ReplaceStep failed = plat::ReplaceStep::kNone;
+  const int rc = plat::FileReplace(name, bytes, &failed);
+  if (rc == plat::kDosOk) return;
+  if (failed == plat::ReplaceStep::kWrite) LOTRIN_RUNERROR(WriteFailureCode(rc));
+  Fail(rc, createFailure);
+}
+
 std::string_view Bytes(const std::vector<std::uint8_t>& v) {
   return {reinterpret_cast<const char*>(v.data()), v.size()};
 }
@@ -112,17 +125,16 @@ void ConvertForward(const OlderForm& f) {
   Log("Reading...");
   if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + bbs);
   Log("Creating " + Path(f.forwardBackup));
-  const int made = plat::FileReplace(Path(f.backupCreated), Bytes(saved));
-  if (made != plat::kDosOk) Fail(made, f.createVerb + Path(f.forwardTemp));
+  WriteRecordFile(Path(f.backupCreated), Bytes(saved), f.createVerb + Path(f.forwardTemp));
   // EXITINFO.BBS is replaced in one step below: there is no moment without it.
   Log("Deleting " + bbs);
   Log(f.forwardTransfer);
   ExitInfoRa200 rec;
   (void)ExitInfoToRa200(f.form, saved, rec);  // the size is the form's: it converts
   Log("Creating " + bbs);
-  const int replaced = plat::FileReplace(
-      bbs, std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()));
-  if (replaced != plat::kDosOk) Fail(replaced, f.createVerb + Path("EXITINFO.BBS  (RA 2.00)"));
+  WriteRecordFile(
+      bbs, std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()),
+      f.createVerb + Path("EXITINFO.BBS  (RA 2.00)"));
   Log("Finished");
 }
 
@@ -149,15 +161,13 @@ void ConvertBack(const OlderForm& f) {
   std::copy(now.begin(), now.end(), rec.bytes.begin());
   (void)ExitInfoFromRa200(f.form, rec, saved);
   Log("Creating " + bbs);
-  const int replaced = plat::FileReplace(bbs, Bytes(saved));
-  if (replaced != plat::kDosOk) Fail(replaced, " Trying To Open " + Path(f.backCreateFailure));
+  WriteRecordFile(bbs, Bytes(saved), " Trying To Open " + Path(f.backCreateFailure));
   Log("Writing");
   const std::string done = Path(f.backupDeleted);
   Log("Deleting " + done);
-  if (Exists(done)) {
-    const int erased = plat::FileErase(done);
-    if (erased != plat::kDosOk && erased != plat::kDosFileNotFound) LOTRIN_RUNERROR(erased);
-  }
+  // A backup that will not go is only one copy too many of the BBS's record
+  // beside it: the next start finds it and removes it.
+  if (Exists(done)) static_cast<void>(plat::FileErase(done));
   Log("Finished");
 }
 
@@ -177,27 +187,23 @@ bool MadeFrom(const OlderForm& f, const std::vector<std::uint8_t>& saved,
 
 // A backup left by a run that died before its exit call. With EXITINFO.BBS
 // still (or again) in the BBS's form it only has to go; with EXITINFO.BBS in
-// the form this door made from it, the back conversion is done now; with
-// EXITINFO.BBS missing, the backup is the caller's record and takes its place.
+// the form this door made from it, the back conversion is done now. With
+// EXITINFO.BBS missing there is no caller to play for: the backup may be an
+// earlier caller's record, and all that is left of it, so it stays for the
+// sysop and the run ends as without EXITINFO.BBS.
 void SettleStaleBackup(const OlderForm& f) {
   const std::string backup = Path(f.backupOpened);
   if (!Exists(backup)) return;
   const std::string bbs = BbsFile();
+  if (!Exists(bbs)) {
+    Log("Stale " + backup + " kept: " + bbs + " is missing");
+    return;
+  }
   std::vector<std::uint8_t> saved(f.size);
   int opened = 0;
   const bool whole = plat::FileSize(backup) == static_cast<std::int64_t>(f.size) &&
                      ReadRecord(backup, saved, &opened) == 0;
-  if (!Exists(bbs)) {
-    // The backup is all there is of the caller's record: it takes its place,
-    // or stays for the sysop when it cannot.
-    if (!whole) {
-      Log("Stale " + backup + " cannot be read and " + bbs + " is missing: both left as they are");
-      return;
-    }
-    Log("Stale " + backup + " and no " + bbs + ": restoring it from the backup");
-    const int rc = plat::FileReplace(bbs, Bytes(saved));
-    if (rc != plat::kDosOk) Fail(rc, " Trying To Open " + Path(f.backCreateFailure));
-  } else if (whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
+  if (whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     std::vector<std::uint8_t> now(kExitInfoSize);
     if (ReadRecord(bbs, now, &opened) == 0 && MadeFrom(f, saved, now)) {
       Log("Stale " + backup + " beside its RA 2.00 form: converting back first");

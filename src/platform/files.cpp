@@ -523,6 +523,7 @@ bool CanEnter(std::string_view path) {
 
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
   r = PendingReplace{};
+  r.failed = ReplaceStep::kCreate;
   if (path.empty() || BadName(path)) return kDosPathNotFound;
   std::string real = ResolvePath(path);
   struct stat old;
@@ -567,11 +568,13 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   if (rc == kDosOk) rc = cr;
   if (rc != kDosOk) {
     RemoveQuietly(tmp);
+    r.failed = ReplaceStep::kWrite;
     return rc;
   }
   r.temp = tmp;
   r.target = real;
   r.dir = dir;
+  r.failed = ReplaceStep::kNone;
   return kDosOk;
 }
 
@@ -580,6 +583,7 @@ int FileReplaceCommit(PendingReplace& r) {
   if (rename(r.temp.c_str(), r.target.c_str()) != 0) {
     const int rc = DosError(errno, r.target);
     FileReplaceDrop(r);
+    r.failed = ReplaceStep::kCreate;
     return rc;
   }
   r.temp.clear();
@@ -599,9 +603,15 @@ void FileReplaceDrop(PendingReplace& r) {
 }
 
 int FileReplace(std::string_view path, std::string_view content) {
+  return FileReplace(path, content, nullptr);
+}
+
+int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed) {
   PendingReplace r;
-  const int rc = FileReplaceBegin(r, path, content);
-  return rc != kDosOk ? rc : FileReplaceCommit(r);
+  int rc = FileReplaceBegin(r, path, content);
+  if (rc == kDosOk) rc = FileReplaceCommit(r);
+  if (failed != nullptr) *failed = r.failed;
+  return rc;
 }
 
 namespace {

@@ -95,15 +95,22 @@ int FileReplace(std::string_view path, std::string_view content);
 // (a directory that takes no new file is found here, before anything has
 // changed); FileReplaceCommit renames it over the old one, and
 // FileReplaceDrop removes it instead. The new file is named
-// ".<name>.<pid>.<n>.tmp" in the old one's directory.
+// ".<name>.<pid>.<n>.tmp" in the old one's directory. After a failure,
+// `failed` says which step it was: the new file could not be made beside
+// the old one or take its name (as a DOS create fails), or its bytes could
+// not be written, flushed or closed (a write error).
+enum class ReplaceStep { kNone, kCreate, kWrite };
 struct PendingReplace {
   std::string temp;    // the new file, empty when there is none
   std::string target;  // the resolved path it replaces
   std::string dir;     // their directory, ending in "/" (empty: the current one)
+  ReplaceStep failed = ReplaceStep::kNone;
 };
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content);
 int FileReplaceCommit(PendingReplace& r);
 void FileReplaceDrop(PendingReplace& r);
+// FileReplace, telling which step failed.
+int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed);
 
 // Removes from `dir` the new files of replacements whose process is gone
 // (killed between the two steps): a ".<name>.<pid>.<n>.tmp" whose pid names

@@ -95,6 +95,9 @@ void InstallSignals() {
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
   sigaction(SIGPIPE, &ign, nullptr);
+  // A file-size limit makes a write fail (EFBIG) instead of ending the
+  // door in the middle of a file step: the step fails as a full disk does.
+  sigaction(SIGXFSZ, &ign, nullptr);
 
   sigset_t block;
   sigemptyset(&block);

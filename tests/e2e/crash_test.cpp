@@ -62,7 +62,8 @@ bool IsTemporary(const std::string& name) {
   return name.size() > 4 && name[0] == '.' && name.substr(name.size() - 4) == ".tmp";
 }
 
-class KillAtFileStep : public DoorTest, public ::testing::WithParamInterface<StepKind> {
+// The door under strace, on a QuickBBS 2.76 node.
+class StracedDoorTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
@@ -104,24 +105,40 @@ class KillAtFileStep : public DoorTest, public ::testing::WithParamInterface<Ste
 
   // The door under strace, killed at its k-th call of the kind.
   Door* StartKilledAt(const StepKind& kind, int k) {
+    return StartInjected(kind.calls, "signal=SIGKILL:when=" + std::to_string(k),
+                         {"EXITINFO.BBS", "EXITINFO.276"}, {"EXITINFO.BBS", "EXITINFO.276"});
+  }
+
+  // The door under strace, its calls of `calls` on the node's files `names`
+  // and on the temporary files replacing `temps` given `inject` ("signal=
+  // SIGKILL:when=3", "error=ENOSPC:when=1").
+  Door* StartInjected(const std::string& calls, const std::string& inject,
+                      const std::vector<std::string>& names, const std::vector<std::string>& temps,
+                      bool debugLog = false) {
     const std::string dir = RealDir(node.nodeDir);
     std::vector<std::string> opts = {
         "-qq",
         "-o",
         "/dev/null",
         "-e",
-        std::string("trace=") + kind.calls,
+        "trace=" + calls,
         "-e",
-        std::string("inject=") + kind.calls + ":signal=SIGKILL:when=" + std::to_string(k),
+        "inject=" + calls + ":" + inject,
         "-E",
         "LD_PRELOAD=" + lib,
     };
-    for (const char* name : {"EXITINFO.BBS", "EXITINFO.276"}) {
-      for (const std::string& path : {std::string(name), dir + name}) {
+    if (debugLog) {
+      opts.push_back("-E");
+      opts.push_back("OM_DEBUG=ON");
+    }
+    for (const std::string& name : names) {
+      for (const std::string& path : {name, dir + name}) {
         opts.push_back("-P");
         opts.push_back(path);
       }
     }
+    std::string tempNames;
+    for (const std::string& t : temps) tempNames += " " + t;
     const std::vector<std::string> command = {"--", node.doorDir + "lotrin", "2", "60", "20"};
     std::vector<std::string> args;
     std::string program = kStrace;
@@ -134,7 +151,9 @@ class KillAtFileStep : public DoorTest, public ::testing::WithParamInterface<Ste
               "while [ $n -lt " +
                   std::to_string(kTempNumbers) +
                   " ]; do\n"
-                  "  for f in EXITINFO.BBS EXITINFO.276; do\n"
+                  "  for f in" +
+                  tempNames +
+                  "; do\n"
                   "    set -- -P \".$f.$p.$n.tmp\" -P \"$d.$f.$p.$n.tmp\" \"$@\"\n"
                   "  done\n"
                   "  n=$((n + 1))\n"
@@ -201,6 +220,8 @@ class KillAtFileStep : public DoorTest, public ::testing::WithParamInterface<Ste
   bool grandchild = false;
 };
 
+class KillAtFileStep : public StracedDoorTest, public ::testing::WithParamInterface<StepKind> {};
+
 TEST_P(KillAtFileStep, LeavesTheRecordWhole) {
   const StepKind& kind = GetParam();
   // The RA 2.00 record the door makes of the BBS's, as seen by a plain run.
@@ -262,6 +283,147 @@ INSTANTIATE_TEST_SUITE_P(Crash, KillAtFileStep,
                                            StepKind{"Fsync", "fsync,fdatasync"},
                                            StepKind{"Ftruncate", "ftruncate"}),
                          ByName());
+
+// A file step of the conversion that fails (strace answers the call with
+// an error instead of making it). A file that cannot be made is a failed
+// create: its line in the debug log, exit code 5. A failed write is a
+// run-time error, with the caller's record whole: the BBS's file as it was,
+// or the RemoteAccess 2.00 form beside the BBS's record for the next run to
+// convert back. A backup that cannot be deleted says nothing: the run ends
+// as it would have, and the next start removes it.
+struct FailCase {
+  const char* name;
+  const char* calls;
+  const char* inject;
+  std::vector<std::string> names;  // the node's files whose calls count
+  std::vector<std::string> temps;  // and the temporary files replacing these
+  bool play;                       // one turn then quit, or the door ends at start
+  int exitCode;
+  bool ra200Left;  // EXITINFO.BBS left in the RemoteAccess 2.00 form
+  bool backupLeft;
+  Words words;           // the time words left
+  const char* lastLine;  // the conversion's last line in the debug log
+};
+
+class FailAtFileStep : public StracedDoorTest, public ::testing::WithParamInterface<FailCase> {};
+
+TEST_P(FailAtFileStep, EndsAsTheFailureSays) {
+  const FailCase& c = GetParam();
+  if (!grandchild && !c.temps.empty()) {
+    GTEST_SKIP() << "strace cannot trace its grandparent here: no temporary file can be named";
+  }
+  FreshNode();
+  Start();
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  converted = Exitinfo();
+  ASSERT_EQ(Quit(), 0) << Dump(door);
+
+  FreshNode();
+  ASSERT_NE(StartInjected(c.calls, c.inject, c.names, c.temps, true), nullptr);
+  if (c.play) {
+    EXPECT_TRUE(PlayAndQuit()) << Dump(door);
+  }
+  EXPECT_EQ(WaitExit(door, 30000), c.exitCode) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  const std::string log = Exists(DoorFile("LT_01.LOG")) ? ReadFile(DoorFile("LT_01.LOG")) : "";
+  if (c.exitCode == 101 && !c.ra200Left) {
+    EXPECT_NE(log.find("Error : 101 ("), std::string::npos) << log;
+    EXPECT_NE(log.find("Disk write error"), std::string::npos) << log;
+  }
+  const std::vector<std::string> lines = ConversionLines(ReadFile(DoorFile("DEBUG01.OMD")));
+  EXPECT_EQ(lines.empty() ? "" : lines.back(), c.lastLine);
+  const std::string rec = Exitinfo();
+  if (c.ra200Left) {
+    EXPECT_EQ(rec.size(), kExitInfoSize);
+    EXPECT_TRUE(SameOutsideTimeWords(rec, converted, kRa200ElapsedAt, kRa200TmLimitAt));
+    EXPECT_EQ(Words(WordAt(rec, kRa200ElapsedAt), WordAt(rec, kRa200TmLimitAt)), c.words);
+  } else {
+    EXPECT_EQ(rec.size(), kQbbs276.size);
+    EXPECT_TRUE(SameOutsideTimeWords(rec, original, kOldElapsedAt, kOldTmLimitAt));
+    EXPECT_EQ(Words(WordAt(rec, kOldElapsedAt), WordAt(rec, kOldTmLimitAt)), c.words);
+  }
+  std::vector<std::string> want = {"EXITINFO.BBS"};
+  if (c.backupLeft) {
+    want.insert(want.begin(), "EXITINFO.276");
+    EXPECT_TRUE(ReadFile(NodeFile("EXITINFO.276")) == original) << "the backup is the BBS's record";
+  }
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), want) << "nothing else left";
+
+  // The next call on the node settles what was left.
+  ::unlink(DoorFile("DEBUG01.OMD").c_str());
+  Start();
+  ASSERT_TRUE(AtMenu(20000)) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  ExpectBbsForm(c.words, false);
+}
+
+// The failures, each on the first call of its kind on the files named
+// unless said otherwise.
+const FailCase kFailCases[] = {
+    // The backup is never made: nothing has changed.
+    {"BackupCreateFails",
+     "?open,openat",
+     "error=EACCES:when=1",
+     {},
+     {"EXITINFO.276"},
+     false,
+     5,
+     false,
+     false,
+     kBbsTime,
+     "Error 5 Trying To Open EXITINFO.276  (Temp File)"},
+    {"BackupWriteFails",
+     "write",
+     "error=ENOSPC:when=1",
+     {},
+     {"EXITINFO.276"},
+     false,
+     101,
+     false,
+     false,
+     kBbsTime,
+     "Creating EXITINFO.276 (BackUp)"},
+    // The backup stays beside the BBS's untouched file.
+    {"ConvertedWriteFails",
+     "write",
+     "error=EIO:when=1",
+     {},
+     {"EXITINFO.BBS"},
+     false,
+     101,
+     false,
+     true,
+     kBbsTime,
+     "Creating EXITINFO.BBS"},
+    // The third write of EXITINFO.BBS (after the conversion and the
+    // settlement) is the back conversion's: the caller's time stays in the
+    // RemoteAccess 2.00 form beside the backup.
+    {"BackWriteFails",
+     "write",
+     "error=ENOSPC:when=3",
+     {},
+     {"EXITINFO.BBS"},
+     true,
+     101,
+     true,
+     true,
+     kAfterTheTurn,
+     "Creating EXITINFO.BBS"},
+    {"BackupDeleteFails",
+     "?unlink,unlinkat",
+     "error=EACCES:when=1",
+     {"EXITINFO.276"},
+     {},
+     true,
+     0,
+     false,
+     true,
+     kAfterTheTurn,
+     "Finished"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Crash, FailAtFileStep, ::testing::ValuesIn(kFailCases), ByName());
 
 }  // namespace
 }  // namespace lotrin::e2e

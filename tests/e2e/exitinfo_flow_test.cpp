@@ -221,6 +221,32 @@ TEST_F(ExitInfoFlowTest, FileOfAnotherSizeIsLeftAlone) {
   EXPECT_EQ(LogLines(), want);
 }
 
+// A longer file (a BBS that appends fields to the record) is no form the
+// door converts either, but holds a whole record: it is read as the
+// RemoteAccess 2.00 record it begins with, and the write-back changes the
+// two time words and keeps every byte after the record, and the file's
+// permission bits.
+TEST_F(ExitInfoFlowTest, LongerFileKeepsWhatFollowsTheRecord) {
+  const std::string tail("\x01\x00\xFFmore", 7);
+  const std::string original = ExitInfoBytes(exitinfo) + tail;
+  UseRecord(original);
+  ASSERT_EQ(::chmod(NodeFile("EXITINFO.BBS").c_str(), 0640), 0);
+  StartDebug();
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  const std::string rec = Exitinfo();
+  ASSERT_EQ(rec.size(), original.size());
+  EXPECT_TRUE(SameOutsideTimeWords(rec, original, kRa200ElapsedAt, kRa200TmLimitAt));
+  EXPECT_EQ(WordAt(rec, kRa200ElapsedAt), 5);
+  EXPECT_EQ(WordAt(rec, kRa200TmLimitAt), 70);
+  struct stat st {};
+  ASSERT_EQ(::stat(NodeFile("EXITINFO.BBS").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), kOnlyExitinfo);
+  EXPECT_EQ(LogLines(), std::vector<std::string>{kConversionRoutines});
+}
+
 // ---------------------------------------------------------------------------
 // A backup left by a run that died
 // ---------------------------------------------------------------------------
@@ -228,7 +254,6 @@ TEST_F(ExitInfoFlowTest, FileOfAnotherSizeIsLeftAlone) {
 enum class Stale {
   kBesideTheBbsRecord,  // EXITINFO.BBS is the BBS's (a new call); the backup is an old one
   kBesideItsRa200Form,  // the dead run's RA 2.00 record, its time changed, beside its backup
-  kAlone,               // EXITINFO.BBS missing, the backup the only copy
 };
 struct StaleCase {
   const char* name;
@@ -268,10 +293,6 @@ TEST_P(StaleBackup, IsSettledFirst) {
       settling = Concat({settling, BackLines(kQbbs276)});
       break;
     }
-    case Stale::kAlone:
-      ASSERT_EQ(::unlink(NodeFile("EXITINFO.BBS").c_str()), 0);
-      WriteFile(NodeFile("EXITINFO.276"), original);
-      break;
   }
   StartDebug();
   ASSERT_TRUE(AtMenu()) << Dump(door);
@@ -285,25 +306,38 @@ TEST_P(StaleBackup, IsSettledFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExitInfoFlow, StaleBackup,
-    ::testing::Values(
-        StaleCase{"BesideTheBbsRecordIsRemoved",
-                  Stale::kBesideTheBbsRecord,
-                  {"Stale ExitInfo.276 removed: EXITINFO.BBS is the BBS's own"},
-                  5,
-                  70},
-        // The dead run's 10 minutes and this run's 10.
-        StaleCase{"BesideItsRa200FormIsConvertedBack",
-                  Stale::kBesideItsRa200Form,
-                  {"Stale ExitInfo.276 beside its RA 2.00 form: converting back first"},
-                  -5,
-                  80},
-        // Restored, the backup is one copy too many and goes.
-        StaleCase{"AloneIsRestored",
-                  Stale::kAlone,
-                  {"Stale ExitInfo.276 and no EXITINFO.BBS: restoring it from the backup"},
-                  5,
-                  70}),
+    ::testing::Values(StaleCase{"BesideTheBbsRecordIsRemoved",
+                                Stale::kBesideTheBbsRecord,
+                                {"Stale ExitInfo.276 removed: EXITINFO.BBS is the BBS's own"},
+                                5,
+                                70},
+                      // The dead run's 10 minutes and this run's 10.
+                      StaleCase{
+                          "BesideItsRa200FormIsConvertedBack",
+                          Stale::kBesideItsRa200Form,
+                          {"Stale ExitInfo.276 beside its RA 2.00 form: converting back first"},
+                          -5,
+                          80}),
     ByName());
+
+// A backup without EXITINFO.BBS belongs to an earlier call: the BBS has
+// written no record for this one, so the run ends as without EXITINFO.BBS,
+// and the backup, maybe all that is left of that earlier caller's record,
+// stays as it is.
+TEST_F(ExitInfoFlowTest, StaleBackupAloneIsKeptAndTheRunEnds) {
+  const std::string original = OlderRecord(kQbbs276, 40, 90, "John Smith", 7);
+  ASSERT_EQ(::unlink(NodeFile("EXITINFO.BBS").c_str()), 0);
+  WriteFile(NodeFile("EXITINFO.276"), original);
+  StartDebug();
+  EXPECT_EQ(WaitExit(door), 5) << Dump(door);
+  EXPECT_NE(Screen(door).find("Cannot Find ExitInfo.Bbs"), std::string::npos) << Dump(door);
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), std::vector<std::string>{"EXITINFO.276"});
+  EXPECT_TRUE(ReadFile(NodeFile("EXITINFO.276")) == original) << "the backup untouched";
+  const std::vector<std::string> want = {kConversionRoutines,
+                                         "Stale ExitInfo.276 kept: EXITINFO.BBS is missing",
+                                         "ExitInfo.BBS Not Found!"};
+  EXPECT_EQ(LogLines(), want);
+}
 
 // ---------------------------------------------------------------------------
 // The debug log

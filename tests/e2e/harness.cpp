@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -642,7 +643,7 @@ EnvList DoorEnv(const NodeDir& node, const Clock& clock, EnvList extraEnv) {
 }  // namespace
 
 Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock,
-                EnvList extraEnv, const std::string& program) {
+                EnvList extraEnv, const std::string& program, const ChildLimits& limits) {
   std::string prog = program.empty() ? node.doorDir + "lotrin" : program;
 
   EnvList env = DoorEnv(node, clock, std::move(extraEnv));
@@ -655,6 +656,10 @@ Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock&
   std::string dir = node.nodeDir;
   static const char kChdirFailed[] = "e2e harness: chdir to the node directory failed\r\n";
   static const char kExecFailed[] = "e2e harness: exec failed\r\n";
+  static const char kLimitFailed[] = "e2e harness: setrlimit failed\r\n";
+  rlimit fileSize{};
+  fileSize.rlim_cur = limits.fileSize < 0 ? RLIM_INFINITY : static_cast<rlim_t>(limits.fileSize);
+  fileSize.rlim_max = RLIM_INFINITY;
 
   winsize ws{};
   ws.ws_row = kRows;
@@ -670,6 +675,15 @@ Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock&
     if (chdir(dir.c_str()) != 0) {
       if (write(STDERR_FILENO, kChdirFailed, sizeof kChdirFailed - 1) < 0) _exit(126);
       _exit(126);
+    }
+    if (limits.fileSize >= 0) {
+      // The hard limit stays: the soft one is the limit that counts.
+      rlimit now{};
+      if (getrlimit(RLIMIT_FSIZE, &now) == 0) fileSize.rlim_max = now.rlim_max;
+      if (setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+        if (write(STDERR_FILENO, kLimitFailed, sizeof kLimitFailed - 1) < 0) _exit(126);
+        _exit(126);
+      }
     }
     execve(prog.c_str(), argvData, envpData);
     if (write(STDERR_FILENO, kExecFailed, sizeof kExecFailed - 1) < 0) _exit(127);

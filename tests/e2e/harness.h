@@ -174,6 +174,11 @@ struct Door {
 
 using EnvList = std::vector<std::pair<std::string, std::string>>;
 
+// Limits set in the door's process before it is executed (setrlimit).
+struct ChildLimits {
+  long long fileSize = -1;  // RLIMIT_FSIZE in bytes; -1 keeps the harness's own
+};
+
 // Forks on a new 80 x 25 pty (TERM=xterm-256color), changes to node.nodeDir
 // and executes program (default node.doorDir + "lotrin") with args.
 // The environment is PATH (the harness's), HOME (node.root), TERM, TZ=UTC,
@@ -184,7 +189,8 @@ using EnvList = std::vector<std::pair<std::string, std::string>>;
 // Returns nullptr (and a test failure) if the pty or fork fails; a program
 // that cannot be executed exits with 127.
 Door* StartDoor(const NodeDir& node, std::vector<std::string> args, const Clock& clock = {},
-                EnvList extraEnv = {}, const std::string& program = {});
+                EnvList extraEnv = {}, const std::string& program = {},
+                const ChildLimits& limits = {});
 
 // A remote caller: how the door's line reaches the test, which plays the
 // caller's terminal; the DORINFO file must name COM1 for these.

@@ -1,5 +1,5 @@
 // A whole game killed (SIGKILL) at each of its file steps: every write,
-// rename, truncation and unlink the door makes in the door and node
+// flush, rename, truncation and unlink the door makes in the door and node
 // directories, on a new day and on the same day. strace stops the door at
 // the k-th call of a kind (the call is not made), counting only the calls
 // on the door's files (strace -P, the work files named with the door's
@@ -183,7 +183,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   }
 
   // Both drop files as the BBS wrote them, or both settled; `window` is
-  // the one step between the two (EXITINFO patched, the new DORINFO beside
+  // the one step between the two (EXITINFO replaced, the new DORINFO beside
   // the old one and not yet renamed over it).
   void ExpectDropFiles(bool window) {
     const std::string rec = Exitinfo();
@@ -236,6 +236,34 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     return today ? turns : 0;
   }
 
+  // EXITINFO.BBS, like DORINFO, is written beside and flushed, never
+  // written in place, and renamed over the old one right before DORINFO
+  // is: the steps the kills above go through.
+  void ExpectReplacedInOneStep(const std::vector<Call>& calls) const {
+    const std::string temp = "/.EXITINFO.BBS.PID.";
+    int intoTemp = 0, inPlace = 0;
+    std::string renames;
+    for (const Call& c : calls) {
+      const bool onTemp = c.text.find(temp) != std::string::npos;
+      if (c.text.rfind("write(", 0) == 0 || c.text.rfind("fsync(", 0) == 0) {
+        if (onTemp) ++intoTemp;
+        if (c.text.find("/EXITINFO.BBS>") != std::string::npos) ++inPlace;
+      }
+      if (c.text.rfind("rename", 0) == 0) {
+        if (c.text.find("EXITINFO.BBS\")") != std::string::npos) renames += "E";
+        if (c.text.find("DORINFO1.DEF\")") != std::string::npos) renames += "D";
+      }
+    }
+    const std::string kind = std::get<1>(GetParam()).name;
+    EXPECT_EQ(inPlace, 0) << "EXITINFO.BBS written in place";
+    if (kind == "Write" || kind == "Fsync") {
+      EXPECT_GT(intoTemp, 0) << "no " << Calls() << " into EXITINFO.BBS's new file";
+    }
+    if (kind == "Rename") {
+      EXPECT_EQ(renames, "ED") << "the order of the two renames";
+    }
+  }
+
   std::string lib;
 };
 
@@ -248,7 +276,9 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
   ASSERT_EQ(Run(0, log), 0) << ReadFile(log);
   ExpectDropFiles(false);
   EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the whole game settles";
-  for (const Call& step : CallsOf(ReadFile(log), nullptr)) {
+  const std::vector<Call> calls = CallsOf(ReadFile(log), nullptr);
+  ExpectReplacedInOneStep(calls);
+  for (const Call& step : calls) {
     SCOPED_TRACE("killed at " + std::to_string(step.index) + ": " + step.text);
     Prepare();
     EXPECT_EQ(Run(step.index, log), 128 + SIGKILL);
@@ -257,7 +287,7 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
     ASSERT_EQ(killed.substr(0, step.text.size() - 1), step.text.substr(0, step.text.size() - 1))
         << "the first run's calls came in another order";
     // The renaming of the new DORINFO over the old one comes right after
-    // EXITINFO's patch: a kill there finds EXITINFO settled.
+    // EXITINFO's replacement: a kill there finds EXITINFO settled.
     const bool window =
         step.text.find("rename(") == 0 && step.text.find("DORINFO1.DEF\")") != std::string::npos;
     ExpectDropFiles(window);
@@ -294,6 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Kind{"Write", "write"},
                                          Kind{"Rename", "rename,renameat,renameat2"},
                                          Kind{"Truncate", "ftruncate,truncate"},
+                                         Kind{"Fsync", "fsync,fdatasync"},
                                          Kind{"Unlink", "unlink,unlinkat"})),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;

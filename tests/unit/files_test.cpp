@@ -478,6 +478,41 @@ TEST_F(FilesTest, ReplaceWritesBesideAndLeavesNoTemporary) {
   EXPECT_EQ(List("Busy"), std::vector<std::string>{"inside"});
 }
 
+// Which step of a replacement failed: the new file made beside the old one
+// and renamed over it (a create), or its bytes written (a write). A file-size
+// limit fails the write with SIGXFSZ ignored, as the door runs, and the old
+// file stays whole with nothing beside it.
+TEST_F(FilesTest, ReplaceTellsWhichStepFailed) {
+  ReplaceStep failed = ReplaceStep::kWrite;
+  EXPECT_EQ(FileReplace(P("Rec.Dat"), "x", &failed), kDosOk);
+  EXPECT_EQ(failed, ReplaceStep::kNone);
+  EXPECT_EQ(FileReplace(P("NoDir/Rec.Dat"), "x", &failed), kDosPathNotFound);
+  EXPECT_EQ(failed, ReplaceStep::kCreate);
+  MkDir("Busy");
+  EXPECT_EQ(FileReplace(P("busy"), "x", &failed), kDosAccessDenied);
+  EXPECT_EQ(failed, ReplaceStep::kCreate);
+
+  const std::string old(3000, 'o');
+  Put("Rec.Dat", old);
+  struct sigaction ign {
+  }, saved{};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  rlimit limit{}, was{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+  limit = was;
+  limit.rlim_cur = 1024;
+  ASSERT_EQ(sigaction(SIGXFSZ, &ign, &saved), 0);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const int rc = FileReplace(P("REC.DAT"), std::string(2363, 'n'), &failed);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &was), 0);
+  ASSERT_EQ(sigaction(SIGXFSZ, &saved, nullptr), 0);
+  EXPECT_EQ(rc, kDosWriteError);
+  EXPECT_EQ(failed, ReplaceStep::kWrite);
+  EXPECT_EQ(Get("Rec.Dat"), old);
+  EXPECT_EQ(List(), (std::vector<std::string>{"Busy", "Rec.Dat"}));
+}
+
 // The two steps of a replacement: the new file is there beside the old one
 // after the first, the old one is untouched until the second; dropping it
 // leaves the old one alone. A directory that takes no new file fails the
