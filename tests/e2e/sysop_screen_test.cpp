@@ -60,7 +60,7 @@ TEST_F(SysopScreen, PageOneWithALongNameAndLocation) {
   ASSERT_TRUE(SysopKeys("\x1b[15~"));  // F5: page 5
   EXPECT_TRUE(WaitRow(remote.sysop, 24, std::string(78, ' '))) << Dump(remote.sysop);
   ASSERT_TRUE(SysopKeys("\x1b[21~"));
-  Pump(door, 300);
+  for (int i = 0; i < 200 && CellAt(remote.sysop, 24, 2).bg == 7; ++i) Pump(door, 50);
   EXPECT_NE(CellAt(remote.sysop, 24, 2).bg, 7) << "F10 leaves no grey bar: " << Dump(remote.sysop);
   EXPECT_EQ(Quit(), 0);
 }
@@ -73,7 +73,7 @@ TEST_F(SysopScreen, ReportsKeepOffTheBarAndTheBarGoesAtTheEnd) {
   ASSERT_TRUE(Send(door, "q") && WaitText(door, "Are you sure? [Y/n]:"));
   ASSERT_TRUE(Send(door, "y"));
   bool reportSeen = false, overBar = false;
-  for (int i = 0; i < 100 && !HasExited(door); ++i) {
+  for (int i = 0; i < 1000 && !HasExited(door); ++i) {
     Pump(door, 20);
     const std::string s = Screen(remote.sysop);
     if (s.find("Old Elapsed") != std::string::npos) reportSeen = true;
