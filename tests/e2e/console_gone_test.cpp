@@ -118,5 +118,25 @@ TEST_F(RemoteDoorTest, SysopConsoleGoneMidGameLeavesTheCallerPlaying) {
   EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
 }
 
+// In local mode with the console on a pty of its own, that pty closing is
+// the caller gone too.
+TEST_F(DoorTest, LocalConsoleOnItsOwnPtyGoneIsALostCarrier) {
+  RemoteOptions opt;
+  opt.sysopTty = true;
+  Remote remote = StartRemote(node, {"2", "60", "20"}, opt, clock);
+  ASSERT_NE(remote.sysop, nullptr);
+  door = remote.caller;
+  ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  HangUpCaller(remote.sysop);
+  EXPECT_EQ(WaitExit(door, 20000), 1) << Dump(door);
+  std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
+  ASSERT_GE(err.size(), 3u);
+  EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Carrier Lost");
+  ExpectBbsTime(60, 15, "60");
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
+  door = nullptr;
+  CloseRemote(remote);
+}
+
 }  // namespace
 }  // namespace lotrin::e2e
