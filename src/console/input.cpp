@@ -56,6 +56,16 @@ bool LocalKey(Console& c) {
   return true;
 }
 
+// In local mode the sysop is the caller: a console keyboard at end of file
+// (or one that failed) gives no more keys, so the caller has gone. Keys read
+// before the end are handled first. A remote caller plays on without it.
+void CheckLocalKeyboard(Console& c) {
+  const plat::SysopTerm& t = c.screen.term;
+  if (!DoorInfo.LocalMode || t.inFd < 0 || t.inputOpen) return;
+  if (!c.screen.keys.out.empty() || LocalKeyDeadlineMs(c) >= 0) return;
+  ConsoleEnd(c, ExitCode::kCarrierLost);
+}
+
 bool RemoteKey(Console& c) {
   return !DoorInfo.LocalMode && CharWaiting(c);
 }
@@ -145,6 +155,7 @@ std::uint8_t WaitRawKey(Console& c) {
       k = ReceiveChar(c);
       break;
     }
+    CheckLocalKeyboard(c);
     WaitForInput(c);
   }
   c.in.Waiting = false;
@@ -164,6 +175,7 @@ std::uint8_t GetKey(Console& c) {
       Watchdog(c);
       c.in.Waiting = false;
       if (RemoteKey(c) || LocalKey(c)) break;
+      CheckLocalKeyboard(c);
       WaitForInput(c);
     }
     c.in.LastKeyLocal = LocalKeyPressed(c);

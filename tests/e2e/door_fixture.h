@@ -61,7 +61,7 @@ class DoorTest : public ::testing::Test {
     if (!Send(door, "p") || !WaitText(door, "Enter number of coins to wager")) return false;
     if (!Send(door, stake + "\r") || !WaitText(door, "Betting on")) return false;
     if (!Send(door, std::string(1, bet))) return false;
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 0; i < 400; ++i) {
       std::string prompt = Row(door, 2);
       if (prompt.find("Paying") != std::string::npos ||
           prompt.find("You Lose!") != std::string::npos) {

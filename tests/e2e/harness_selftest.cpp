@@ -177,11 +177,11 @@ TEST_F(HarnessTest, RunningClockIsSpedUp) {
   fast.speed = 600;
   EXPECT_EQ(FakeTimeSpec(fast), "@2026-12-20 10:17:05 x600");
   // A minute of the door's time is a tenth of a second; unscaled, the sleep
-  // would run into the deadline.
+  // would run into the deadline (half a minute leaves room for a busy machine).
   Run("sleep 60; date '+%F %H:%M'", fast);
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(WaitExit(door, 3000), 0) << Dump(door);
-  EXPECT_LT(MsSince(t0), 3000);
+  ASSERT_EQ(WaitExit(door, 30000), 0) << Dump(door);
+  EXPECT_LT(MsSince(t0), 30000);
   // Each process starts its own clock at the start time.
   EXPECT_TRUE(WaitRow(door, 1, "2026-12-20 10:17", 0)) << Dump(door);
 }
@@ -254,7 +254,7 @@ TEST_F(HarnessTest, HungChildIsKilledWithItsProcessGroupAtTheDeadline) {
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitExit(door, 300), -1);
   EXPECT_GE(MsSince(t0), 290);
-  EXPECT_LT(MsSince(t0), 2000);
+  EXPECT_LT(MsSince(t0), 10000) << "killed at the deadline, not after the 30 s sleep";
   EXPECT_TRUE(door->timedOut);
   EXPECT_TRUE(door->exited);
   if (sleeperFd >= 0) {

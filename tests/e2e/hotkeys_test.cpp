@@ -50,7 +50,7 @@ class HotKeyTest : public RemoteDoorTest {
         ASSERT_TRUE(Send(door, "5\r") && WaitText(door, "Betting on")) << Dump(door);
         ASSERT_TRUE(Send(door, "u")) << Dump(door);
         // The roll is whatever the generator gives now (line noise reseeds it).
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 400; ++i) {
           const std::string prompt = Row(door, 2);
           if (prompt.find("Paying") != std::string::npos ||
               prompt.find("You Lose!") != std::string::npos)
@@ -116,7 +116,7 @@ TEST_P(EveryPlace, TwoMinutesUpShowInBothDropFilesAtOnce) {
   GoTo(GetParam());
   ASSERT_TRUE(SysopKeys("\x1b[A"));
   bool seen = false;
-  for (int i = 0; i < 50 && !seen; ++i) {
+  for (int i = 0; i < 400 && !seen; ++i) {
     Pump(door, 50);
     seen = ExitTmLimit(Exitinfo()) == 62;
   }
@@ -141,7 +141,7 @@ TEST_P(EveryPlace, LineNoiseThenTheWaitGoesOn) {
   GoTo(GetParam());
   const std::size_t before = door->raw.size();
   ASSERT_TRUE(SysopKeys("\x1bg"));
-  Pump(door, 500);
+  for (int i = 0; i < 200 && door->raw.size() == before; ++i) Pump(door, 50);
   EXPECT_GT(door->raw.size(), before) << "the caller got the noise";
   ASSERT_FALSE(HasExited(door));
   ContinueFrom(GetParam());
@@ -223,7 +223,13 @@ TEST_F(HotKeyTest, ChatLineWrapsAtTheLastBlank) {
   EXPECT_EQ(Row(door, row - 1), first + std::string(20, ' ')) << Dump(door);
   // No blank at all: the new character goes on alone.
   ASSERT_TRUE(Send(door, "\r" + std::string(70, 'b')));
-  Pump(door, 300);
+  // All 70 taken: five on the new row below 65 (a busy machine may take a while).
+  auto done = [&] {
+    const int r = Cursor(door).first;
+    return r > 1 && Row(door, r).substr(0, 6) == "bbbbb " &&
+           Row(door, r - 1).substr(0, 66) == std::string(65, 'b') + " ";
+  };
+  for (int i = 0; i < 200 && !done(); ++i) Pump(door, 50);
   const auto [row2, col2] = Cursor(door);
   EXPECT_EQ(Row(door, row2).substr(0, 6), "bbbbb ") << Dump(door);
   EXPECT_EQ(Row(door, row2 - 1).substr(0, 66), std::string(65, 'b') + " ") << Dump(door);

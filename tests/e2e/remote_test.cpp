@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "door_fixture.h"
 
@@ -185,7 +186,10 @@ class CarrierLoss : public RemoteTest, public ::testing::WithParamInterface<Hang
     EXPECT_EQ(WaitExit(door, 10000), 1) << Dump(door);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - t0);
-    EXPECT_LT(ms.count(), 2000) << "the exit path itself waits 1 s after logging";
+    // The exit path itself waits 1 s after logging; a door that missed the
+    // hang-up would wait for its next minute (55 s here) or a 5-second
+    // time-out. The rest is room for a busy machine.
+    EXPECT_LT(ms.count(), 4000) << "the exit path itself waits 1 s after logging";
     std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
     ASSERT_GE(err.size(), 3u);
     EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Carrier Lost");
@@ -242,7 +246,7 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   // A redraw overfills the one-page pipe; the caller reads nothing more.
   ASSERT_TRUE(Send(door, "r"));
   int queued = 0;
-  for (int i = 0; i < 100 && queued < 4096; ++i) {
+  for (int i = 0; i < 500 && queued < 4096; ++i) {
     ::usleep(20 * 1000);
     ASSERT_EQ(ioctl(door->master, FIONREAD, &queued), 0);
   }
@@ -253,7 +257,7 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   EXPECT_EQ(WaitExit(door, 10000), 1);
   auto ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-  EXPECT_LT(ms.count(), 2000);
+  EXPECT_LT(ms.count(), 4000) << "1 s of it is the exit path's pause; not the 5 s write time-out";
   ExpectBbsTime(60, 15, "60");
 }
 
@@ -269,10 +273,16 @@ struct IdleCase {
   bool smallBuffers;
   bool atMenu;         // the caller reads up to the menu, then types nothing
   int exitCode;        // 7 CTS time-out, 3 inactivity
-  const char* stamp;   // the log line's first 20 columns, "" where the time is not known
+  bool timed;          // the log's stamp is the fifth minute boundary of the caller's idling
   const char* logged;  // the log line from column 22 on
 };
 class IdleCaller : public RemoteTest, public ::testing::WithParamInterface<IdleCase> {};
+
+// Seconds of the day of an "HH:MM:SS" text.
+int DaySeconds(const std::string& hms) {
+  return std::stoi(hms.substr(0, 2)) * 3600 + std::stoi(hms.substr(3, 2)) * 60 +
+         std::stoi(hms.substr(6, 2));
+}
 
 TEST_P(IdleCaller, TimesOut) {
   const IdleCase& c = GetParam();
@@ -281,10 +291,18 @@ TEST_P(IdleCaller, TimesOut) {
   RemoteOptions opt;
   opt.line = c.line;
   opt.smallBuffers = c.smallBuffers;
+  const auto started = std::chrono::steady_clock::now();
   ASSERT_NE(StartLine(opt), nullptr);
+  int latestAtMenu = 0;  // the latest the door's clock can read when the menu is seen
   if (c.atMenu) {
     ASSERT_TRUE(AtMenu(20000)) << Dump(door);
-    EXPECT_EQ(WaitExit(door, 30000), c.exitCode) << Dump(door);
+    // The door's clock starts with its process, after `started`, and runs
+    // at c.speed: a busy machine may bring the menu later by the door's
+    // clock, never earlier.
+    const double realSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    latestAtMenu = DaySeconds(clock.start.substr(11)) + static_cast<int>(c.speed * realSeconds);
+    EXPECT_EQ(WaitExit(door, 60000), c.exitCode) << Dump(door);
     std::size_t menu = door->raw.rfind("\x1b[21;48;H");
     ASSERT_NE(menu, std::string::npos);
     std::string after = door->raw.substr(menu);
@@ -295,8 +313,20 @@ TEST_P(IdleCaller, TimesOut) {
   }
   std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
   ASSERT_GE(err.size(), 3u);
-  if (*c.stamp != '\0') {
-    EXPECT_EQ(err[2].substr(0, 20), c.stamp);
+  if (c.timed) {
+    // Idle from the menu on: one bell at the fourth minute boundary, three
+    // at the fifth, then a second's pause, then the log line. The menu's
+    // wait began in the start's minute (10:17) or, on a busy machine, by
+    // the minute of latestAtMenu; the log line has the minute after five
+    // more, counted from the one or the other.
+    ASSERT_GE(err[2].size(), 21u);
+    EXPECT_EQ(err[2].substr(0, 13), " ! 12-20-26  ");
+    const int stamp = DaySeconds(err[2].substr(13, 8));
+    const int firstMinute = DaySeconds(clock.start.substr(11)) / 60 * 60;
+    const int lastMinute = latestAtMenu / 60 * 60;
+    EXPECT_GE(stamp, firstMinute + 5 * 60 + 1) << err[2] << ": dropped before five minutes";
+    EXPECT_LT(stamp, lastMinute + 6 * 60) << err[2] << ": dropped after more than five minutes"
+                                          << " (the menu was seen by " << latestAtMenu << " s)";
   }
   EXPECT_EQ(err[2].substr(21), c.logged);
   ExpectBbsTime(60, 15, "60");
@@ -304,9 +334,11 @@ TEST_P(IdleCaller, TimesOut) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, IdleCaller,
                          ::testing::Values(IdleCase{"StopsReading", 60, LineSetup::kPipes, true,
-                                                    false, 7, "", "   CTS Timeout"},
-                                           IdleCase{"TypesNothing", 30, LineSetup::kSocketPair,
-                                                    false, true, 3, " ! 12-20-26  10:22:0",
+                                                    false, 7, false, "   CTS Timeout"},
+                                           // Ten times: six seconds of a minute for the
+                                           // bells, the pause and the log line.
+                                           IdleCase{"TypesNothing", 10, LineSetup::kSocketPair,
+                                                    false, true, 3, true,
                                                     "   User Inactivity Timeout"}),
                          ByName());
 

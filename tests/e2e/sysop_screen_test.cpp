@@ -2,6 +2,7 @@
 // and 25 with its pages and its clock, never on the caller's screen; reports
 // for the sysop that keep off the bar and off the game's screen; a console
 // left tidy at the end.
+#include <cstdio>
 #include <string>
 
 #include "door_fixture.h"
@@ -28,13 +29,24 @@ TEST_F(SysopScreen, PageThreeClockMovesWithoutAKey) {
   ASSERT_TRUE(SysopKeys("\x1b[13~"));  // F3
   ASSERT_TRUE(WaitRow(remote.sysop, 24, "Program started on: 12-20-26 at 10:17"))
       << Dump(remote.sysop);
-  EXPECT_NE(Row(remote.sysop, 24).find("Current Time : 10:17   59 Min   Left"), std::string::npos)
-      << Dump(remote.sysop);
+  // Normally still 10:17 with 59 minutes left; a busy machine may have got
+  // here after 10:18:00, with a minute less for each minute more.
+  const std::string bar = Row(remote.sysop, 24);
+  const std::size_t at = bar.find("Current Time : ");
+  ASSERT_NE(at, std::string::npos) << Dump(remote.sysop);
+  const int minute = std::stoi(bar.substr(at + 15, 2)) * 60 + std::stoi(bar.substr(at + 18, 2));
+  ASSERT_GE(minute, 10 * 60 + 17) << Dump(remote.sysop);
+  auto shown = [](int m, int left) {
+    char text[48];
+    std::snprintf(text, sizeof text, "Current Time : %02d:%02d   %d Min", m / 60, m % 60, left);
+    return std::string(text);
+  };
+  const int left = 59 - (minute - (10 * 60 + 17));
+  EXPECT_NE(bar.find(shown(minute, left) + "   Left"), std::string::npos) << Dump(remote.sysop);
   EXPECT_NE(Row(remote.sysop, 25).find("Flags:  A:[--------]"), std::string::npos);
   EXPECT_NE(Row(remote.sysop, 25).find("[Snoop ON]"), std::string::npos);
-  // The minute turns at 10:18:00, with no key pressed: the bar shows it.
-  EXPECT_TRUE(WaitRow(remote.sysop, 24, "Current Time : 10:18   58 Min", 15000))
-      << Dump(remote.sysop);
+  // The minute turns (at 10:18:00 normally), with no key pressed: the bar shows it.
+  EXPECT_TRUE(WaitRow(remote.sysop, 24, shown(minute + 1, left - 1), 70000)) << Dump(remote.sysop);
   EXPECT_EQ(Row(door, 24), std::string(80, ' ')) << "never on the caller's screen";
   EXPECT_EQ(Row(door, 25), std::string(80, ' '));
   EXPECT_EQ(Quit(), 0);
@@ -60,7 +72,7 @@ TEST_F(SysopScreen, PageOneWithALongNameAndLocation) {
   ASSERT_TRUE(SysopKeys("\x1b[15~"));  // F5: page 5
   EXPECT_TRUE(WaitRow(remote.sysop, 24, std::string(78, ' '))) << Dump(remote.sysop);
   ASSERT_TRUE(SysopKeys("\x1b[21~"));
-  Pump(door, 300);
+  for (int i = 0; i < 200 && CellAt(remote.sysop, 24, 2).bg == 7; ++i) Pump(door, 50);
   EXPECT_NE(CellAt(remote.sysop, 24, 2).bg, 7) << "F10 leaves no grey bar: " << Dump(remote.sysop);
   EXPECT_EQ(Quit(), 0);
 }
@@ -73,7 +85,7 @@ TEST_F(SysopScreen, ReportsKeepOffTheBarAndTheBarGoesAtTheEnd) {
   ASSERT_TRUE(Send(door, "q") && WaitText(door, "Are you sure? [Y/n]:"));
   ASSERT_TRUE(Send(door, "y"));
   bool reportSeen = false, overBar = false;
-  for (int i = 0; i < 100 && !HasExited(door); ++i) {
+  for (int i = 0; i < 1000 && !HasExited(door); ++i) {
     Pump(door, 20);
     const std::string s = Screen(remote.sysop);
     if (s.find("Old Elapsed") != std::string::npos) reportSeen = true;

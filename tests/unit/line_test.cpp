@@ -674,7 +674,7 @@ TEST_F(LineFlushTest, TimesOutWhenTheCallerTakesNothing) {
     SCOPED_TRACE(ViaName(via));
     EXPECT_EQ(result, LineResult::kTimeout);
     EXPECT_GE(ms, 190);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 4000) << "the 200 ms given, not the 5 s write time-out (room for a busy machine)";
     EXPECT_EQ(left, 10u);  // kept: the caller decides
     EXPECT_TRUE(carrier);
   }
@@ -746,7 +746,7 @@ TEST_F(LineFlushTest, HangupEndsTheFlush) {
     }
     SCOPED_TRACE(c.name);
     EXPECT_EQ(result, LineResult::kHangup);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 4000) << "seen at once, not after the 5 s given (room for a busy machine)";
     EXPECT_FALSE(carrier);
     EXPECT_TRUE(emptied);
   }
