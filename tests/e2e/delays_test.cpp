@@ -7,10 +7,11 @@
 // the settlement is written whole, once, before the run ends with carrier
 // lost, within the pause's length. A remote caller on a socket pair (its
 // end tells of nothing but end of file) or on a pty (a hang-up there is
-// also SIGHUP), the sysop on a second pty. The clock is frozen at
+// also SIGHUP; a BBS may send SIGHUP alone), the sysop on a second pty. The clock is frozen at
 // 2026-12-20 10:17:05 (the first turn rolls 1+3); where the pause is a
 // single second the clock runs at a quarter of its speed, so that the pause
 // is long against the time a hang-up takes.
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,6 +45,7 @@ struct PauseCase {
   int pauseMs;                     // the pause, by the door's clock
   std::optional<Settled> settled;  // the run settles whatever happens
   LineSetup line = LineSetup::kSocketPair;
+  int signal = 0;  // the BBS's hang-up signal instead of a closed line
 };
 
 const std::string kSquare = "\xE2\x96\xA0";
@@ -105,6 +107,17 @@ std::vector<PauseCase> Cases() {
        3000,
        kBankBroken,
        LineSetup::kPty},
+      {"BrokeTheBankAndTheBbsSignals",
+       0,
+       nothing,
+       {"2", "1", "20"},
+       From::kMenu,
+       {{"p", "Enter number of coins"}, {"1\r", "Betting on"}, {"u", ""}},
+       "You Broke the Bank!",
+       3000,
+       kBankBroken,
+       LineSetup::kPty,
+       SIGHUP},
       {"Settlement",
        0.25,
        nothing,
@@ -211,7 +224,11 @@ TEST_P(HangUpInAPause, EndsTheRunThere) {
   }
   ASSERT_TRUE(WaitText(remote.sysop, c.inPause, 30000)) << Dump(remote.sysop);
   const auto hungUp = std::chrono::steady_clock::now();
-  HangUpCaller(door);
+  if (c.signal != 0) {
+    ASSERT_EQ(::kill(door->pid, c.signal), 0);
+  } else {
+    HangUpCaller(door);
+  }
   // The run's end is logged before the exit path's own pause; a door that
   // waited its pause out logs it only after that. A settling run writes its
   // files first, and is given the pause's whole length for it.
