@@ -7,10 +7,10 @@
 // the settlement is written whole, once, before the run ends with carrier
 // lost, within the pause's length. A remote caller on a socket pair (its
 // end tells of nothing but end of file) or on a pty (a hang-up there is
-// also SIGHUP; a BBS may send SIGHUP alone), the sysop on a second pty. The clock is frozen at
-// 2026-12-20 10:17:05 (the first turn rolls 1+3); where the pause is a
-// single second the clock runs at a quarter of its speed, so that the pause
-// is long against the time a hang-up takes.
+// also SIGHUP; a BBS may send SIGHUP alone), the sysop on a second pty.
+// The clock is frozen at 2026-12-20 10:17:05 (the first turn rolls 1+3);
+// where the pause is a single second the clock runs at a quarter of its
+// speed, so that the pause is long against the time a hang-up takes.
 #include <signal.h>
 #include <unistd.h>
 
