@@ -32,9 +32,11 @@ void RestoreConsole() {
 
 // The pause between two attempts at a file or a lock is one of the door's
 // waits: it sees signals and a caller who hangs up. Inside the exit
-// procedure it only waits: the end is already under way.
+// procedure it only waits: the end is already under way; so it does once
+// the caller has gone in a settlement, which still takes its turn at the
+// file.
 void RetryWaitOnConsole(int ms) {
-  if (plat::Exiting()) {
+  if (plat::Exiting() || Con().in.EndHeld) {
     plat::Delay(ms);
     return;
   }

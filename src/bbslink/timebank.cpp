@@ -18,6 +18,13 @@
 #include "platform/runtime.h"
 
 namespace lotrin {
+
+std::int16_t TimeLimitAfter(std::uint16_t word, long minutes) {
+  constexpr long kMost = 32767;
+  const long limit = std::min<long>(word, kMost) + minutes;
+  return static_cast<std::int16_t>(std::clamp<long>(limit, 0, kMost));
+}
+
 namespace {
 
 std::string ExitInfoName() {
@@ -33,7 +40,7 @@ void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
   rec.SetI16(ra200::kElapsed,
              SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
   rec.SetI16(ra200::kTmLimit,
-             SatAdd16(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
+             TimeLimitAfter(rec.U16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
 }

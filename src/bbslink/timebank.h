@@ -7,6 +7,12 @@
 
 namespace lotrin {
 
+// The time limit of the call after a change of `minutes`, from the word
+// EXITINFO.BBS holds. The word is the BBS's unsigned count: past 32767 it
+// reads as 32767 (an "unlimited" 65535 among them), and the result stays
+// within 0 to 32767, so that no change wraps it round.
+std::int16_t TimeLimitAfter(std::uint16_t word, long minutes);
+
 void AddTime(std::int16_t minutes);
 void SubtractTime(std::int16_t minutes);
 std::int16_t MinutesToEvent();

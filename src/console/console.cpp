@@ -69,11 +69,21 @@ void ConsoleDelay(Console& c, int ms) {
   }
 }
 
+void HoldLineEnds(Console& c) {
+  c.in.HoldLineEnds = true;
+}
+
+void ReleaseLineEnds(Console& c) {
+  c.in.HoldLineEnds = false;
+  if (c.in.EndHeld) ConsoleEnd(c, c.in.HeldEnd);
+}
+
 void WaitDelay(Console& c, int ms) {
   const std::int64_t end = ConsoleMonotonicMs(c) + ms;
   bool stirred = false;
   for (;;) {
     CheckCarrier(c);
+    if (c.in.EndHeld) return;
     const std::int64_t left = end - ConsoleMonotonicMs(c);
     if (left <= 0) break;
     // Only a hang-up or an error wakes the wait (keys wait for later);

@@ -100,10 +100,19 @@ plat::WallTime ConsoleNow(Console& c);
 std::int64_t ConsoleMonotonicMs(Console& c);
 // A delay that reads no input; signals still end it at once.
 void ConsoleDelay(Console& c, int ms);
+// From here until the release, the caller's line cannot end the run: a
+// hang-up (also SIGHUP, SIGTERM) or a line that takes no output is noted,
+// whatever is sent to the caller after it is dropped, and every WaitDelay
+// ends at once. For work that must be done whatever the caller does.
+void HoldLineEnds(Console& c);
+// Ends the hold: an end noted during it ends the run now.
+void ReleaseLineEnds(Console& c);
+
 // A delay that reads no input but watches the caller as the key waits do:
 // a signal ends it at once, and a caller who hangs up ends the run with
 // carrier lost as soon as the line shows it (the line is looked at in
-// slices, for lines that tell of a hang-up only when asked).
+// slices, for lines that tell of a hang-up only when asked). While the
+// line's ends are held, the hang-up ends the delay instead.
 void WaitDelay(Console& c, int ms);
 
 }  // namespace lotrin

@@ -129,14 +129,15 @@ void FossilFlush(Console& c) {
     (void)Ops(c).flush(c.line.ctx, kExitFlushMs);
     return;
   }
+  if (c.in.EndHeld) return;  // the line has ended: nothing waits on it
   if (Ops(c).flush(c.line.ctx, plat::kTransmitTimeoutMs) ==
       static_cast<int>(plat::LineResult::kTimeout)) {
-    ConsoleEnd(c, ExitCode::kCtsTimeout);
+    EndByLine(c, ExitCode::kCtsTimeout);
   }
 }
 
 void SendChar(Console& c, std::uint8_t ch) {
-  if (DoorInfo.LocalMode) return;
+  if (DoorInfo.LocalMode || c.in.EndHeld) return;  // a line that has ended gets nothing
   if (!Ops(c).isOpen(c.line.ctx)) {
     if (c.fossil.BeforeOpen.size() < plat::kLineQueueSize) {
       c.fossil.BeforeOpen += static_cast<char>(ch);
@@ -160,7 +161,7 @@ bool CarrierPresent(Console& c) {
 }
 
 bool OutputReady(Console& c) {
-  return DoorInfo.LocalMode || Ops(c).room(c.line.ctx);
+  return DoorInfo.LocalMode || c.in.EndHeld || Ops(c).room(c.line.ctx);
 }
 
 void SetDtr(Console& c, int on) {

@@ -90,7 +90,7 @@ void InputDefaults(Console& c) {
 
 void OnDoorSignal(int sig) {
   if (sig == SIGINT) Halt(ExitCode::kCtrlBreak);
-  Halt(ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
+  EndByLine(Con(), ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
 }
 
 void Watchdog(Console& c) {
@@ -107,10 +107,22 @@ void Watchdog(Console& c) {
     MinuteTick(c);
   }
   CheckCarrier(c);
+  // A key wait with the line gone would never end: a held end ends it.
+  if (c.in.EndHeld && c.in.Waiting) ConsoleEnd(c, c.in.HeldEnd);
 }
 
 void CheckCarrier(Console& c) {
-  if (!DoorInfo.LocalMode && !CarrierPresent(c)) ConsoleEnd(c, ExitCode::kCarrierLost);
+  if (!DoorInfo.LocalMode && !c.in.EndHeld && !CarrierPresent(c)) {
+    EndByLine(c, ExitCode::kCarrierLost);
+  }
+}
+
+void EndByLine(Console& c, ExitCode code) {
+  if (!c.in.HoldLineEnds) ConsoleEnd(c, code);
+  if (!c.in.EndHeld) {
+    c.in.EndHeld = true;
+    c.in.HeldEnd = code;
+  }
 }
 
 void MinuteTick(Console& c) {

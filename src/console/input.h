@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bbslink/exitcode.h"
 #include "common/bounded.h"
 #include "common/colour.h"
 
@@ -28,6 +29,12 @@ struct ConsoleInputState {
   // The caller's minutes running out ends the run (off only for a caller
   // who is about to be refused for having too few).
   bool EndAtTimeLimit = true;
+  // While the line's ends are held (the game settling), a caller who hangs
+  // up or a line that takes no output is noted here instead of ending the
+  // run; the first such end waits in HeldEnd for the hold's release.
+  bool HoldLineEnds = false;
+  bool EndHeld = false;
+  ExitCode HeldEnd = ExitCode::kNormal;
   Bounded<2> SysopKeyCodes[21];  // slots 1-20
   HotKeyProc SysopKeyProcs[21] = {};
   HotKeyProc ExitHook = nullptr;
@@ -44,6 +51,9 @@ void Watchdog(Console& c);
 // The watchdog's look at the line: a caller who has gone ends the run with
 // carrier lost (never in local mode).
 void CheckCarrier(Console& c);
+// An end the caller's line brings (carrier lost, CTS time-out): the run
+// ends with it, or, while the line's ends are held, it is noted.
+void EndByLine(Console& c, ExitCode code);
 void MinuteTick(Console& c);
 
 // Initial input state (kit start-up).

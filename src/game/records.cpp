@@ -1,5 +1,6 @@
 // The game's per-day files beside the program: the date file, the callers
 // who broke the bank today, and the turns played today.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -75,13 +76,14 @@ void CloseOrFail(plat::DosFile& f) {
 // True when a turns-file line (as the reader gives it) is the caller's:
 // its name part, the text before the last colon (a count never holds one)
 // cut to 35 characters, is the caller's name exactly. `count` gets the
-// value of the at most 4 characters after that colon.
+// value of the at most 4 characters after that colon; a count below zero
+// is no turns at all (it would lend the caller extra ones).
 bool IsCallersLine(std::string_view line, std::int16_t& count) {
   line = line.substr(0, kTurnsLineMax);
   const std::size_t colon = line.rfind(':');
   if (colon == std::string_view::npos) return false;
   if (line.substr(0, std::min(colon, kNameMax)) != GameState.PlayerName.str()) return false;
-  count = IntValue(line.substr(colon + 1, 4));
+  count = std::max<std::int16_t>(IntValue(line.substr(colon + 1, 4)), 0);
   return true;
 }
 

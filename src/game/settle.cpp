@@ -128,7 +128,12 @@ void SettleTime() {
 }
 
 void CloseGame() {
+  // The settlement runs whole once begun: a caller who hangs up in it (or
+  // in the pause before it, when the bank was broken) is settled as one who
+  // stayed, and the run then ends with carrier lost.
+  HoldLineEnds(Con());
   SettleTime();
+  ReleaseLineEnds(Con());
   ClearScreen(Con());
   PutLine(Con(), {14, 0}, "The House Says:");
   PutLine(Con(), {15, 0}, "---------------");

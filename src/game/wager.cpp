@@ -88,6 +88,9 @@ void CreditWin(std::int32_t c) {
   GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
   ShowMinutesField(GameState.Minutes);
   if (GameState.Minutes >= GameState.BankLimit) {
+    // The bank is broken: from here the game settles whatever the caller
+    // does, and a hang-up only cuts the pause short.
+    HoldLineEnds(Con());
     ClearPromptLine();
     ShowPrompt("             You Broke the Bank!");
     GameState.BrokeBank = true;

@@ -466,7 +466,10 @@ INSTANTIATE_TEST_SUITE_P(
         TurnsCase{"FourDigitsRead", "Jane Doe:123456\r\n", "  1234  ", "Jane Doe:1234\r\n"},
         TurnsCase{"CountOnTheNextLine", "Jane Doe\r\n:7\r\n", "  0     ",
                   "Jane Doe\r\n:7\r\nJane Doe:0\r\n"},
-        TurnsCase{"NoLineEndAtTheEnd", "Jane Doe:2", "  2     ", "Jane Doe:2\r\n"}),
+        TurnsCase{"NoLineEndAtTheEnd", "Jane Doe:2", "  2     ", "Jane Doe:2\r\n"},
+        TurnsCase{"BelowZeroIsNone", "Jane Doe:-5\r\nX:-5\r\n", "  0     ",
+                  "X:-5\r\nJane Doe:0\r\n"},
+        TurnsCase{"LongNegativeIsNone", "Jane Doe:-32768\r\n", "  0     ", "Jane Doe:0\r\n"}),
     ByName());
 
 // OM_DEBUG=ON (any case) writes the kit's debug log beside the door.

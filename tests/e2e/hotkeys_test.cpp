@@ -207,6 +207,34 @@ TEST_F(HotKeyTest, TwoMinutesDownWithTooLittleLeftIsTheTimeLimit) {
   EXPECT_EQ(WaitExit(door, 10000), 2);
 }
 
+// An "unlimited" caller (65535 in both drop files) stays unlimited: two
+// minutes more keep the most the BBS reads back, 32767, and never wrap
+// round to a minute or two. (A day's worth of minutes could run past any
+// event: the event warning comes first.)
+TEST_F(HotKeyTest, TwoMinutesUpForAnUnlimitedCaller) {
+  dorinfo.minutes = "65535";
+  exitinfo.tmLimit = 65535;
+  WriteDrop();
+  RemoteOptions opt;
+  opt.sysopTty = true;
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}), nullptr);
+  ASSERT_TRUE(WaitText(door, "---PAUSED---")) << Dump(door);
+  ASSERT_TRUE(Send(door, " "));
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  ASSERT_TRUE(SysopKeys("\x1b[A"));
+  bool written = false;
+  for (int i = 0; i < 50 && !written; ++i) {
+    Pump(door, 50);
+    written = Exitinfo() != ExitInfoBytes(exitinfo);
+  }
+  EXPECT_TRUE(written) << "the two minutes are written while the door runs";
+  EXPECT_EQ(ExitTmLimit(Exitinfo()), 32767);
+  EXPECT_EQ(DorinfoLines().at(11), "32767");
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  ExpectBbsTime(32767, 13, "32767");
+}
+
 TEST_F(HotKeyTest, ChatLineWrapsAtTheLastBlank) {
   StartWatched();
   ASSERT_TRUE(

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "door_fixture.h"
 
@@ -508,9 +509,23 @@ TEST_F(NodesTest, TurnsLockKeptByAnotherNode) {
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), kWonTen);
 }
 
-// The wait for that lock is one of the door's waits: a caller who hangs up
-// in it ends the run at once, unsettled, as a hang-up anywhere else does.
-TEST_F(NodesTest, HangUpWhileWaitingForTheTurnsLock) {
+// The wait for that lock is part of the settlement: a caller who hangs up
+// in it is settled all the same, with the turn counted once the other node
+// lets go (the wait goes on at its pace), and the run then ends with
+// carrier lost. A lock kept past the wait ends it as it would with the
+// caller there.
+struct LockHangUpCase {
+  const char* name;
+  bool released;  // the other node lets go after the hang-up
+  int exitCode;
+  const char* turns;  // "": no turns file
+  const char* reason;
+};
+class HangUpWhileWaitingForTheTurnsLock : public NodesTest,
+                                          public ::testing::WithParamInterface<LockHangUpCase> {};
+
+TEST_P(HangUpWhileWaitingForTheTurnsLock, SettlesAllTheSame) {
+  const LockHangUpCase& c = GetParam();
   dorinfo.port = "COM1";
   WriteDrop();
   ASSERT_TRUE(StartHolder(holder, DoorFile("Lotrin.LCK"), "lock", 0));
@@ -527,11 +542,23 @@ TEST_F(NodesTest, HangUpWhileWaitingForTheTurnsLock) {
   ASSERT_TRUE(Exists(log));
   ASSERT_EQ(ReadFile(log), kWonTen);
   HangUpCaller(door);
-  EXPECT_EQ(WaitExit(door, 10000), 1);
-  ExpectBbsTime(60, 15, "60");
-  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
-  EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), kErrHeader + kStamp + "Carrier Lost\r\n\r\n");
+  // Well inside the door's wait of 5000 attempts a millisecond apart: a
+  // wait that stopped pacing itself once the caller had gone would have
+  // given up by now.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (c.released) Release(holder);
+  EXPECT_EQ(WaitExit(door, 20000), c.exitCode);
+  ExpectBbsTime(70, 5, "70");
+  EXPECT_EQ(Exists(DoorFile("Lotrin.TRN")) ? ReadFile(DoorFile("Lotrin.TRN")) : "", c.turns);
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), kErrHeader + kStamp + c.reason + "\r\n\r\n");
+  EXPECT_EQ(ReadFile(log), kWonTen);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Nodes, HangUpWhileWaitingForTheTurnsLock,
+    ::testing::Values(LockHangUpCase{"LockLetGo", true, 1, "Jane Doe:1\r\n", "Carrier Lost"},
+                      LockHangUpCase{"LockKept", false, 9, "", "File Lock Timeout"}),
+    ByName());
 
 // A directory where the lock file should be: the turns cannot be counted,
 // which ends the run as a failed write does, once the caller's time is

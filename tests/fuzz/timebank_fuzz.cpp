@@ -2,8 +2,9 @@
 // the record from the fuzzer: the next event (status, start time, forced)
 // read by MinutesToEvent, and the two time words changed by AddTime and
 // SubtractTime. The minutes to the event are 1 to 1440; a write-back moves
-// exactly the two words of the record, saturated, and line 12 of the
-// DORINFO file, and nothing else in either file.
+// exactly the two words of the record, saturated (the time limit, an
+// unsigned word, within 0 to 32767), and line 12 of the DORINFO file, and
+// nothing else in either file.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExitInfoRa200 rec;
   std::copy(record.begin(), record.end(), rec.bytes.begin());
   const std::int16_t elapsed = rec.I16(ra200::kElapsed);
-  const std::int16_t limit = rec.I16(ra200::kTmLimit);
+  const long limit = std::min<long>(rec.U16(ra200::kTmLimit), 32767);
   if (add) {
     AddTime(minutes);
   } else {
@@ -46,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const long sign = add ? 1 : -1;
   ExitInfoRa200 want = rec;
   want.SetI16(ra200::kElapsed, SatAdd16(elapsed, -sign * minutes));
-  want.SetI16(ra200::kTmLimit, SatAdd16(limit, sign * minutes));
+  want.SetI16(ra200::kTmLimit,
+              static_cast<std::int16_t>(std::clamp<long>(limit + sign * minutes, 0, 32767)));
   const std::string now = fuzz::Get("EXITINFO.BBS");
   Require(now == std::string(want.bytes.begin(), want.bytes.end()));
   const std::int16_t newLimit = want.I16(ra200::kTmLimit);

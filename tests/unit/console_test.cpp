@@ -350,6 +350,49 @@ TEST(ConsoleWatchdog, DelaysWatchTheLine) {
   }
 }
 
+// While the line's ends are held, a caller who hangs up (or a line that
+// takes nothing) ends no wait and no output: a delay is cut short, what is
+// sent afterwards is dropped, and the end comes at the release. A key wait
+// cannot wait on a line that has ended: it ends the run at once.
+TEST(ConsoleWatchdog, HeldLineEndsComeAtTheRelease) {
+  struct Case {
+    const char* name;
+    std::int64_t hangUpAt;  // -1: never
+    bool stalled;           // the caller takes nothing
+    std::int64_t delayEndsAt;
+    int endsWith;  // at the release; -1: the run goes on
+  } cases[] = {
+      {"HangUpCutsTheDelay", 500, false, 500, 1},
+      {"HangUpAtOnce", 0, false, 0, 1},
+      {"CallerStays", -1, false, 3000, -1},
+      {"LineTakesNothing", -1, true, 0, 7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    r.c.out.Snoop = true;
+    r.line.stalled = k.stalled;
+    if (k.hangUpAt >= 0) r.HangUp(k.hangUpAt);
+    HoldLineEnds(r.c);
+    PutText(r.c, {7, 0}, "before ");
+    EXPECT_EQ(EndOf([&] { FossilFlush(r.c); }), -1);
+    EXPECT_EQ(EndOf([&] { WaitDelay(r.c, 3000); }), -1);
+    EXPECT_EQ(r.nowMs, k.delayEndsAt);
+    const std::string sent = r.Sent();
+    EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "after"); }), -1);
+    EXPECT_EQ(r.Sent() == sent, k.endsWith > 0) << "nothing more reaches a line that has ended";
+    EXPECT_EQ(r.Row(1).substr(0, 12), "before after") << "the sysop sees it all";
+    EXPECT_EQ(EndOf([&] { ReleaseLineEnds(r.c); }), k.endsWith);
+  }
+  ConsoleRig r;
+  r.OpenLine();
+  r.HangUp(100);
+  HoldLineEnds(r.c);
+  WaitDelay(r.c, 3000);
+  EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 1);
+}
+
 TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
   ConsoleRig r;
   r.OpenLine();
