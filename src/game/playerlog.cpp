@@ -26,7 +26,9 @@ void Check(int rc) {
 }
 
 std::string TwoDigits(int v) {
-  return (v < 10 ? "0" : "") + std::to_string(v);
+  std::string s = v < 10 ? "0" : "";
+  s += std::to_string(v);
+  return s;
 }
 
 }  // namespace

@@ -352,7 +352,7 @@ std::string ResolvePath(std::string_view dosPath) {
   std::string out;
   std::size_t i = 0;
   const std::size_t n = dosPath.size();
-  if (n > 0 && IsSep(dosPath[0])) out = "/";
+  if (n > 0 && IsSep(dosPath[0])) out.push_back('/');
   bool matching = true;
   while (i < n) {
     while (i < n && IsSep(dosPath[i])) ++i;
