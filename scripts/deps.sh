@@ -3,12 +3,13 @@
 # already there are left alone, so it can run any number of times.
 #   scripts/deps.sh play   build and play the door: a compiler and CMake
 #   scripts/deps.sh test   also the tests (the default)
-#   scripts/deps.sh ci     also what CI checks: clang, libFuzzer, clang-format
+#   scripts/deps.sh ci     also what CI checks: clang, libFuzzer, clang-format, and
+#                          what builds and installs the Debian package
 set -euo pipefail
 play=(cmake g++ make)
 test=(pkg-config libgtest-dev libvterm-dev faketime libfaketime strace socat inetutils-telnet
   man-db groff-base util-linux binutils)
-ci=(clang libclang-rt-dev clang-format)
+ci=(clang libclang-rt-dev clang-format dpkg-dev file adduser passwd)
 case "${1:-test}" in
   play) want=("${play[@]}") ;;
   test) want=("${play[@]}" "${test[@]}") ;;

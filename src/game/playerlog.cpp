@@ -34,7 +34,7 @@ std::string TwoDigits(int v) {
 }  // namespace
 
 std::string PlayerLogName() {
-  return DoorInfo.ProgramDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
+  return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
 }
 
 void AppendPlayerLog(int turns, std::string_view outcome) {
