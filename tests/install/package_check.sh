@@ -42,14 +42,16 @@ echo "built $deb"
 
 # Everything the package holds is under /usr; the door's changing files are
 # not among them.
-outside=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v -e '^\./$' -e '^\./usr/' || true)
+list=$(dpkg-deb --fsys-tarfile "$deb" | tar -t) || fail "cannot list the package"
+outside=$(printf '%s\n' "$list" | grep -v -e '^\./$' -e '^\./usr/')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
 for f in usr/bin/lotrin-door usr/sbin/lotrin-serial usr/libexec/lotrin/lotrin \
   usr/libexec/lotrin/Lotrin.ANS usr/libexec/lotrin/Lotrin.ASC usr/libexec/lotrin/Lotrin.Hlp \
   usr/libexec/lotrin/Lotrin.DTE usr/share/man/man6/lotrin.6.gz usr/share/man/man8/lotrin-door.8.gz; do
-  dpkg-deb -c "$deb" | grep -q " \./$f\$" || fail "the package lacks /$f"
+  printf '%s\n' "$list" | grep -qx "\./$f" || fail "the package lacks /$f"
 done
 
+apt-get install -s "$deb" >/dev/null || fail "apt cannot install $deb"
 dpkg -i "$deb" || fail "dpkg -i"
 files=$(dpkg -L lotrin)
 [ "$(command -v lotrin-door)" = /usr/bin/lotrin-door ] || fail "lotrin-door is not on the PATH"

@@ -74,9 +74,12 @@ class StateApart : public ::testing::Test {
     std::vector<std::string> args = {node.nodeDir, "1"};
     std::string run = wrapper;
     if (!user.empty()) {
-      args.insert(args.begin(),
-                  {"--reuid=" + user, "--regid=" + user, "--init-groups", "--", wrapper});
+      // The clock's preload only from the user's own processes on: one in
+      // root's setpriv would make its shared clock root's.
+      args.insert(args.begin(), {"--reuid=" + user, "--regid=" + user, "--init-groups", "--",
+                                 "/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary(), wrapper});
       run = "/usr/bin/setpriv";
+      env.emplace_back("LD_PRELOAD", "");
     }
     door = StartDoor(node, args, {}, std::move(env), run);
     ASSERT_NE(door, nullptr);
