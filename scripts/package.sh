@@ -2,7 +2,7 @@
 # Builds the Debian package lotrin_<version>_<arch>.deb with the distribution's
 # compiler and linker flags (dpkg-buildflags): the door and its art under
 # /usr, the files the door changes in /var/lib/lotrin. Prints the package's
-# path last. Needs cmake, g++, dpkg-dev and file (scripts/deps.sh ci).
+# path last. Needs cmake, g++, dpkg-dev and file (scripts/deps.sh package).
 #   scripts/package.sh [BUILD_DIR [CMAKE_ARGS...]]   (default: build-deb here)
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
