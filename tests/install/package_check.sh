@@ -75,6 +75,19 @@ grep -q '^\[  PASSED  \] 1 test' "$build/package-game.log" && ! grep -q '^\[  SK
   [ $rc -eq 0 ] || { cat "$build/package-game.log"; fail "the game through the installed wrapper"; }
 echo "played a game as $user through /usr/bin/lotrin-door"
 
+# Root in a node directory of its own would write where the group may plant
+# links: the wrapper refuses before anything is written.
+nd=$(mktemp -d "${TMPDIR:-/tmp}/lotrin-rootnode.XXXXXX") || exit 1
+chmod 755 "$nd"
+out=$(/usr/bin/lotrin-door -l - "$nd" 1 2>&1)
+rc=$?
+rm -rf "$nd"
+[ $rc -eq 6 ] || fail "lotrin-door as root with /var/lib/lotrin ended with $rc: $out"
+case $out in
+  *"refusing to run the door as root with its files in /var/lib/lotrin"*) ;;
+  *) fail "lotrin-door as root says: $out" ;;
+esac
+
 dpkg -r lotrin || fail "dpkg -r"
 for f in $files; do
   [ -d "$f" ] && continue
