@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What CI checks beyond scripts/test.sh: the committed .clang-format, Release
-# builds with GCC and with Clang (warnings are errors; their tests run), a
-# fuzz build that links the door too, and a short run of every fuzz target.
+# builds with GCC and with Clang (warnings are errors; their tests run), the
+# Debian package (built, installed, played and removed; needs root), a fuzz
+# build that links the door too, and a short run of every fuzz target.
 # LOTRIN_JOBS sets the parallel jobs; LOTRIN_FUZZ_SECONDS each fuzz run (20).
 set -uo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +39,11 @@ release() {
     (cd "$dir" && ctest --output-on-failure -j"$test_jobs" --timeout 300)
 }
 
+package() {
+  sh "$top/tests/install/package_check.sh" "$top" "$top/build-ci-package" \
+    "$top/build-ci-release-gcc/tests/lotrin_install_test"
+}
+
 fuzz() {
   local dir="$top/build-ci-fuzz" t
   cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -62,6 +68,7 @@ fuzz() {
 step "clang-format" format
 step "Release build, GCC" release gcc g++
 step "Release build, Clang" release clang clang++
+step "Debian package" package
 step "fuzz build and runs" fuzz
 if [ ${#failed[@]} -gt 0 ]; then
   echo "CI checks failed: ${failed[*]}"

@@ -3,17 +3,21 @@
 # already there are left alone, so it can run any number of times.
 #   scripts/deps.sh play   build and play the door: a compiler and CMake
 #   scripts/deps.sh test   also the tests (the default)
-#   scripts/deps.sh ci     also what CI checks: clang, libFuzzer, clang-format
+#   scripts/deps.sh package  build the Debian package (scripts/package.sh)
+#   scripts/deps.sh ci     also what CI checks: clang, libFuzzer, clang-format, and
+#                          the package
 set -euo pipefail
 play=(cmake g++ make)
 test=(pkg-config libgtest-dev libvterm-dev faketime libfaketime strace socat inetutils-telnet
   man-db groff-base util-linux binutils)
+package=(dpkg-dev file adduser passwd)
 ci=(clang libclang-rt-dev clang-format)
 case "${1:-test}" in
   play) want=("${play[@]}") ;;
   test) want=("${play[@]}" "${test[@]}") ;;
-  ci) want=("${play[@]}" "${test[@]}" "${ci[@]}") ;;
-  *) echo "usage: $0 [play|test|ci]" >&2; exit 2 ;;
+  package) want=("${play[@]}" "${package[@]}") ;;
+  ci) want=("${play[@]}" "${test[@]}" "${package[@]}" "${ci[@]}") ;;
+  *) echo "usage: $0 [play|test|package|ci]" >&2; exit 2 ;;
 esac
 need=()
 for pkg in "${want[@]}"; do

@@ -2,6 +2,12 @@
 
 #include "platform/files.h"
 
+// Where the door keeps the files it changes, when the build puts them apart
+// from the program (an absolute directory); empty: beside the program.
+#ifndef LOTRIN_STATE_DIR
+#define LOTRIN_STATE_DIR ""
+#endif
+
 namespace lotrin {
 
 DoorInfoRecord DoorInfo;
@@ -18,6 +24,13 @@ void DoorInfoUnitInit() {
   DoorInfo.SysopName = "";
   DoorInfo.NodeTag = "01";
   DoorInfo.ProgramDir = plat::ExecutableDir();
+  std::string state = LOTRIN_STATE_DIR;
+  if (state.empty()) {
+    DoorInfo.StateDir = DoorInfo.ProgramDir;
+  } else {
+    if (state.back() != '/') state += '/';
+    DoorInfo.StateDir = state;
+  }
 }
 
 void DoorInfoDefaults() {
@@ -29,6 +42,7 @@ void DoorInfoDefaults() {
   fresh.BbsIsQBBS276 = DoorInfo.BbsIsQBBS276;
   fresh.ExitInfoConverted = DoorInfo.ExitInfoConverted;
   fresh.ProgramDir = DoorInfo.ProgramDir;
+  fresh.StateDir = DoorInfo.StateDir;
   fresh.SemaphoreDir = DoorInfo.SemaphoreDir;
   fresh.OutputBuffered = DoorInfo.OutputBuffered;
   fresh.LogPrefix = "ERROR";

@@ -36,7 +36,8 @@ struct DoorInfoRecord {
   ExitInfoRa200 ExitInfo;
   PathText OnlineMessageName;
   PathText SemaphoreDir;
-  PathText ProgramDir;
+  PathText ProgramDir;  // the program and its art, help and bulletin
+  PathText StateDir;    // the files the door changes: day files, logs; ends in "/"
   Bounded<2> NodeTag = "01";
   Bounded<5> LogPrefix;
   Bounded<3> LogExtension;

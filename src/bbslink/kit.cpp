@@ -103,7 +103,7 @@ void KitStartup() {
 
 void DebugLineMarked(std::string_view marker, std::string_view text) {
   if (!DoorInfo.DebugLog) return;
-  std::string name = DoorInfo.ProgramDir.str() + "DEBUG" + DoorInfo.NodeTag.str() + ".OMD";
+  std::string name = DoorInfo.StateDir.str() + "DEBUG" + DoorInfo.NodeTag.str() + ".OMD";
   std::string line =
       Cut255(std::string(marker) + DateText() + "  " + TimeText() + "   " + std::string(text)) +
       "\r\n";

@@ -48,7 +48,9 @@ class Bounded {
   friend bool operator==(const Bounded& a, std::string_view b) { return a.s_ == b; }
 
  private:
-  void Assign(std::string_view v) { s_.assign(v.substr(0, N)); }
+  // A new string moved in rather than assign(), inside which GCC 12 and 13
+  // see a restrict violation at -O2 (GCC bug 105651).
+  void Assign(std::string_view v) { s_ = std::string(v.substr(0, N)); }
   std::string s_;
 };
 

@@ -44,9 +44,9 @@ int DoorMain(int argc, char** argv) {
   ParseCommandLine(args);
 
   // What runs killed halfway through replacing a file left behind, beside
-  // the door's own files and the drop files (read from the current
+  // the door's changing files and the drop files (read from the current
   // directory).
-  plat::RemoveStaleReplacements(DoorInfo.ProgramDir.str());
+  plat::RemoveStaleReplacements(DoorInfo.StateDir.str());
   plat::RemoveStaleReplacements("");
   ConvertExitInfo();
   GetDorinfo(DoorInfo.NodeTag.str(), "");

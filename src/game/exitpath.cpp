@@ -40,7 +40,7 @@ void AppendLog(const std::string& name, const std::string& entry) {
 }
 
 std::string LogName(const char* ext) {
-  return DoorInfo.ProgramDir.str() + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() + ext;
+  return DoorInfo.StateDir.str() + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() + ext;
 }
 
 }  // namespace

@@ -26,13 +26,15 @@ void Check(int rc) {
 }
 
 std::string TwoDigits(int v) {
-  return (v < 10 ? "0" : "") + std::to_string(v);
+  std::string s = v < 10 ? "0" : "";
+  s += std::to_string(v);
+  return s;
 }
 
 }  // namespace
 
 std::string PlayerLogName() {
-  return DoorInfo.ProgramDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
+  return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
 }
 
 void AppendPlayerLog(int turns, std::string_view outcome) {

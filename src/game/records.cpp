@@ -1,5 +1,6 @@
-// The game's per-day files beside the program: the date file, the callers
-// who broke the bank today, and the turns played today.
+// The game's per-day files in the door's state directory (beside the
+// program unless the build puts them apart): the date file, the callers who
+// broke the bank today, and the turns played today.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -35,20 +36,20 @@ constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
                                        .giveUp = plat::GiveUp::kOnFileMissing,
                                        .maxLen = kTurnsLineMax};
 
-std::string InProgramDir(const char* name) {
-  return DoorInfo.ProgramDir.str() + name;
+std::string InStateDir(const char* name) {
+  return DoorInfo.StateDir.str() + name;
 }
 std::string DateFile() {
-  return InProgramDir("Lotrin.DTE");
+  return InStateDir("Lotrin.DTE");
 }
 std::string BarredFile() {
-  return InProgramDir("Lotrin.USR");
+  return InStateDir("Lotrin.USR");
 }
 std::string TurnsFile() {
-  return InProgramDir("Lotrin.TRN");
+  return InStateDir("Lotrin.TRN");
 }
 std::string TurnsLock() {
-  return InProgramDir("Lotrin.LCK");
+  return InStateDir("Lotrin.LCK");
 }
 
 int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
@@ -194,7 +195,13 @@ void DailyReset() {
   plat::WallTime t = plat::Now();
   const double today = DayNumber(t.year, t.month, t.day);
   plat::DosFile f;
-  if (!OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
+  // Beside the program the date file is the sysop's to put there, and
+  // without it nothing is reset. A state directory of the door's own starts
+  // with none: the door makes it, empty (never over one another node has
+  // just made), and so holds it like an opened one; no date, a new day.
+  const bool made = DoorInfo.StateDir != DoorInfo.ProgramDir &&
+                    plat::FileCreateNew(f, DateFile(), plat::Share::kDenyWrite) == plat::kDosOk;
+  if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
   std::uint8_t rec[6] = {};
   std::size_t got = 0;
   const int rc = plat::FileRead(f, rec, sizeof rec, &got);

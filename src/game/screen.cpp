@@ -174,7 +174,10 @@ void ClearCoinValueField() {
   ClearField(Field::kCoinValue);
 }
 void ShowCoinValueField() {
-  ShowField(Field::kCoinValue, " " + IntText(GameState.CoinMinutes) + " mins");
+  std::string text = " ";
+  text += IntText(GameState.CoinMinutes);
+  text += " mins";
+  ShowField(Field::kCoinValue, text);
 }
 
 void ShowMaxTurnsField() {

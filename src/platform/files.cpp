@@ -262,7 +262,7 @@ bool ShareAcquire(int fd, bool readable, bool writer, bool denier) {
   }
 }
 
-enum OpenKind { kOpenExisting, kOpenCreate, kOpenAppend };
+enum OpenKind { kOpenExisting, kOpenCreate, kOpenNew, kOpenAppend };
 
 int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenKind kind) {
   if (f.fd >= 0) FileClose(f);
@@ -270,6 +270,7 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
   const std::string real = ResolvePath(path);
   int flags = access == Access::kRead ? O_RDONLY : O_RDWR;
   if (kind == kOpenCreate) flags |= O_CREAT;
+  if (kind == kOpenNew) flags |= O_CREAT | O_EXCL;
   if (kind == kOpenAppend) flags |= O_APPEND;
   int fd = OpenFd(real, flags, 0666);
   bool readable = true;
@@ -352,7 +353,7 @@ std::string ResolvePath(std::string_view dosPath) {
   std::string out;
   std::size_t i = 0;
   const std::size_t n = dosPath.size();
-  if (n > 0 && IsSep(dosPath[0])) out = "/";
+  if (n > 0 && IsSep(dosPath[0])) out.push_back('/');
   bool matching = true;
   while (i < n) {
     while (i < n && IsSep(dosPath[i])) ++i;
@@ -381,6 +382,10 @@ int FileOpen(DosFile& f, std::string_view path, Access access, Share share) {
 
 int FileCreate(DosFile& f, std::string_view path, Share share) {
   return OpenDos(f, path, Access::kReadWrite, share, kOpenCreate);
+}
+
+int FileCreateNew(DosFile& f, std::string_view path, Share share) {
+  return OpenDos(f, path, Access::kReadWrite, share, kOpenNew);
 }
 
 int FileAppend(DosFile& f, std::string_view path, Share share) {

@@ -59,6 +59,9 @@ std::string ResolvePath(std::string_view dosPath);
 int FileOpen(DosFile& f, std::string_view path, Access access, Share share);
 // Creates (or truncates) a file and opens it for reading and writing.
 int FileCreate(DosFile& f, std::string_view path, Share share);
+// Creates an empty file where none is (any entry of that name, a link too,
+// answers 5 and stays as it was) and opens it for reading and writing.
+int FileCreateNew(DosFile& f, std::string_view path, Share share);
 // Opens for appending at the end; the file must exist.
 int FileAppend(DosFile& f, std::string_view path, Share share);
 int FileClose(DosFile& f);

@@ -91,6 +91,7 @@ inline void Fresh() {
   }
   DoorInfoDefaults();
   DoorInfo.ProgramDir = dir;
+  DoorInfo.StateDir = dir;
   DoorInfo.LocalMode = false;
   DoorInfo.GraphicsMode = 1;
   DoorInfo.TimeLeft = 1000;

@@ -425,6 +425,26 @@ TEST_F(FilesTest, CreateAppendTruncate) {
   EXPECT_EQ(Get("DATA.TXT"), "ne");
 }
 
+// A file made only where no entry of its name is: never over another's
+// file, never through a link.
+TEST_F(FilesTest, CreateNewOnlyWhereNothingIs) {
+  DosFile f, other;
+  ASSERT_EQ(FileCreateNew(f, P("Lotrin.DTE"), Share::kDenyWrite), kDosOk);
+  EXPECT_EQ(FileOpen(other, P("lotrin.dte"), Access::kReadWrite, Share::kDenyWrite),
+            kDosAccessDenied)
+      << "held as it was opened";
+  EXPECT_EQ(FileWrite(f, "day", 3), kDosOk);
+  EXPECT_EQ(FileClose(f), kDosOk);
+  EXPECT_EQ(FileCreateNew(f, P("lotrin.dte"), Share::kDenyWrite), kDosAccessDenied);
+  EXPECT_EQ(Get("Lotrin.DTE"), "day");
+
+  ASSERT_EQ(symlink(P("elsewhere").c_str(), P("LINK").c_str()), 0);
+  EXPECT_EQ(FileCreateNew(f, P("LINK"), Share::kDenyNone), kDosAccessDenied);
+  EXPECT_EQ(Get("elsewhere"), "<missing>");
+  EXPECT_EQ(FileCreateNew(f, P("nodir/x"), Share::kDenyNone), kDosPathNotFound);
+  EXPECT_EQ(List(), (std::vector<std::string>{"LINK", "Lotrin.DTE"}));
+}
+
 TEST_F(FilesTest, ExistsSizeAndDirectories) {
   Put("Present.Txt", "abc");
   MkDir("Sub");

@@ -41,6 +41,7 @@ class MultiNode : public ::testing::Test {
     fs::create_directories(dir);
     DoorInfo = DoorInfoRecord{};
     DoorInfo.ProgramDir = dir.string() + "/";
+    DoorInfo.StateDir = DoorInfo.ProgramDir;  // the debug log
     DoorInfo.MultiNode = true;
     DoorInfo.UserName = "Jane Doe";
     unsetenv("RA");
