@@ -49,6 +49,7 @@ enum class Kind {
   kDoor32Record,    // DOOR32.SYS and a RemoteAccess record of the BBS's own
   kDorinfo3,        // ENiGMA on node 3: DORINFO3.DEF, deleted after the call
   kDorinfo1,        // Synchronet: DORINFO1.DEF and its 903-byte record
+  kDorinfo1Alone,   // WWIV, lotrin-serial: DORINFO1.DEF and no record
   kDorinfo1Record,  // DORINFO1.DEF and a 2363-byte record, both the BBS's
 };
 struct Bbs {
@@ -67,6 +68,7 @@ const Bbs kBbses[] = {
     {"Door32WithRecord", Kind::kDoor32Record, "DOOR32.SYS", "1"},
     {"Dorinfo3", Kind::kDorinfo3, "DORINFO3.DEF", "3"},
     {"Dorinfo1", Kind::kDorinfo1, "DORINFO1.DEF", "1"},
+    {"Dorinfo1Alone", Kind::kDorinfo1Alone, "DORINFO1.DEF", "1"},
     {"Dorinfo1WithRecord", Kind::kDorinfo1Record, "DORINFO1.DEF", "1"},
 };
 
@@ -74,7 +76,7 @@ bool HasRecord(Kind k) {
   return k == Kind::kDoor32Record || k == Kind::kDorinfo1Record;
 }
 bool BbsDorinfo1(Kind k) {
-  return k == Kind::kDorinfo1 || k == Kind::kDorinfo1Record;
+  return k == Kind::kDorinfo1 || k == Kind::kDorinfo1Alone || k == Kind::kDorinfo1Record;
 }
 
 // The RemoteAccess record a BBS of that kind writes for the caller.
@@ -111,6 +113,7 @@ std::vector<std::pair<std::string, std::string>> DropFiles(Kind k, const Caller&
       break;
     }
     case Kind::kDorinfo1:
+    case Kind::kDorinfo1Alone:
     case Kind::kDorinfo1Record: {
       std::string s = Sample("synchronet/DORINFO1.DEF");
       s = WithLine(WithLine(WithLine(s, 7, c.first), 8, c.last), 12, m);
