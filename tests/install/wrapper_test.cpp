@@ -153,7 +153,7 @@ std::vector<Conversion> Conversions() {
        60,
        "stdio",
        "2 60 20 /B /N3"},
-      {"ENiGMA with commType local writes COM0; -r makes the caller remote",
+      {"A DORINFOx.DEF with COM0 on line 4; -r makes the caller remote",
        {{"DORINFO3.DEF", enigmaLocal}},
        {"-r"},
        {"3"},
