@@ -101,6 +101,24 @@ TEST_F(RecipeTest, TelnetClient) {
   ExpectTimeWrittenBack();
 }
 
+// The same on a UTF-8 terminal (most Linux terminals): stdio\,telnet\,utf8
+// sends the boxes as UTF-8, where code page 437 bytes would show as junk.
+TEST_F(RecipeTest, TelnetClientOnAUtf8Terminal) {
+  if (std::string(LOTRIN_TELNET).empty()) GTEST_SKIP() << "telnet is not installed";
+  Listen("stdio,telnet,utf8");
+  door = StartDoor(node, {"127.0.0.1", std::to_string(port)}, {}, {}, LOTRIN_TELNET);
+  ASSERT_NE(door, nullptr);
+  door->bbsTerminal = true;
+  ASSERT_TRUE(WaitText(door, "Player: ")) << Dump(door);
+  EXPECT_NE(Screen(door).find("\xe2\x95"), std::string::npos) << "the board's boxes" << Dump(door);
+  PlayAndQuit();
+  EXPECT_EQ(WaitChild(bbs, 20000), 0) << ReadFile(node.root + "/socat.log");
+  bbs = -1;
+  EXPECT_EQ(WaitExit(door), 0);
+  EXPECT_NE(door->raw.find("\xe2\x95\x94"), std::string::npos) << "box corners sent as UTF-8";
+  ExpectTimeWrittenBack();
+}
+
 // A serial pair: socat pty,link=ttyV0 pty,link=ttyV1; the door on ttyV0 as
 // its device, the caller's terminal program on ttyV1.
 TEST_F(RecipeTest, SerialPair) {

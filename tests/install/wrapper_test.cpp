@@ -153,7 +153,7 @@ std::vector<Conversion> Conversions() {
        60,
        "stdio",
        "2 60 20 /B /N3"},
-      {"ENiGMA with commType local writes COM0; -r makes the caller remote",
+      {"A DORINFOx.DEF with COM0 on line 4; -r makes the caller remote",
        {{"DORINFO3.DEF", enigmaLocal}},
        {"-r"},
        {"3"},
@@ -238,12 +238,13 @@ TEST_F(WrapperTest, MakesTheDropFilesTheDoorReads) {
         EXPECT_EQ(ReadFile(NodeFile(name)), bytes) << name;
       }
     }
-    std::set<std::string> want = {c.dorinfoName, "EXITINFO.BBS"}, have;
+    std::set<std::string> want = {c.dorinfoName, "EXITINFO.BBS", ".lotrin-door.made"}, have;
     for (const auto& [name, bytes] : c.files) want.insert(name);
     for (const auto& e : std::filesystem::directory_iterator(node.nodeDir)) {
       have.insert(e.path().filename().string());
     }
-    EXPECT_EQ(have, want) << "no temporary file is left, no other DORINFO file is made";
+    EXPECT_EQ(have, want) << "no temporary file is left, no other DORINFO file is made; the "
+                             "wrapper's record of what it made";
   }
 }
 
@@ -289,10 +290,11 @@ TEST_F(WrapperTest, RefusesWhatItCannotUse) {
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_FALSE(Exists(NodeFile("EXITINFO.BBS")));
   }
-  // Without -l the complaint goes to the node's sysop log, not to the caller.
+  // Without -l the complaint goes to the node's sysop log; the caller only
+  // learns that the door cannot start.
   Result r = RunProgram({in.wrapper, node.nodeDir, "1"}, BaseEnv(node.root), node.root);
   EXPECT_EQ(r.status, 4);
-  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(r.output, "lotrin-door: the door cannot start just now; the sysop has been told.\n");
   EXPECT_NE(Log().find("no drop file"), std::string::npos) << Log();
 }
 
