@@ -4,6 +4,8 @@
 # errors here. LOTRIN_JOBS sets the parallel build jobs (default: all
 # cores); LOTRIN_TEST_JOBS the tests run at once (default: twice the cores,
 # at least 8: the tests mostly wait for the door, not for a core).
+# LOTRIN_SBBS (a Synchronet runtime for the tests under a real BBS) reaches
+# the tests as it is, also after the change of user below.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ -n "${LOTRIN_DEPS_DONE:-}" ] || "$top/scripts/deps.sh" test

@@ -1117,6 +1117,12 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
   return r;
 }
 
+Door* AttachCaller(int fd, bool cp437) {
+  Door* d = NewScreen(fd, cp437, false);
+  d->bbsTerminal = true;
+  return d;
+}
+
 void HangUpCaller(Door* d) {
   if (d == nullptr) return;
   if (d->writeFd >= 0 && d->writeFd != d->master) close(d->writeFd);

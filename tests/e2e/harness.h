@@ -220,6 +220,10 @@ struct Remote {
 Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const RemoteOptions& opt,
                    const Clock& clock = {}, EnvList extraEnv = {});
 void CloseRemote(Remote& r);
+// A caller's terminal on a line the test opened itself (a connected
+// socket): cp437 as for StartRemote, no process of its own. The Door takes
+// the descriptor; CloseDoor closes it.
+Door* AttachCaller(int fd, bool cp437);
 // Closes the caller's end of the line (the caller hangs up).
 void HangUpCaller(Door* d);
 

@@ -53,6 +53,7 @@ TEST_F(InstallTest, PutsEveryFileInPlace) {
       {in.serial, 0755},
       {in.man + "/man6/lotrin.6", 0644},
       {in.man + "/man8/lotrin-door.8", 0644},
+      {in.prefix + "/share/lotrin/install-xtrn.ini", 0644},
   };
   for (const Want& f : files) {
     mode_t m = ModeOf(f.path);
@@ -62,6 +63,22 @@ TEST_F(InstallTest, PutsEveryFileInPlace) {
   std::string wrapper = ReadFile(in.wrapper);
   EXPECT_EQ(wrapper.find("@LOTRIN"), std::string::npos) << "the build fills in the door's place";
   EXPECT_EQ(wrapper.find(in.prefix), std::string::npos) << "no install path is built in";
+}
+
+// Synchronet's installer file names the wrapper where it will run from: the
+// prefix installed to, without the staging directory of a package build.
+TEST_F(InstallTest, SynchronetInstallerFileNamesTheInstalledWrapper) {
+  std::string ini = ReadFile(in.prefix + "/share/lotrin/install-xtrn.ini");
+  EXPECT_EQ(ini.find("@LOTRIN"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("\ncmd = " + in.wrapper + " %n %#\n"), std::string::npos) << ini;
+
+  const std::string stage = node.root + "/stage";
+  Result r = RunProgram({LOTRIN_CMAKE, "--install", LOTRIN_BUILD_DIR, "--prefix", "/opt/lotrin"},
+                        BaseEnv("/", {{"DESTDIR", stage}}), "/", 60000);
+  ASSERT_EQ(r.status, 0) << r.output;
+  ini = ReadFile(stage + "/opt/lotrin/share/lotrin/install-xtrn.ini");
+  EXPECT_NE(ini.find("\ncmd = /opt/lotrin/bin/lotrin-door %n %#\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("-auto /opt/lotrin/share/lotrin\n"), std::string::npos) << ini;
 }
 
 // The sample node of the README's play command, through the installed
