@@ -2,6 +2,10 @@
 // end of the door names one of these.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace lotrin {
@@ -17,7 +21,9 @@ enum class ExitCode : int {
   kCtsTimeout = 7,      // the line took no byte for the transmit time-out
   kRaxit = 8,           // forced exit through the RAXIT semaphore
   kLockTimeout = 9,     // a file lock that was never had
+  kDoorDirectory = 10,  // the door cannot write its own files (found at start)
   kMissingScreen = 11,  // a title screen or the turns file could not be had
+  kDayFiles = 12,       // the drop files are settled, a day file was not written
   kCtrlBreak = 255,     // the sysop hit Ctrl-Break (Ctrl-C, SIGINT)
 };
 
@@ -32,9 +38,24 @@ inline int WriteFailureCode(int dosResult) {
   return dosResult == 5 ? 150 : 101;
 }
 
+// What the sysop is told beside the reason of the end: the file and what
+// is wrong with it. Empty: the reason alone.
+inline std::string ExitDetail;
+
+// The text of a run-time error code (a DOS result among them), null when
+// it has none.
+const char* RunErrorText(int code);
+// A file and what is wrong with it, for the sysop: the path, then in
+// brackets "a directory" or the text of the DOS result.
+std::string FileProblem(std::string_view path, int dosResult);
+
 // Ends the door with the code, through the exit procedure.
 [[noreturn]] inline void Halt(ExitCode code) {
   plat::Halt(static_cast<int>(code));
+}
+[[noreturn]] inline void Halt(ExitCode code, std::string detail) {
+  ExitDetail = std::move(detail);
+  Halt(code);
 }
 
 }  // namespace lotrin
