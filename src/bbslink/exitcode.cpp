@@ -54,7 +54,9 @@ const char* RunErrorText(int code) {
 
 std::string FileProblem(std::string_view path, int dosResult) {
   std::string why;
-  if (plat::IsDirectory(path)) {
+  // A path that ends in a separator names a directory on purpose.
+  const bool dirMeant = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  if (!dirMeant && plat::IsDirectory(path)) {
     why = "a directory";
   } else if (const char* text = RunErrorText(dosResult)) {
     why = text;
