@@ -25,6 +25,8 @@ struct InPlaceCase {
   bool named;          // the exit line names the directory's path
   bool errLog;         // LT_01.ERR holds the exit line (it cannot when it is the directory)
   bool notice;         // the caller is told the game is closed
+  char key = 0;        // when the game plays: a key at the menu,
+  const char* shows = nullptr;  // and what the door then shows
 };
 
 std::vector<InPlaceCase> Cases() {
@@ -41,6 +43,8 @@ std::vector<InPlaceCase> Cases() {
       {"ColourTitle", true, "Lotrin.ANS", 11, "11", false, true, false},
       // The sysop's bulletin is optional: a directory is no bulletin.
       {"Bulletin", true, "Lotrin.TXT", 0, "", false, false, false},
+      {"HelpPages", true, "Lotrin.Hlp", 0, "", false, false, false, 'h',
+       "Lotrin.Hlp file not found!"},
   };
 }
 
@@ -58,6 +62,11 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
   if (c.exitCode == 0) {
     ASSERT_TRUE(AtMenu()) << Dump(door);
     EXPECT_EQ(Screen(door).find("File Not Found"), std::string::npos) << Dump(door);
+    if (c.key != 0) {
+      ASSERT_TRUE(Send(door, std::string(1, c.key)));
+      EXPECT_TRUE(WaitText(door, c.shows)) << Dump(door);
+      ASSERT_TRUE(AtMenu()) << Dump(door);
+    }
     EXPECT_EQ(Quit(), 0) << Dump(door);
     std::filesystem::remove_all(path);
     return;
