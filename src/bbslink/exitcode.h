@@ -27,8 +27,8 @@ enum class ExitCode : int {
   kCtrlBreak = 255,     // the sysop hit Ctrl-Break (Ctrl-C, SIGINT)
 };
 
-// The run-time error that ends a run whose write of a file it must keep
-// (the day's files, the drop files) failed with a DOS result: one that no
+// The run-time error that ends a run whose write-back of the caller's time
+// to the drop files failed with a DOS result: one that no
 // exit code above means, so that the BBS is not told "EXITINFO.BBS not
 // found" for a directory it cannot write. Refused by the file system
 // (access denied): 150, write-protected; any other failure of a file

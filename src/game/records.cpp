@@ -239,8 +239,8 @@ void LoadTurnsToday() {
       });
   GameState.TurnsAtStart = GameState.TurnsToday;
   if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  if (t.open != 0)
-    Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open));  // held throughout
+  // Held by another node throughout: the sysop is told which file it is.
+  if (t.open != 0) Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open));
   CheckText(t);
 }
 
