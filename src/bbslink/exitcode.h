@@ -28,11 +28,11 @@ enum class ExitCode : int {
 };
 
 // The run-time error that ends a run whose write-back of the caller's time
-// to the drop files failed with a DOS result: one that no
-// exit code above means, so that the BBS is not told "EXITINFO.BBS not
-// found" for a directory it cannot write. Refused by the file system
-// (access denied): 150, write-protected; any other failure of a file
-// service: 101, a write error; I/O errors keep their own code.
+// to the drop files failed with a DOS result: one that no exit code above
+// means, so that the BBS is not told "EXITINFO.BBS not found" for a
+// directory it cannot write. Refused by the file system (access denied):
+// 150, write-protected; any other failure of a file service: 101, a write
+// error; I/O errors keep their own code.
 inline int WriteFailureCode(int dosResult) {
   if (dosResult >= 100) return dosResult;
   return dosResult == 5 ? 150 : 101;
