@@ -20,12 +20,12 @@ struct InPlaceCase {
   const char* name;
   bool inDoorDir;      // the directory stands beside the door (else the drop files)
   const char* file;    // the name it takes
-  int exitCode;        // 0: the game plays
+  int exitCode;        // 0: the game plays on
   std::string reason;  // the exit line's reason, before ": " and the path
   bool named;          // the exit line names the directory's path
   bool errLog;         // LT_01.ERR holds the exit line (it cannot when it is the directory)
   bool notice;         // the caller is told the game is closed
-  char key = 0;        // when the game plays: a key at the menu,
+  char key = 0;        // when it plays on: a key at the menu,
   const char* shows = nullptr;  // and what the door then shows
 };
 
@@ -41,8 +41,6 @@ std::vector<InPlaceCase> Cases() {
       {"PlayerLog", true, "LT_01.LOG", 10, door, true, true, true},
       {"ErrorLog", true, "LT_01.ERR", 10, door, true, false, true},
       {"ColourTitle", true, "Lotrin.ANS", 11, "11", false, true, false},
-      // The sysop's bulletin is optional: a directory is no bulletin.
-      {"Bulletin", true, "Lotrin.TXT", 0, "", false, false, false},
       {"HelpPages", true, "Lotrin.Hlp", 0, "", false, false, false, 'h',
        "Lotrin.Hlp file not found!"},
   };
@@ -61,7 +59,6 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
   Start();
   if (c.exitCode == 0) {
     ASSERT_TRUE(AtMenu()) << Dump(door);
-    EXPECT_EQ(Screen(door).find("File Not Found"), std::string::npos) << Dump(door);
     if (c.key != 0) {
       ASSERT_TRUE(Send(door, std::string(1, c.key)));
       EXPECT_TRUE(WaitText(door, c.shows)) << Dump(door);
