@@ -94,5 +94,41 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
 
 INSTANTIATE_TEST_SUITE_P(InPlace, DirectoryInPlace, ::testing::ValuesIn(Cases()), ByName());
 
+// A remote caller is told only that the game is closed; what is wrong goes
+// where the sysop reads: the sysop's console, or without one the door's
+// standard error.
+class InPlaceRemote : public RemoteDoorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(InPlaceRemote, CallerIsToldTheSysopWhy) {
+  const bool console = GetParam();
+  const std::string path = DoorFile("Lotrin.TRN");
+  ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  RemoteOptions opt;
+  opt.line = LineSetup::kSocketPair;  // standard error apart from the caller's line
+  opt.sysopTty = console;
+  ASSERT_NE(StartLine(opt), nullptr);
+  EXPECT_EQ(WaitExit(door), 10) << Dump(door);
+  const std::string line = kStamp + "Door Directory Not Writable: " + path + " (a directory)";
+  EXPECT_NE(Screen(door).find(kNotice), std::string::npos) << Dump(door);
+  EXPECT_EQ(Screen(door).find("Door Directory"), std::string::npos) << Dump(door);
+  if (console) {
+    ASSERT_NE(remote.sysop, nullptr);
+    Pump(remote.sysop, 200);
+    std::string shown = Screen(remote.sysop);
+    std::erase(shown, '\n');
+    EXPECT_NE(shown.find(line), std::string::npos) << Dump(remote.sysop);
+  } else {
+    EXPECT_NE(ReadFile(remote.stderrFile).find(line), std::string::npos)
+        << ReadFile(remote.stderrFile);
+  }
+  EXPECT_NE(ReadFile(DoorFile("LT_01.ERR")).find(line + "\r\n\r\n"), std::string::npos);
+  std::filesystem::remove_all(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlace, InPlaceRemote, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return std::string(info.param ? "SysopConsole" : "StandardError");
+                         });
+
 }  // namespace
 }  // namespace lotrin::e2e
