@@ -610,7 +610,9 @@ TEST_P(ForeignLockOnTheTurnsFile, NeverHangsTheDoor) {
   }
   ASSERT_NE(door, nullptr);
   SteadyClock::time_point first{};
-  const bool opened = WaitOpens(ifd, "Lotrin.TRN", 1, 20000, &first);
+  // The first open is the start's check that the file can be written
+  // (it minds no lock); the second is the first attempt to read it.
+  const bool opened = WaitOpens(ifd, "Lotrin.TRN", 2, 20000, &first);
   EXPECT_EQ(close(ifd), 0);
   ASSERT_TRUE(opened) << Dump(door);
   if (c.how == 1) Signal(door, SIGTERM);
