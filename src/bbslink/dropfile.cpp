@@ -104,7 +104,9 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   std::vector<std::string> raw;
   DebugLine("Reading Dorinfo");
   int rc = ReadDorinfoLines(dorinfo, raw, nullptr);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  // There, but no drop file that can be read (a directory in its place):
+  // the BBS left no drop file the door can use, and the sysop reads why.
+  if (rc != 0) Halt(ExitCode::kNoDorinfo, FileProblem(dorinfo, rc));
   std::vector<std::string> line(13);
   for (int i = 0; i < 12; ++i) {
     line[static_cast<std::size_t>(i + 1)] = TrimLeft(TrimRight(raw[static_cast<std::size_t>(i)]));
@@ -119,7 +121,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   {
     plat::DosFile f;
     rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
-    if (rc != 0) LOTRIN_RUNERROR(rc);
+    if (rc != 0) Halt(ExitCode::kNoExitInfo, FileProblem(exitinfo, rc));
     rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
   }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);

@@ -2,6 +2,10 @@
 // end of the door names one of these.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "platform/runtime.h"
 
 namespace lotrin {
@@ -17,24 +21,41 @@ enum class ExitCode : int {
   kCtsTimeout = 7,      // the line took no byte for the transmit time-out
   kRaxit = 8,           // forced exit through the RAXIT semaphore
   kLockTimeout = 9,     // a file lock that was never had
+  kDoorDirectory = 10,  // the door cannot write its own files (found at start)
   kMissingScreen = 11,  // a title screen or the turns file could not be had
+  kDayFiles = 12,       // the drop files are settled, a day file was not written
   kCtrlBreak = 255,     // the sysop hit Ctrl-Break (Ctrl-C, SIGINT)
 };
 
-// The run-time error that ends a run whose write of a file it must keep
-// (the day's files, the drop files) failed with a DOS result: one that no
-// exit code above means, so that the BBS is not told "EXITINFO.BBS not
-// found" for a directory it cannot write. Refused by the file system
-// (access denied): 150, write-protected; any other failure of a file
-// service: 101, a write error; I/O errors keep their own code.
+// The run-time error that ends a run whose write-back of the caller's time
+// to the drop files failed with a DOS result: one that no exit code above
+// means, so that the BBS is not told "EXITINFO.BBS not found" for a
+// directory it cannot write. Refused by the file system (access denied):
+// 150, write-protected; any other failure of a file service: 101, a write
+// error; I/O errors keep their own code.
 inline int WriteFailureCode(int dosResult) {
   if (dosResult >= 100) return dosResult;
   return dosResult == 5 ? 150 : 101;
 }
 
+// What the sysop is told beside the reason of the end: the file and what
+// is wrong with it. Empty: the reason alone.
+inline std::string ExitDetail;
+
+// The text of a run-time error code (a DOS result among them), null when
+// it has none.
+const char* RunErrorText(int code);
+// A file and what is wrong with it, for the sysop: the path, then in
+// brackets "a directory" or the text of the DOS result.
+std::string FileProblem(std::string_view path, int dosResult);
+
 // Ends the door with the code, through the exit procedure.
 [[noreturn]] inline void Halt(ExitCode code) {
   plat::Halt(static_cast<int>(code));
+}
+[[noreturn]] inline void Halt(ExitCode code, std::string detail) {
+  ExitDetail = std::move(detail);
+  Halt(code);
 }
 
 }  // namespace lotrin

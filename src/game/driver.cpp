@@ -1,6 +1,7 @@
 // The program's main sequence: kit start-up, the command line, the drop
 // files, the opening checks, the title and the daily limits, then the menu.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bbslink/doorinfo.h"
@@ -25,6 +26,20 @@ namespace {
 [[noreturn]] void Refuse(int delayMs) {
   WaitDelay(Con(), delayMs);
   Halt(ExitCode::kNormal);
+}
+
+// The door cannot write its own files: nothing is played that could not be
+// counted. The sysop reads what is wrong in the exit line; the caller only
+// that the game is closed. The exit path hands EXITINFO.BBS back as the
+// BBS wrote it.
+[[noreturn]] void RefuseUnwritable(std::string problem) {
+  DebugLine("Cannot write the door's files: " + problem);
+  NewLine(Con());
+  PutLine(Con(), {12, 0}, "Sorry, Lotrin cannot be played right now.");
+  PutLine(Con(), {12, 0}, "The sysop has been told why.");
+  NewLine(Con());
+  WaitDelay(Con(), 3000);
+  Halt(ExitCode::kDoorDirectory, std::move(problem));
 }
 
 }  // namespace
@@ -64,6 +79,10 @@ int DoorMain(int argc, char** argv) {
     StdOutLine(Con(), "\aFossil not installed");
     Halt(ExitCode::kNormal);
   }
+  // Before the day's files are read or a turn is played; the caller's line
+  // is open, so the caller can be told.
+  std::string problem = DoorDirProblem(DoorInfo.ProgramDir.str());
+  if (!problem.empty()) RefuseUnwritable(std::move(problem));
   if (DoorInfo.GraphicsMode == 0) AskDisplayMode(Con());
   if (DoorInfo.GraphicsMode == 0) {
     PutLine(Con(), {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");

@@ -63,6 +63,8 @@ std::string ExitReasonText(int code) {
     case ExitCode::kCtsTimeout: return "CTS Timeout";
     case ExitCode::kRaxit: return "Forced Exit via RAXIT Semaphore";
     case ExitCode::kLockTimeout: return "File Lock Timeout";
+    case ExitCode::kDoorDirectory: return "Door Directory Not Writable";
+    case ExitCode::kDayFiles: return "Day File Write Error";
     case ExitCode::kCtrlBreak: return "Sysop Hit Ctrl-Break!";
     case ExitCode::kMissingScreen: break;  // no text of its own: the number, "11"
   }
@@ -75,53 +77,14 @@ std::string ErrorCodeText(int code) {
   if (code >= 100 && code <= 149) prefix = "I/O ERROR : ";
   if (code >= 150 && code <= 199) prefix = "CRITICAL ERROR : ";
   if (code >= 200 && code <= 249) prefix = "FATAL ERROR : ";
-  const char* text = nullptr;
-  switch (code) {
-    case 2: text = "File not found"; break;
-    case 3: text = "Path not found"; break;
-    case 4: text = "Too many open files"; break;
-    case 5: text = "File access denied"; break;
-    case 6: text = "Bad file handle"; break;
-    case 12: text = "Bad file access code"; break;
-    case 15: text = "Bad drive number"; break;
-    case 16: text = "Can't remove current dir"; break;
-    case 17: text = "Can't rename across drives"; break;
-    case 100: text = "Disk read error, read past eof on Typed File"; break;
-    case 101: text = "Disk write error"; break;
-    case 102: text = "File not assigned"; break;
-    case 103: text = "File not open"; break;
-    case 104: text = "File not open for input"; break;
-    case 105: text = "File not open for output"; break;
-    case 106: text = "Bad numeric format"; break;
-    case 150: text = "Disk is write-protected"; break;
-    case 151: text = "Unknown diskette unit"; break;
-    case 152: text = "Drive not ready"; break;
-    case 153: text = "Unknown command"; break;
-    case 154: text = "CRC error in data"; break;
-    case 155: text = "Bad drive request structure length"; break;
-    case 156: text = "Disk seek error"; break;
-    case 157: text = "Unknown diskette type"; break;
-    case 158: text = "Sector not found"; break;
-    case 159: text = "Printer out of paper"; break;
-    case 160: text = "Device write fault"; break;
-    case 161: text = "Device read fault"; break;
-    case 162: text = "Hardware failure"; break;
-    case 200: text = "Division by zero"; break;
-    case 201: text = "Range check"; break;
-    case 202: text = "Stack overflow"; break;
-    case 203: text = "Heap overflow (Not enough memory to run)"; break;
-    case 204: text = "Bad pointer operation"; break;
-    case 205: text = "Floating point overflow"; break;
-    case 206: text = "Floating point underflow"; break;
-    case 207: text = "Bad floating point operation"; break;
-    default: break;
-  }
+  const char* text = RunErrorText(code);
   return prefix + (text ? std::string(text) : IntText(code));
 }
 
 void ExitCleanup(ExitCode code) {
   if (DoorInfo.ExitInfoConverted) ConvertExitInfo();
-  if (code == ExitCode::kMissingScreen) {
+  // An 11 that names a file of its own (the turns file) is no title screen.
+  if (code == ExitCode::kMissingScreen && ExitDetail.empty()) {
     DoorInfo.StatusBar = false;
     StdOutLine(Con(), std::string(1, kSquare) + " Missing ANSI or ASCII File!");
   }
@@ -149,6 +112,7 @@ void TrapExit() {
     return;
   }
   std::string line = Stamp() + ExitReasonText(code);
+  if (!ExitDetail.empty()) line += ": " + ExitDetail;
   LocalBelowScreen(Con());
   StdOutLine(Con(), line);
   AppendLog(LogName(".ERR"), line + "\r\n\r\n");

@@ -60,10 +60,11 @@ void LoadTurnsToday();
 // The settlement's writes of the day's files: 0, or what keeps them from
 // being written (a DOS result, or kTurnsLockBusy when another node held the
 // turns file's lock all the time), for the settlement to end the run with
-// once the drop files are settled.
+// once the drop files are settled; `failed` (if given) then gets the path
+// of the file it was.
 inline constexpr int kTurnsLockBusy = -1;
-int SaveTurnsToday();
-int AddToBarredList();
+int SaveTurnsToday(std::string* failed = nullptr);
+int AddToBarredList(std::string* failed = nullptr);
 double DayNumber(int y, int m, int d);
 // 48-bit real: value to bytes and back.
 void RealToBytes(double v, std::uint8_t out[6]);
@@ -166,6 +167,11 @@ std::string ExitReasonText(int code);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
 void ExitCleanup(ExitCode code);
+
+// doordir.cpp: what keeps the door from writing its changing files in
+// `dir` (the date, turns and barred files, the turns lock, the node's
+// logs): empty when nothing does, else a FileProblem.
+std::string DoorDirProblem(const std::string& dir);
 
 // The small square of code page 437.
 constexpr char kSquare = static_cast<char>(254);

@@ -247,12 +247,13 @@ void LoadTurnsToday() {
         return plat::Visit::kNext;
       });
   GameState.TurnsAtStart = GameState.TurnsToday;
-  if (t.open == plat::kDosFileNotFound) return;     // deleted by a new day meanwhile
-  if (t.open != 0) Halt(ExitCode::kMissingScreen);  // held by another node throughout
+  if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
+  // Held by another node throughout: the sysop is told which file it is.
+  if (t.open != 0) Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open));
   CheckText(t);
 }
 
-int SaveTurnsToday() {
+int SaveTurnsToday(std::string* failed) {
   // Nodes settling at the same moment take turns through the lock; the
   // file is read, the count added to and written beside the old one and
   // renamed over it under the lock, so no node's turns are lost and a crash
@@ -260,8 +261,10 @@ int SaveTurnsToday() {
   plat::FileLock lock;
   int why = 0;
   if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
+    if (failed != nullptr) *failed = TurnsLock();
     return why != 0 ? why : kTurnsLockBusy;
   }
+  if (failed != nullptr) *failed = TurnsFile();
   plat::DosFile f;
   int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
   if (rc != 0) return rc;
@@ -274,7 +277,8 @@ int SaveTurnsToday() {
   return plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));
 }
 
-int AddToBarredList() {
+int AddToBarredList(std::string* failed) {
+  if (failed != nullptr) *failed = BarredFile();
   plat::DosFile f;
   const int rc = OpenWithRetry(f, BarredFile(), OpenFor::kAppend);
   if (rc != 0) return rc;

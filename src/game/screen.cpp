@@ -233,7 +233,8 @@ void ShowTitleBar() {
 void DrawGameScreen() {
   std::string file =
       DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
-  if (!FileExists(file)) Halt(ExitCode::kMissingScreen);
+  // A directory of that name is no title screen either.
+  if (!FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(Con(), file);
   ShowVersionField();
   ShowPlayerField();

@@ -40,14 +40,14 @@ void Take(std::int32_t m) {
   SubtractTime(Sat16(m));
 }
 
-// The day's files that could not be written end the run, as any other
-// I/O failure does, once the caller's time is back with the BBS: a lock
-// another node kept is the kit's lock time-out, anything else a run-time
-// error.
-void EndIfDayFilesFailed(int rc) {
+// The day's files that could not be written end the run once the
+// caller's time is back with the BBS, with codes of their own so that the
+// sysop knows the drop files are settled: a lock another node kept is the
+// kit's lock time-out, anything else names the file that was not written.
+void EndIfDayFilesFailed(int rc, const std::string& file) {
   if (rc == 0) return;
   if (rc == kTurnsLockBusy) Halt(ExitCode::kLockTimeout);
-  LOTRIN_RUNERROR(WriteFailureCode(rc));
+  Halt(ExitCode::kDayFiles, FileProblem(file, rc));
 }
 
 }  // namespace
@@ -63,7 +63,8 @@ void SettleTime() {
   if (diff == 0) {
     GameState.BrokeEven = true;
     AppendPlayerLog(GameState.TurnsToday, " Broke even ");
-    const int dayFiles = SaveTurnsToday();
+    std::string failed;
+    const int dayFiles = SaveTurnsToday(&failed);
     GameState.PlayedMinutes = PlayedMinutesNow();
     StdOutLine(Con(), "");
     Report("Old Elapsed:    ", elapsed);
@@ -74,7 +75,7 @@ void SettleTime() {
     elapsed += Sat16(charge);
     Report("New Elapsed:    ", elapsed);
     Report("New TmLimit:    ", DoorInfo.TimeLeft);
-    EndIfDayFilesFailed(dayFiles);
+    EndIfDayFilesFailed(dayFiles, failed);
     LocalFlush(Con());
     WaitDelay(Con(), 1000);
     return;
@@ -96,9 +97,13 @@ void SettleTime() {
   } else {
     AppendPlayerLog(GameState.TurnsToday, " Lost " + IntText(GameState.ResultMinutes) + " minutes");
   }
-  int dayFiles = GameState.BrokeBank ? AddToBarredList() : 0;
-  const int turns = SaveTurnsToday();
-  if (dayFiles == 0) dayFiles = turns;
+  std::string failed, turnsFailed;
+  int dayFiles = GameState.BrokeBank ? AddToBarredList(&failed) : 0;
+  const int turns = SaveTurnsToday(&turnsFailed);
+  if (dayFiles == 0) {
+    dayFiles = turns;
+    failed = turnsFailed;
+  }
   GameState.PlayedMinutes = PlayedMinutesNow();
   StdOutLine(Con(), "");
   Report("Old Elapsed:    ", elapsed);
@@ -122,7 +127,7 @@ void SettleTime() {
   Report("New Elapsed:    ", elapsed);
   Report("New TmLimit:    ", DoorInfo.TimeLeft);
   StdOutLine(Con(), "");
-  EndIfDayFilesFailed(dayFiles);
+  EndIfDayFilesFailed(dayFiles, failed);
   LocalFlush(Con());
   WaitDelay(Con(), 1000);
 }

@@ -619,6 +619,42 @@ int FileReplace(std::string_view path, std::string_view content, ReplaceStep* fa
   return rc;
 }
 
+int ProbeNewFile(std::string_view dir, std::string_view name) {
+  if (BadName(dir) || BadName(name)) return kDosPathNotFound;
+  std::string real = dir.empty() ? std::string() : ResolvePath(dir);
+  if (!real.empty() && real.back() != '/') real += '/';
+  if (!real.empty() && !DirExists(real)) return kDosPathNotFound;
+  const std::string stem = real + "." + std::string(name) + "." + std::to_string(getpid()) + ".";
+  std::string probe;
+  int fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    probe = stem + std::to_string(gTempCounter++) + ".tmp";
+    fd = OpenFd(probe, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return DosError(errno, probe);
+  }
+  if (fd < 0) return kDosAccessDenied;
+  DosFile pf;
+  pf.fd = fd;
+  pf.access = Access::kWrite;
+  int rc = FileClose(pf);
+  while (unlink(probe.c_str()) != 0) {
+    if (errno == EINTR) continue;
+    if (rc == kDosOk) rc = DosError(errno, probe);
+    break;
+  }
+  return rc;
+}
+
+int ProbeWritable(std::string_view path) {
+  if (path.empty() || BadName(path)) return kDosPathNotFound;
+  const std::string real = ResolvePath(path);
+  // Non-blocking, so that a FIFO in the file's place cannot hold the door.
+  const int fd = OpenFd(real, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) return DosError(errno, real);
+  Discard(fd);
+  return kDosOk;
+}
+
 namespace {
 
 // The process number in a replacement's new-file name

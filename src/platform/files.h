@@ -115,6 +115,18 @@ void FileReplaceDrop(PendingReplace& r);
 // FileReplace, telling which step failed.
 int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed);
 
+// Whether `dir` takes a new file: one named ".<name>.<pid>.<n>.tmp" (the
+// form a replacement's new file has, so that a run killed in between leaves
+// nothing RemoveStaleReplacements does not remove) is made and removed
+// again. 0, or the DOS result of the step that failed; permissions are
+// tried, not judged, so a read-only mount and a root who may not write a
+// network share are found too.
+int ProbeNewFile(std::string_view dir, std::string_view name);
+// Whether an existing file can be opened for writing, without changing it
+// and without taking or minding any sharing lock: 0, or the DOS result
+// (5 also for a directory in its place).
+int ProbeWritable(std::string_view path);
+
 // Removes from `dir` the new files of replacements whose process is gone
 // (killed between the two steps): a ".<name>.<pid>.<n>.tmp" whose pid names
 // no running process, or one that does not run this program. The number of

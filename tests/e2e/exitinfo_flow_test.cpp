@@ -64,7 +64,7 @@ enum class End {
   kTooLittleTime,  // 2 minutes left
   kCarrierLost,    // SIGHUP after a winning turn, before the settlement
   kTimeRunsOut,    // 3 minutes on a clock 30 times as fast
-  kRunTimeError,   // a DORINFO1.DEF that is a directory: run-time error 5
+  kRunTimeError,   // a DORINFO1.DEF no read can take (a link to /proc/self/mem): error 100
   kCtrlC,          // the sysop's Ctrl-C at the menu
   kNoDorinfo,      // no DORINFO1.DEF, after the conversion: exit code 4
 };
@@ -98,7 +98,7 @@ TEST_P(EveryEnd, ConvertsBack) {
       break;
     case End::kRunTimeError:
       ASSERT_EQ(::unlink(NodeFile("DORINFO1.DEF").c_str()), 0);
-      ASSERT_EQ(::mkdir(NodeFile("DORINFO1.DEF").c_str(), 0755), 0);
+      ASSERT_EQ(::symlink("/proc/self/mem", NodeFile("DORINFO1.DEF").c_str()), 0);
       break;
     case End::kNoDorinfo: ASSERT_EQ(::unlink(NodeFile("DORINFO1.DEF").c_str()), 0); break;
     default: break;
@@ -135,8 +135,7 @@ TEST_P(EveryEnd, ConvertsBack) {
     case End::kTimeRunsOut: rc = WaitExit(door, 30000); break;
     case End::kRunTimeError:
       rc = WaitExit(door);
-      EXPECT_NE(Screen(door).find("DOS ERROR : File access denied"), std::string::npos)
-          << Dump(door);
+      EXPECT_NE(Screen(door).find("I/O ERROR : Disk read error"), std::string::npos) << Dump(door);
       break;
     case End::kCtrlC:
       ASSERT_TRUE(AtMenu()) << Dump(door);
@@ -157,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(ExitInfoFlow, EveryEnd,
                                            EndCase{"TooLittleTime", End::kTooLittleTime, 0, 15, 2},
                                            EndCase{"CarrierLost", End::kCarrierLost, 1, 15, 60},
                                            EndCase{"TimeRunsOut", End::kTimeRunsOut, 2, 15, 60},
-                                           EndCase{"RunTimeError", End::kRunTimeError, 5, 15, 60},
+                                           EndCase{"RunTimeError", End::kRunTimeError, 100, 15, 60},
                                            EndCase{"CtrlC", End::kCtrlC, 255, 15, 60},
                                            EndCase{"NoDorinfo", End::kNoDorinfo, 4, 15, 60}),
                          ByName());

@@ -129,8 +129,8 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   // with the door's process number ($$ of the shell that becomes the door).
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
-    for (const char* f :
-         {"Lotrin.DTE", "Lotrin.TRN", "Lotrin.USR", "Lotrin.LCK", "LT_01.LOG", "LT_01.ERR"}) {
+    for (const char* f : {"Lotrin.DTE", "Lotrin.TRN", "Lotrin.USR", "Lotrin.LCK", "LT_01.LOG",
+                          "LT_01.ERR", "Lotrin.DIR"}) {
       paths.push_back(node.doorDir + f);
       for (int n = 0; n < 6; ++n) {
         paths.push_back(node.doorDir + "." + f + ".$$." + std::to_string(n) + ".tmp");

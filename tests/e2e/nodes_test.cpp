@@ -560,26 +560,51 @@ INSTANTIATE_TEST_SUITE_P(
                       LockHangUpCase{"LockKept", false, 9, "", "File Lock Timeout"}),
     ByName());
 
-// A directory where the lock file should be: the turns cannot be counted,
-// which ends the run as a failed write does, once the caller's time is
-// settled: a run-time error, logged and shown.
-TEST_F(NodesTest, TurnsLockThatIsADirectory) {
-  ASSERT_EQ(mkdir(DoorFile("Lotrin.LCK").c_str(), 0755), 0);
+// The day's files failing once the caller's time is settled: a directory
+// that took the lock file's place during the game, or another program's
+// lock on the turns file that outlasts the door's attempts. The turns
+// cannot be counted; the run ends with exit code 12, which tells the sysop
+// that the drop files hold the game, and the error log names the file.
+struct DayFileCase {
+  const char* name;
+  const char* file;
+  bool directory;     // else another program locks the whole file
+  const char* cause;  // what the exit line says of it
+};
+class DayFileAtQuit : public NodesTest, public ::testing::WithParamInterface<DayFileCase> {};
+
+TEST_P(DayFileAtQuit, IsExitCode12WithTheTimeSettled) {
+  const DayFileCase& c = GetParam();
+  WriteFile(DoorFile("Lotrin.TRN"), "Someone:3\r\n");
   Start();
   ASSERT_TRUE(AtMenu()) << Dump(door);
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
-  EXPECT_EQ(Quit(), 150) << Dump(door);
-  EXPECT_NE(Screen(door).find(kStamp + "CRITICAL ERROR : Disk is write-protected"),
-            std::string::npos)
-      << Dump(door);
+  const std::string path = DoorFile(c.file);
+  if (c.directory) {
+    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+  } else {
+    ASSERT_TRUE(StartHolder(holder, path, "lock", 0));
+  }
+  EXPECT_EQ(Quit(), 12) << Dump(door);
+  const std::string line = kStamp + "Day File Write Error: " + path + " (" + c.cause + ")";
+  std::string shown = Screen(door);
+  std::erase(shown, '\n');
+  EXPECT_NE(shown.find(line), std::string::npos) << line << Dump(door);
+  if (!c.directory) {
+    EXPECT_EQ(ReapHolder(holder), 0);
+  }
   ExpectBbsTime(70, 5, "70");
-  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")));
-  const std::string log = ReadFile(DoorFile("LT_01.LOG"));
-  EXPECT_EQ(log.substr(0, kWonTen.size()), kWonTen);
-  EXPECT_NE(log.find(kStamp + "CRITICAL ERROR : Disk is write-protected\r\n\r\n"),
-            std::string::npos)
-      << log;
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone:3\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), kErrHeader + line + "\r\n\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), kWonTen) << "no run-time error";
 }
+
+INSTANTIATE_TEST_SUITE_P(Nodes, DayFileAtQuit,
+                         ::testing::Values(DayFileCase{"TurnsLockBecameADirectory", "Lotrin.LCK",
+                                                       true, "a directory"},
+                                           DayFileCase{"TurnsFileLockedByAnotherProgram",
+                                                       "Lotrin.TRN", false, "File access denied"}),
+                         ByName());
 
 // Another program's lock on the whole turns file, kept for good: the door
 // never waits on it in the kernel. Its attempts to read the file run out
@@ -612,7 +637,9 @@ TEST_P(ForeignLockOnTheTurnsFile, NeverHangsTheDoor) {
   }
   ASSERT_NE(door, nullptr);
   SteadyClock::time_point first{};
-  const bool opened = WaitOpens(ifd, "Lotrin.TRN", 1, 20000, &first);
+  // The first open is the start's check that the file can be written
+  // (it minds no lock); the second is the first attempt to read it.
+  const bool opened = WaitOpens(ifd, "Lotrin.TRN", 2, 20000, &first);
   EXPECT_EQ(close(ifd), 0);
   ASSERT_TRUE(opened) << Dump(door);
   if (c.how == 1) Signal(door, SIGTERM);
@@ -621,6 +648,13 @@ TEST_P(ForeignLockOnTheTurnsFile, NeverHangsTheDoor) {
   EXPECT_EQ(ReapHolder(holder), 0);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:3\r\n");
   ExpectBbsTime(60, 15, "60");
+  if (c.exitCode == 11) {
+    // The turns file is named; no title screen is missing.
+    const std::string line =
+        kStamp + "11: " + DoorFile("Lotrin.TRN") + " (File access denied)\r\n\r\n";
+    EXPECT_EQ(ReadFile(DoorFile("LT_01.ERR")), kErrHeader + line);
+    EXPECT_EQ(Screen(door).find("Missing ANSI or ASCII File!"), std::string::npos) << Dump(door);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Nodes, ForeignLockOnTheTurnsFile,

@@ -24,14 +24,16 @@ TEST(ExitReasonTest, TextOfEveryExitCode) {
       {ExitCode::kCtsTimeout, 7, "CTS Timeout"},
       {ExitCode::kRaxit, 8, "Forced Exit via RAXIT Semaphore"},
       {ExitCode::kLockTimeout, 9, "File Lock Timeout"},
+      {ExitCode::kDoorDirectory, 10, "Door Directory Not Writable"},
       {ExitCode::kMissingScreen, 11, "11"},
+      {ExitCode::kDayFiles, 12, "Day File Write Error"},
       {ExitCode::kCtrlBreak, 255, "Sysop Hit Ctrl-Break!"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(static_cast<int>(c.code), c.number) << c.text;
     EXPECT_EQ(ExitReasonText(c.number), c.text) << c.number;
   }
-  for (const int other : {10, 12, 100, 254, 256, -1}) {
+  for (const int other : {13, 100, 150, 254, 256, -1}) {
     EXPECT_EQ(ExitReasonText(other), std::to_string(other));
   }
 }

@@ -1,0 +1,73 @@
+// The texts the exit path gives the sysop for run-time error codes and
+// for a file that stands in the way.
+#include "bbslink/exitcode.h"
+
+#include "bbslink/text.h"
+#include "platform/files.h"
+
+namespace lotrin {
+
+const char* RunErrorText(int code) {
+  const char* text = nullptr;
+  switch (code) {
+    case 2: text = "File not found"; break;
+    case 3: text = "Path not found"; break;
+    case 4: text = "Too many open files"; break;
+    case 5: text = "File access denied"; break;
+    case 6: text = "Bad file handle"; break;
+    case 12: text = "Bad file access code"; break;
+    case 15: text = "Bad drive number"; break;
+    case 16: text = "Can't remove current dir"; break;
+    case 17: text = "Can't rename across drives"; break;
+    case 100: text = "Disk read error, read past eof on Typed File"; break;
+    case 101: text = "Disk write error"; break;
+    case 102: text = "File not assigned"; break;
+    case 103: text = "File not open"; break;
+    case 104: text = "File not open for input"; break;
+    case 105: text = "File not open for output"; break;
+    case 106: text = "Bad numeric format"; break;
+    case 150: text = "Disk is write-protected"; break;
+    case 151: text = "Unknown diskette unit"; break;
+    case 152: text = "Drive not ready"; break;
+    case 153: text = "Unknown command"; break;
+    case 154: text = "CRC error in data"; break;
+    case 155: text = "Bad drive request structure length"; break;
+    case 156: text = "Disk seek error"; break;
+    case 157: text = "Unknown diskette type"; break;
+    case 158: text = "Sector not found"; break;
+    case 159: text = "Printer out of paper"; break;
+    case 160: text = "Device write fault"; break;
+    case 161: text = "Device read fault"; break;
+    case 162: text = "Hardware failure"; break;
+    case 200: text = "Division by zero"; break;
+    case 201: text = "Range check"; break;
+    case 202: text = "Stack overflow"; break;
+    case 203: text = "Heap overflow (Not enough memory to run)"; break;
+    case 204: text = "Bad pointer operation"; break;
+    case 205: text = "Floating point overflow"; break;
+    case 206: text = "Floating point underflow"; break;
+    case 207: text = "Bad floating point operation"; break;
+    default: break;
+  }
+  return text;
+}
+
+std::string FileProblem(std::string_view path, int dosResult) {
+  std::string why;
+  // A path that ends in a separator names a directory on purpose.
+  const bool dirMeant = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  if (!dirMeant && plat::IsDirectory(path)) {
+    why = "a directory";
+  } else if (const char* text = RunErrorText(dosResult)) {
+    why = text;
+  } else {
+    why = "DOS result " + IntText(dosResult);
+  }
+  // The path as it is on disk, from the root, so that the sysop can go
+  // and look.
+  std::string real = plat::ResolvePath(path);
+  if (real.empty() || real[0] != '/') real = plat::CurrentDir() + real;
+  return real + " (" + why + ")";
+}
+
+}  // namespace lotrin
