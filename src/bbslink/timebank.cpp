@@ -50,7 +50,7 @@ std::string DorinfoWithLimit(std::int16_t limit) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, DorinfoName(), plat::Access::kRead, plat::Share::kDenyNone);
   if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // the write-back cannot be made
   std::string bytes;
   rc = plat::FileReadAll(f, bytes);
   const int cr = plat::FileClose(f);
@@ -66,7 +66,7 @@ std::string DorinfoWithLimit(std::int16_t limit) {
 std::string ExitInfoFile(ExitInfoRa200& rec) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
   std::string bytes;
   rc = plat::FileReadAll(f, bytes);
   const int cr = plat::FileClose(f);

@@ -81,7 +81,7 @@ int DoorMain(int argc, char** argv) {
   }
   // Before the day's files are read or a turn is played; the caller's line
   // is open, so the caller can be told.
-  std::string problem = DoorDirProblem(DoorInfo.ProgramDir.str());
+  std::string problem = DoorDirProblem(DoorInfo.StateDir.str());
   if (!problem.empty()) RefuseUnwritable(std::move(problem));
   if (DoorInfo.GraphicsMode == 0) AskDisplayMode(Con());
   if (DoorInfo.GraphicsMode == 0) {
