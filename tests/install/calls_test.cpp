@@ -3,12 +3,14 @@
 // that call, never what the wrapper or the door left from the call before,
 // also when that call was killed (the door in the middle of the game, the
 // wrapper at any of its file steps).
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -241,6 +243,31 @@ TEST_P(TwoCallers, EachPlaysOnTheirOwnDropFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDropFile, TwoCallers, ::testing::ValuesIn(kBbses),
+                         [](const ::testing::TestParamInfo<Bbs>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// A node directory an older wrapper left, which kept no record of what it
+// made: its DORINFO1.DEF and RemoteAccess record for the caller before. The
+// newer drop file the BBS wrote for this call wins, and the blank record is
+// made afresh.
+class OlderWrapperLeft : public CallsTest, public ::testing::WithParamInterface<Bbs> {};
+
+TEST_P(OlderWrapperLeft, TheBbsDropFileOfThisCallWins) {
+  const Bbs& b = GetParam();
+  BbsWrites(b.kind, kMary);
+  ASSERT_NO_FATAL_FAILURE(Play(b, kMary, false));
+  ASSERT_EQ(::unlink(NodeFile(".lotrin-door.made").c_str()), 0);
+  const std::string old = NodeFile("DORINFO1.DEF");
+  const timespec hourAgo[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), hourAgo, 0), 0);
+  BbsWrites(b.kind, kOther);
+  ASSERT_NO_FATAL_FAILURE(Play(b, kOther, false));
+  ExpectCallerFiles(b, kOther, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachDropFile, OlderWrapperLeft,
+                         ::testing::Values(kBbses[0], kBbses[1], kBbses[3]),
                          [](const ::testing::TestParamInfo<Bbs>& info) {
                            return std::string(info.param.name);
                          });
