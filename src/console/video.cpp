@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/wait.h"
 
@@ -46,13 +47,16 @@ void WriteStderr(std::string_view bytes) {
   (void)plat::WriteAll(2, u);  // nothing is left to tell when standard error fails
 }
 
-// The part of the grid the sysop's terminal can show; true when that changed.
+// The sysop's terminal's size and the part of the grid it can show; true
+// when the size changed, also where it shows the same part (a larger
+// terminal grown larger still keeps nothing of its old screen).
 bool TakeSize(LocalScreenState& s) {
   int rows = plat::kRows, cols = plat::kCols;
   if (!plat::SysopSize(s.term, rows, cols)) rows = plat::kRows, cols = plat::kCols;
-  const plat::View v{std::min(rows, plat::kRows), std::min(cols, plat::kCols)};
-  const bool changed = v.rows != s.view.rows || v.cols != s.view.cols;
-  s.view = v;
+  const bool changed = rows != s.termRows || cols != s.termCols;
+  s.termRows = rows;
+  s.termCols = cols;
+  s.view = plat::View{std::min(rows, plat::kRows), std::min(cols, plat::kCols)};
   return changed;
 }
 
@@ -144,9 +148,15 @@ void LocalKeepStderrOff(Console& c, int fd) {
 void LocalFlush(Console& c) {
   LocalScreenState& s = c.screen;
   if (!s.attached) return;
-  if (TakeSize(s)) s.drawn = false;  // resized: draw it all again
+  // After any change of size the terminal's screen is unknown: it may have
+  // moved rows into its scrollback or back, rewrapped them or cut them. The
+  // size is read again here, and a SIGWINCH says that it changed even when
+  // it is back to what it was at the last look.
+  const bool resized = plat::TakeResized();
+  if (TakeSize(s) || resized) s.drawn = false;
   std::string frame = plat::RenderFrame(s.shown, s.grid, !s.drawn, s.view);
-  // A terminal larger than the screen keeps nothing of what it showed before.
+  // A full frame clears the whole terminal first: nothing of what it showed
+  // before stays, also outside the screen on a larger terminal.
   if (!s.drawn) frame = "\x1b[0m\x1b[2J" + frame;
   if (!frame.empty() && !plat::SysopWrite(s.term, frame)) {
     s.attached = false;  // the sysop's terminal is gone; the door goes on

@@ -29,7 +29,9 @@ struct LocalScreenState {
   bool attached = false;        // a sysop console exists
   bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
   plat::KeyDecoder keys;
-  plat::View view;  // how much of the grid the sysop's terminal shows
+  plat::View view;   // how much of the grid the sysop's terminal shows
+  int termRows = 0;  // the terminal's own size when last looked at
+  int termCols = 0;
 };
 
 // Chooses the sysop's console once: SYSOP_TTY ("none" for no console), else
