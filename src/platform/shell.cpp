@@ -25,6 +25,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
@@ -83,6 +84,8 @@ bool Reaped(pid_t pid, int& status) {
 // (not the program's), then the program. Never returns.
 [[noreturn]] void ExecShell(int inFd, int outFd, const char* program, char* const argv[]) {
   if (dup2(inFd, 0) < 0 || dup2(outFd, 1) < 0 || dup2(outFd, 2) < 0) _exit(127);
+  // Nothing else of the program's: not the caller's line, nor its files.
+  static_cast<void>(close_range(3, ~0U, 0));
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -102,6 +105,21 @@ void Foreground(int fd) {
   static_cast<void>(tcsetpgrp(fd, getpid()));
 }
 
+// Closes every descriptor but three (the keeper holds nothing of the
+// program's while the shell runs: not the caller's line, nor its files).
+void CloseAllBut(int a, int b, int c) {
+  int keep[3] = {a, b, c};
+  std::sort(keep, keep + 3);
+  unsigned from = 0;
+  for (int fd : keep) {
+    if (fd < 0) continue;
+    const auto u = static_cast<unsigned>(fd);
+    if (u > from) static_cast<void>(close_range(from, u - 1, 0));
+    from = u + 1;
+  }
+  static_cast<void>(close_range(from, ~0U, 0));
+}
+
 // The shell's number for the program (a pipe takes a few bytes whole; a
 // program that has gone reads nothing).
 void Tell(int fd, pid_t pid) {
@@ -112,6 +130,7 @@ void Tell(int fd, pid_t pid) {
 // The keeper (see above): reports the shell's number on `report`, waits for
 // it and ends with its status. Never returns.
 [[noreturn]] void Keeper(int inFd, int outFd, int report, const char* program, char* const argv[]) {
+  CloseAllBut(inFd, outFd, report);
   setsid();
   if (ioctl(inFd, TIOCSCTTY, 0) != 0) {
     // Another session's terminal: the shell runs here, without job control.
