@@ -5,7 +5,9 @@
 // is as it was (keys, screen, terminal modes, foreground, signals); a shell
 // still running when the door ends is hung up.
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -171,6 +173,52 @@ TEST_P(ShellJobs, AShellStillRunningIsHungUpAtTheEnd) {
   EXPECT_EQ(WaitExit(door), 1) << "the door's own handling: carrier lost";
   EXPECT_TRUE(Gone(shell)) << "the shell is hung up";
   EXPECT_TRUE(Gone(parent));
+}
+
+// A terminal of the sysop's own that is another session's controlling
+// terminal (a login shell sits on it) stays that session's: the shell runs
+// on it without job control, in a session of its own (never with the
+// caller's line as its terminal), and the door goes on as before.
+class ShellOnAnotherSessionsTerminal : public RemoteDoorTest {};
+
+TEST_F(ShellOnAnotherSessionsTerminal, RunsWithoutJobControl) {
+  const std::string probe = node.root + "/probe.sh";
+  WriteFile(probe, kProbe);
+  chmod(probe.c_str(), 0755);
+  RemoteOptions opt;
+  opt.sysopTty = true;
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"SHELL", probe}, {"COMSPEC", ""}}), nullptr);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  const pid_t owner = fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    setsid();
+    if (ioctl(remote.sysop->holdFd, TIOCSCTTY, 0) != 0) _exit(1);
+    for (;;) pause();
+  }
+  usleep(200000);
+  ASSERT_TRUE(Send(remote.sysop, "\x1bj"));
+  std::string verdict;
+  for (int i = 0; i < 200 && verdict.empty(); ++i) {
+    Pump(remote.sysop, 50);
+    if (Exists(node.root + "/shell.txt")) verdict = ReadFile(node.root + "/shell.txt");
+  }
+  EXPECT_NE(verdict.find("terminal-not-controlling"), std::string::npos) << verdict;
+  // Nor is it in the door's session, whose terminal is the caller's line.
+  int shell = 0, session = 0, parent = 0;
+  ASSERT_EQ(std::sscanf(ReadFile(node.root + "/shell.pid").c_str(), "%d %d %d", &shell, &session,
+                        &parent),
+            3);
+  EXPECT_NE(session, getsid(door->pid));
+  EXPECT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  int status = 0;
+  EXPECT_EQ(waitpid(owner, &status, WNOHANG), 0) << "the other session keeps its terminal";
+  kill(owner, SIGKILL);
+  waitpid(owner, &status, 0);
+  ASSERT_TRUE(Send(remote.sysop, "\x1bOQ"));  // F2
+  EXPECT_TRUE(WaitRow(remote.sysop, 24, "BBS Name:")) << Dump(remote.sysop);
+  EXPECT_EQ(Quit(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ShellJobs,
