@@ -19,6 +19,9 @@
 namespace lotrin {
 namespace {
 
+// How often a terminal that sends no SIGWINCH is looked at for a new size.
+constexpr int kSizeLookMs = 1000;
+
 bool SameFile(int a, int b) {
   struct stat sa {
   }, sb{};
@@ -67,6 +70,7 @@ void LocalOpen(Console& c, bool local) {
   plat::GridClear(s.grid, 0x07);
   plat::AnsiReset(s.ansi);
   s.attached = false;
+  s.sizeUntold = false;
   const char* tty = std::getenv("SYSOP_TTY");
   if (tty && *tty) {
     if (std::strcmp(tty, "none") != 0) s.attached = plat::SysopOpenPath(s.term, tty);
@@ -75,6 +79,7 @@ void LocalOpen(Console& c, bool local) {
   }
   if (s.attached) {
     plat::SysopRaw(s.term);
+    s.sizeUntold = plat::SysopResizeUntold(s.term);
     if (TakeSize(s)) {
       // A terminal too small for the screen is told so once; it then shows
       // the bottom rows (the status bar keeps its place) and the left columns.
@@ -213,6 +218,11 @@ int LocalInputFd(Console& c) {
 
 int LocalKeyDeadlineMs(Console& c) {
   return plat::KeysDeadline(c.screen.keys, ConsoleMonotonicMs(c));
+}
+
+int LocalSizeDeadlineMs(Console& c) {
+  const LocalScreenState& s = c.screen;
+  return (s.attached && s.sizeUntold) ? kSizeLookMs : -1;
 }
 
 void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text) {

@@ -165,10 +165,18 @@ struct Step {
   bool look;  // wait for the screen here; false: the next size follows at once
 };
 
+// Who tells the door of a new size.
+enum class Told {
+  kLocal,   // local mode: the door's own terminal signals it
+  kSignal,  // a terminal of the sysop's own (SYSOP_TTY), and a SIGWINCH sent by hand
+  kNobody,  // a terminal of the sysop's own, nothing else: no signal, no key, no status bar
+};
+
 struct ResizeCase {
   const char* name;
-  bool sysopTty;  // a terminal of the sysop's own (SYSOP_TTY), else local mode
+  Told told;
   std::vector<Step> steps;
+  bool SysopTty() const { return told != Told::kLocal; }
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* os) {
@@ -179,14 +187,14 @@ class Resizing : public RemoteDoorTest, public ::testing::WithParamInterface<Res
  protected:
   void SetUp() override {
     DoorTest::SetUp();  // local mode unless the case names a terminal of its own
-    if (GetParam().sysopTty) {
+    if (GetParam().SysopTty()) {
       dorinfo.port = "COM1";
       WriteDrop();
     }
   }
   // The screen the sysop watches, at the menu.
   Door* Watched() {
-    if (!GetParam().sysopTty) {
+    if (!GetParam().SysopTty()) {
       if (Start() == nullptr || !AtMenu()) return nullptr;
       return door;
     }
@@ -210,6 +218,12 @@ class Resizing : public RemoteDoorTest, public ::testing::WithParamInterface<Res
 TEST_P(Resizing, ScreenWholeAgainAtOnce) {
   Door* screen = Watched();
   ASSERT_NE(screen, nullptr) << Dump(door);
+  if (GetParam().told == Told::kNobody) {
+    // F10: no status bar, so no 5-second round wakes the door either.
+    ASSERT_TRUE(Send(screen, "\x1b[21~"));
+    Pump(screen, 500);
+    ASSERT_NE(CellAt(screen, kRows - 1, 2).bg, 7) << "the status bar stays: " << Dump(screen);
+  }
   Pump(screen, 300);
   const Shot full = Take(screen);  // the screen as a fresh 80 x 25 start shows it
   ASSERT_EQ(full.rows, kRows);
@@ -219,8 +233,8 @@ TEST_P(Resizing, ScreenWholeAgainAtOnce) {
   for (const Step& step : GetParam().steps) {
     Resize(screen, step.rows, step.cols);
     // A terminal of the sysop's own is nobody's controlling terminal here:
-    // nothing tells the door of the new size unless someone signals it.
-    if (GetParam().sysopTty) Signal(door, SIGWINCH);
+    // the kernel signals nobody. Only the kSignal cases tell the door.
+    if (GetParam().told == Told::kSignal) Signal(door, SIGWINCH);
     if (!step.look) continue;
     std::string why;
     EXPECT_TRUE(Heals(screen, full, why)) << step.cols << "x" << step.rows << ":\n" << why;
@@ -234,11 +248,11 @@ TEST_P(Resizing, ScreenWholeAgainAtOnce) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, Resizing,
     ::testing::Values(
-        ResizeCase{"LocalSmallerAndBack", false, {{20, 60, true}, {25, 80, true}}},
-        ResizeCase{"LocalLargerAndBack", false, {{40, 100, true}, {25, 80, true}}},
-        ResizeCase{"LocalThereAndBackAtOnce", false, {{20, 60, false}, {25, 80, true}}},
+        ResizeCase{"LocalSmallerAndBack", Told::kLocal, {{20, 60, true}, {25, 80, true}}},
+        ResizeCase{"LocalLargerAndBack", Told::kLocal, {{40, 100, true}, {25, 80, true}}},
+        ResizeCase{"LocalThereAndBackAtOnce", Told::kLocal, {{20, 60, false}, {25, 80, true}}},
         ResizeCase{"LocalStepByStep",
-                   false,
+                   Told::kLocal,
                    {{24, 78, false},
                     {22, 70, false},
                     {20, 60, true},
@@ -246,9 +260,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {30, 120, true},
                     {25, 80, true}}},
         ResizeCase{"SysopTerminalSmallerLargerAndBack",
-                   true,
+                   Told::kSignal,
                    {{20, 60, true}, {40, 100, true}, {25, 80, true}}},
-        ResizeCase{"SysopTerminalThereAndBackAtOnce", true, {{20, 60, false}, {25, 80, true}}}),
+        ResizeCase{
+            "SysopTerminalThereAndBackAtOnce", Told::kSignal, {{20, 60, false}, {25, 80, true}}},
+        // Nothing but the terminal's new size: the idle door looks at it now
+        // and then (a size that is back to the last one it saw before it
+        // looked again is not seen, so every look here needs a new frame).
+        ResizeCase{"UntoldSysopTerminalSmallerLargerAndBack",
+                   Told::kNobody,
+                   {{20, 60, true}, {40, 100, true}, {25, 80, true}}},
+        ResizeCase{"UntoldSysopTerminalStepByStep",
+                   Told::kNobody,
+                   {{24, 78, false}, {20, 60, false}, {30, 120, true}, {25, 80, true}}}),
     ByName());
 
 }  // namespace
