@@ -27,7 +27,9 @@ void FlushDoor() {
 }
 
 // Blocks until a key may have arrived or the watchdog has work: the next
-// minute, the next 5-second slot while the status bar is shown, a pending Esc.
+// minute, the next 5-second slot while the status bar is shown, a pending
+// Esc, the next look at the size of a sysop's terminal that sends no
+// SIGWINCH (the flush before the next wait looks).
 void WaitForInput(Console& c) {
   FlushAll(c);
   plat::WallTime t = ConsoleNow(c);
@@ -37,8 +39,8 @@ void WaitForInput(Console& c) {
     int toSlot = 5000 - inSlot + 2;
     if (toSlot < timeout) timeout = toSlot;
   }
-  for (int esc : {LocalKeyDeadlineMs(c), FossilKeyDeadlineMs(c)}) {
-    if (esc >= 0 && esc < timeout) timeout = esc;
+  for (int due : {LocalKeyDeadlineMs(c), FossilKeyDeadlineMs(c), LocalSizeDeadlineMs(c)}) {
+    if (due >= 0 && due < timeout) timeout = due;
   }
   if (timeout < 1) timeout = 1;
   pollfd fds[2];

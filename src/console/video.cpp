@@ -12,11 +12,15 @@
 #include "console/console.h"
 #include "platform/files.h"
 #include "platform/render.h"
+#include "platform/runtime.h"
 #include "platform/shell.h"
 #include "platform/wait.h"
 
 namespace lotrin {
 namespace {
+
+// How often a terminal that sends no SIGWINCH is looked at for a new size.
+constexpr int kSizeLookMs = 1000;
 
 bool SameFile(int a, int b) {
   struct stat sa {
@@ -46,13 +50,16 @@ void WriteStderr(std::string_view bytes) {
   (void)plat::WriteAll(2, u);  // nothing is left to tell when standard error fails
 }
 
-// The part of the grid the sysop's terminal can show; true when that changed.
+// The sysop's terminal's size and the part of the grid it can show; true
+// when the size changed, also where it shows the same part (a larger
+// terminal grown larger still keeps nothing of its old screen).
 bool TakeSize(LocalScreenState& s) {
   int rows = plat::kRows, cols = plat::kCols;
   if (!plat::SysopSize(s.term, rows, cols)) rows = plat::kRows, cols = plat::kCols;
-  const plat::View v{std::min(rows, plat::kRows), std::min(cols, plat::kCols)};
-  const bool changed = v.rows != s.view.rows || v.cols != s.view.cols;
-  s.view = v;
+  const bool changed = rows != s.termRows || cols != s.termCols;
+  s.termRows = rows;
+  s.termCols = cols;
+  s.view = plat::View{std::min(rows, plat::kRows), std::min(cols, plat::kCols)};
   return changed;
 }
 
@@ -63,6 +70,7 @@ void LocalOpen(Console& c, bool local) {
   plat::GridClear(s.grid, 0x07);
   plat::AnsiReset(s.ansi);
   s.attached = false;
+  s.sizeUntold = false;
   const char* tty = std::getenv("SYSOP_TTY");
   if (tty && *tty) {
     if (std::strcmp(tty, "none") != 0) s.attached = plat::SysopOpenPath(s.term, tty);
@@ -71,6 +79,7 @@ void LocalOpen(Console& c, bool local) {
   }
   if (s.attached) {
     plat::SysopRaw(s.term);
+    s.sizeUntold = plat::SysopResizeUntold(s.term);
     if (TakeSize(s)) {
       // A terminal too small for the screen is told so once; it then shows
       // the bottom rows (the status bar keeps its place) and the left columns.
@@ -144,9 +153,15 @@ void LocalKeepStderrOff(Console& c, int fd) {
 void LocalFlush(Console& c) {
   LocalScreenState& s = c.screen;
   if (!s.attached) return;
-  if (TakeSize(s)) s.drawn = false;  // resized: draw it all again
+  // After any change of size the terminal's screen is unknown: it may have
+  // moved rows into its scrollback or back, rewrapped them or cut them. The
+  // size is read again here, and a SIGWINCH says that it changed even when
+  // it is back to what it was at the last look.
+  const bool resized = plat::TakeResized();
+  if (TakeSize(s) || resized) s.drawn = false;
   std::string frame = plat::RenderFrame(s.shown, s.grid, !s.drawn, s.view);
-  // A terminal larger than the screen keeps nothing of what it showed before.
+  // A full frame clears the whole terminal first: nothing of what it showed
+  // before stays, also outside the screen on a larger terminal.
   if (!s.drawn) frame = "\x1b[0m\x1b[2J" + frame;
   if (!frame.empty() && !plat::SysopWrite(s.term, frame)) {
     s.attached = false;  // the sysop's terminal is gone; the door goes on
@@ -203,6 +218,11 @@ int LocalInputFd(Console& c) {
 
 int LocalKeyDeadlineMs(Console& c) {
   return plat::KeysDeadline(c.screen.keys, ConsoleMonotonicMs(c));
+}
+
+int LocalSizeDeadlineMs(Console& c) {
+  const LocalScreenState& s = c.screen;
+  return (s.attached && s.sizeUntold) ? kSizeLookMs : -1;
 }
 
 void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text) {

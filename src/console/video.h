@@ -29,7 +29,10 @@ struct LocalScreenState {
   bool attached = false;        // a sysop console exists
   bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
   plat::KeyDecoder keys;
-  plat::View view;  // how much of the grid the sysop's terminal shows
+  plat::View view;   // how much of the grid the sysop's terminal shows
+  int termRows = 0;  // the terminal's own size when last looked at
+  int termCols = 0;
+  bool sizeUntold = false;  // no SIGWINCH comes for this terminal: waits look at its size
 };
 
 // Chooses the sysop's console once: SYSOP_TTY ("none" for no console), else
@@ -69,7 +72,10 @@ bool LocalKeyPressed(Console& c);
 std::uint8_t LocalReadKey(Console& c);
 int LocalInputFd(Console& c);        // -1 when there is no keyboard
 int LocalKeyDeadlineMs(Console& c);  // -1 or ms until a pending Esc resolves
-void LocalTakeInput(Console& c);     // reads what the keyboard sent
+// -1, or ms until the terminal's size must be looked at again (every flush
+// looks at it) because no signal tells of a new one.
+int LocalSizeDeadlineMs(Console& c);
+void LocalTakeInput(Console& c);  // reads what the keyboard sent
 
 // Direct cell primitives.
 void VideoWrite(Console& c, int col, int row, std::uint8_t attr, std::string_view text);

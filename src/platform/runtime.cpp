@@ -17,6 +17,7 @@ int gExitCode = 0;
 RunErrorInfo gRunError;
 void (*gSignalAction)(int) = nullptr;
 volatile sig_atomic_t gPendingSignal = 0;
+volatile sig_atomic_t gResized = 0;
 sigset_t gWaitMask;
 
 void RunRestorers() {
@@ -30,6 +31,10 @@ void RunRestorers() {
 
 extern "C" void OnSignal(int sig) {
   if (gPendingSignal == 0 || sig == SIGINT) gPendingSignal = sig;
+}
+
+extern "C" void OnResize(int) {
+  gResized = 1;
 }
 
 }  // namespace
@@ -91,6 +96,11 @@ void InstallSignals() {
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  struct sigaction winch {};
+  winch.sa_handler = OnResize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, nullptr);
   struct sigaction ign {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
@@ -104,10 +114,12 @@ void InstallSignals() {
   sigaddset(&block, SIGINT);
   sigaddset(&block, SIGHUP);
   sigaddset(&block, SIGTERM);
+  sigaddset(&block, SIGWINCH);
   sigprocmask(SIG_BLOCK, &block, &gWaitMask);
   sigdelset(&gWaitMask, SIGINT);
   sigdelset(&gWaitMask, SIGHUP);
   sigdelset(&gWaitMask, SIGTERM);
+  sigdelset(&gWaitMask, SIGWINCH);
 }
 
 void SetSignalAction(void (*action)(int sig)) {
@@ -139,6 +151,21 @@ void CheckSignals() {
     gPendingSignal = 0;
     gSignalAction(sig);
   }
+}
+
+bool TakeResized() {
+  // One that arrived outside a wait is still pending, blocked: take it now.
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGWINCH)) {
+    struct timespec zero {};
+    sigset_t winch;
+    sigemptyset(&winch);
+    sigaddset(&winch, SIGWINCH);
+    if (sigtimedwait(&winch, nullptr, &zero) == SIGWINCH) gResized = 1;
+  }
+  const bool resized = gResized != 0;
+  gResized = 0;
+  return resized;
 }
 
 }  // namespace lotrin::plat

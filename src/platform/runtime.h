@@ -32,12 +32,17 @@ bool Exiting();
 
 // SIGINT, SIGHUP and SIGTERM are blocked outside waits and only set a flag;
 // SIGPIPE is ignored. The action is called by the waits when a flag is seen.
+// SIGWINCH (a terminal's new size) is blocked outside waits as well and
+// only wakes the wait it arrives in; TakeResized tells of it.
 void InstallSignals();
 void SetSignalAction(void (*action)(int sig));
 // The signal mask to use in ppoll (the three unblocked).
 const void* WaitSigmask();
 // Calls the signal action if a signal arrived.
 void CheckSignals();
+// True once for each time a SIGWINCH arrived (or waits, blocked) since the
+// last call.
+bool TakeResized();
 
 }  // namespace lotrin::plat
 

@@ -9,8 +9,12 @@ namespace lotrin::plat {
 
 std::string ShellProgram();
 // Runs the shell with the terminal (in and out) as its standard input,
-// output and error and waits for it to end. Its exit status, or -1 when it
-// could not be started.
+// output and error and waits for it to end. A terminal becomes the shell's
+// controlling terminal with the shell's process group in its foreground
+// (job control works), unless it belongs to another session; the
+// program's own process group, signal handling and the terminal's
+// foreground are as before when it returns. Its exit status (127 when the
+// program could not be run), or -1 when no process could be started.
 int RunShell(int inFd, int outFd);
 
 }  // namespace lotrin::plat

@@ -80,6 +80,13 @@ bool SysopSize(const SysopTerm& t, int& rows, int& cols) {
   return true;
 }
 
+bool SysopResizeUntold(const SysopTerm& t) {
+  if (t.outFd < 0 || isatty(t.outFd) != 1) return false;  // no size to tell at all
+  // Our controlling terminal answers with our session; any other errs.
+  const pid_t sid = tcgetsid(t.outFd);
+  return sid < 0 || sid != getsid(0);
+}
+
 bool SysopWrite(SysopTerm& t, std::string_view bytes) {
   return WriteAll(t.outFd, bytes, 5000);
 }

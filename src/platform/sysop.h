@@ -34,6 +34,10 @@ void SysopRestore(SysopTerm& t);
 void SysopCooked(SysopTerm& t);
 // The terminal's size; false when it has none to tell (not a terminal).
 bool SysopSize(const SysopTerm& t, int& rows, int& cols);
+// True for a terminal that is not this process's controlling terminal (a
+// pane or pty of the sysop's own session): the kernel tells its new sizes
+// (SIGWINCH) to its own foreground only, never to this process.
+bool SysopResizeUntold(const SysopTerm& t);
 // Writes all bytes, waiting for room when the terminal is slow (signals are
 // seen at once). False on a dead terminal or one that takes nothing for 5 s
 // (the sysop's screen is then given up, not the door).
