@@ -526,6 +526,22 @@ bool CanEnter(std::string_view path) {
   return DirExists(real) && access(real.c_str(), X_OK) == 0;
 }
 
+namespace {
+
+// Makes a new file named stem + a counter + ".tmp", never over one that is
+// there: its path in `path`, its descriptor in `fd`.
+int CreateTempFile(const std::string& stem, std::string& path, int& fd) {
+  fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    path = stem + std::to_string(gTempCounter++) + ".tmp";
+    fd = OpenFd(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return DosError(errno, path);
+  }
+  return fd < 0 ? kDosAccessDenied : kDosOk;
+}
+
+}  // namespace
+
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
   r = PendingReplace{};
   r.failed = ReplaceStep::kCreate;
@@ -548,12 +564,8 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   const std::string stem = dir + "." + base.substr(0, 180) + "." + std::to_string(getpid()) + ".";
   std::string tmp;
   int fd = -1;
-  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    tmp = stem + std::to_string(gTempCounter++) + ".tmp";
-    fd = OpenFd(tmp, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) return DosError(errno, tmp);
-  }
-  if (fd < 0) return kDosAccessDenied;
+  const int made = CreateTempFile(stem, tmp, fd);
+  if (made != kDosOk) return made;
 
   if (hasOld) {
     // Keep the old file's permission bits and, where we may, its owner.
@@ -627,12 +639,8 @@ int ProbeNewFile(std::string_view dir, std::string_view name) {
   const std::string stem = real + "." + std::string(name) + "." + std::to_string(getpid()) + ".";
   std::string probe;
   int fd = -1;
-  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    probe = stem + std::to_string(gTempCounter++) + ".tmp";
-    fd = OpenFd(probe, O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if (fd < 0 && errno != EEXIST) return DosError(errno, probe);
-  }
-  if (fd < 0) return kDosAccessDenied;
+  const int made = CreateTempFile(stem, probe, fd);
+  if (made != kDosOk) return made;
   DosFile pf;
   pf.fd = fd;
   pf.access = Access::kWrite;
