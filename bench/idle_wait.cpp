@@ -1,6 +1,7 @@
 // Starts the door at its menu on a pty and leaves it waiting for a key, then
-// reports the door's CPU time and wake-ups over the wait. An idle door must
-// use well under 1% of the wall time.
+// reports the door's CPU time and wake-ups over the wait and what it keeps
+// resident at the end of it. An idle door must use well under 1% of the wall
+// time and keep at most 1900 kB resident.
 //
 //   idle_wait [seconds]   (default 12; at least 10)
 #include <fcntl.h>
@@ -13,12 +14,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 namespace {
+
+// What an idle door may keep resident, all mappings together.
+constexpr long kResidentGoalKb = 1900;
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -73,23 +78,68 @@ std::size_t Drain(int master, int quietMs) {
   }
 }
 
-// The door's resident memory in kB from /proc/PID/status: all of it, and
-// the part that is its own (anonymous: heap and stack) rather than mapped
-// files (the program and the shared libraries).
+// The door's resident memory in kB, read from /proc/PID/smaps mapping by
+// mapping: all of it, the pages of mapped files (the program, the C library,
+// the dynamic loader) and the anonymous ones (heap, stack, written data).
 struct Memory {
-  long rss = -1, anon = -1, file = -1;
+  long rss = -1, file = 0, anon = 0;
+  long door = 0, libc = 0, loader = 0, otherFiles = 0;  // file-backed, by mapping
+  long heap = 0, stack = 0, otherAnon = 0;              // anonymous, by mapping
 };
 
-Memory Resident(pid_t pid) {
+// Which mapping a line of smaps names: the last field when it is a path or
+// [heap]/[stack]/[vdso]; empty for an anonymous mapping.
+std::string MappingName(const char* line) {
+  std::istringstream fields(line);
+  std::string f, name;
+  for (int i = 0; fields >> f; ++i) {
+    if (i >= 5) name = name.empty() ? f : name + " " + f;
+  }
+  return name;
+}
+
+Memory Resident(pid_t pid, const std::string& doorPath) {
   Memory m;
-  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/smaps").c_str(), "r");
   if (f == nullptr) return m;
-  char line[256];
+  m.rss = 0;
+  std::string name;
+  long rss = 0;
+  char line[4096];
+  auto add = [&](long anon) {
+    const long file = rss - anon;
+    m.rss += rss;
+    m.file += file;
+    m.anon += anon;
+    const std::string base = name.substr(name.rfind('/') + 1);
+    if (name == doorPath) {
+      m.door += file;
+    } else if (base.rfind("libc.so", 0) == 0) {
+      m.libc += file;
+    } else if (base.rfind("ld-linux", 0) == 0) {
+      m.loader += file;
+    } else {
+      m.otherFiles += file;
+    }
+    if (name == "[heap]") {
+      m.heap += anon;
+    } else if (name == "[stack]") {
+      m.stack += anon;
+    } else {
+      m.otherAnon += anon;
+    }
+  };
   while (std::fgets(line, sizeof line, f) != nullptr) {
     long v = 0;
-    if (std::sscanf(line, "VmRSS: %ld", &v) == 1) m.rss = v;
-    if (std::sscanf(line, "RssAnon: %ld", &v) == 1) m.anon = v;
-    if (std::sscanf(line, "RssFile: %ld", &v) == 1) m.file = v;
+    unsigned long lo = 0, hi = 0;
+    if (std::sscanf(line, "%lx-%lx ", &lo, &hi) == 2 && std::strchr(line, ':') != nullptr &&
+        std::strncmp(line, "VmFlags", 7) != 0) {
+      name = MappingName(line);
+    } else if (std::sscanf(line, "Rss: %ld", &v) == 1) {
+      rss = v;
+    } else if (std::sscanf(line, "Anonymous: %ld", &v) == 1) {
+      add(v);
+    }
   }
   std::fclose(f);
   return m;
@@ -134,7 +184,7 @@ int main(int argc, char** argv) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Usage after = Sample(pid);
-  const Memory mem = Resident(pid);
+  const Memory mem = Resident(pid, door + "lotrin");
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   close(master);
@@ -148,9 +198,16 @@ int main(int argc, char** argv) {
   std::printf("door wake-ups while idle: %ld (%.2f per second)\n", after.wakeups - before.wakeups,
               static_cast<double>(after.wakeups - before.wakeups) / wall);
   std::printf("bytes sent while idle: %zu\n", idleBytes);
-  std::printf("door resident while idle: %ld kB (%ld kB its own, %ld kB mapped files)\n", mem.rss,
-              mem.anon, mem.file);
-  std::printf("%s: CPU time %s 1%% of the wall time\n", pct < 1.0 ? "PASS" : "FAIL",
-              pct < 1.0 ? "under" : "NOT under");
-  return pct < 1.0 ? 0 : 1;
+  std::printf("door resident while idle: %ld kB\n", mem.rss);
+  std::printf("  mapped files: %ld kB (the door %ld kB, libc %ld kB, ld.so %ld kB, other %ld kB)\n",
+              mem.file, mem.door, mem.libc, mem.loader, mem.otherFiles);
+  std::printf("  anonymous:    %ld kB (heap %ld kB, stack %ld kB, other %ld kB)\n", mem.anon,
+              mem.heap, mem.stack, mem.otherAnon);
+  const bool cpuOk = pct < 1.0;
+  const bool memOk = mem.rss >= 0 && mem.rss <= kResidentGoalKb;
+  std::printf("%s: CPU time %s 1%% of the wall time\n", cpuOk ? "PASS" : "FAIL",
+              cpuOk ? "under" : "NOT under");
+  std::printf("%s: resident memory %s %ld kB\n", memOk ? "PASS" : "FAIL",
+              memOk ? "within" : "NOT within", kResidentGoalKb);
+  return cpuOk && memOk ? 0 : 1;
 }

@@ -1,7 +1,5 @@
 #include "bbslink/text.h"
 
-#include <cstdio>
-
 #include "bbslink/doorinfo.h"
 #include "bbslink/exitcode.h"
 #include "console/console.h"
@@ -21,10 +19,12 @@ char Down(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
+// The last two digits of a calendar or clock field, zero-padded. Written out
+// rather than through printf, whose formatting code an idle door otherwise
+// keeps resident just for its start-up stamp.
 std::string Two(int v) {
-  char b[8];
-  std::snprintf(b, sizeof b, "%02d", v % 100);
-  return b;
+  const int n = (v % 100 + 100) % 100;
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
 }  // namespace

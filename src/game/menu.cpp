@@ -1,12 +1,16 @@
 // The game menu: the loop the caller spends the run in.
-#include <cmath>
+#include <malloc.h>
+
+#include <cstdint>
 #include <string>
 
 #include "bbslink/text.h"
 #include "bbslink/timebank.h"
 #include "console/console.h"
+#include "console/fossil.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "console/video.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 
@@ -43,8 +47,10 @@ void TurnLimitNotice() {
 void DealCoins() {
   GameState.Coins = 0;
   GameState.Wager = 0;
-  GameState.Coins = static_cast<std::int32_t>(
-      std::lround(static_cast<double>(GameState.Minutes) / GameState.CoinMinutes));
+  // Minutes over the coin's value, rounded to the nearest coin, halves away
+  // from zero.
+  const std::int32_t m = GameState.Minutes, c = GameState.CoinMinutes;
+  GameState.Coins = m < 0 ? -((-2 * m + c) / (2 * c)) : (2 * m + c) / (2 * c);
   ShowMinutesField(GameState.Minutes);
   ClearCoinsField();
   ShowCoinsField(GameState.Coins);
@@ -69,6 +75,11 @@ void RunGameMenu() {
   for (;;) {
     ClearMenuKeyField();
     ParkMenuCursor();
+    // The caller may think for minutes here: the screen goes out first, then
+    // the heap's free pages go back to the system while the door waits.
+    FossilFlush(Con());
+    LocalFlush(Con());
+    malloc_trim(0);
     const std::uint8_t k = GetKeyIn(Con(), "HLPQR", 'P');
     PutText(Con(), {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {

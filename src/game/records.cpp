@@ -2,7 +2,8 @@
 // program unless the build puts them apart): the date file, the callers who
 // broke the bank today, and the turns played today.
 #include <algorithm>
-#include <cmath>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,7 +114,7 @@ int CreateMissing(std::string_view name) {
 // A day number the date file may hold: whole and positive. Anything else
 // (a file cut short by a crash, bytes that are no number) is no date.
 bool IsDayNumber(double v) {
-  return v >= 1 && v < 1e8 && std::floor(v) == v;
+  return v >= 1 && v < 1e8 && static_cast<double>(static_cast<std::int32_t>(v)) == v;
 }
 
 // A failed close of a day file ends the run before a read error does.
@@ -161,21 +162,23 @@ double DayNumber(int y, int m, int d) {
   return static_cast<double>(r);
 }
 
+// A real is 6 bytes: exponent byte biased by 129 (0: the value 0), then 39
+// bits of fraction below an implied 1, the sign in the top bit of the last
+// byte. It is built from the double's own fields, v = (1 + f / 2^52) *
+// 2^(x - 1023): f rounded to 39 bits (halves up), x rebiased. Day numbers
+// are far inside the range a real can hold.
 void RealToBytes(double v, std::uint8_t out[6]) {
   for (int i = 0; i < 6; ++i) out[i] = 0;
   if (v == 0) return;
-  bool neg = v < 0;
-  if (neg) v = -v;
-  int e = 0;
-  double frac = std::frexp(v, &e);  // v = frac * 2^e, frac in [0.5, 1)
-  // v = (1 + m / 2^39) * 2^(e - 1): exponent byte is e - 1 + 129.
-  double mant = (frac * 2 - 1) * 549755813888.0;  // 2^39
-  auto m = static_cast<std::uint64_t>(std::llround(mant));
+  const auto bits = std::bit_cast<std::uint64_t>(v);
+  const bool neg = (bits >> 63) != 0;
+  int x = static_cast<int>((bits >> 52) & 0x7FF);
+  std::uint64_t m = ((bits & ((1ULL << 52) - 1)) + (1ULL << 12)) >> 13;
   if (m >= (1ULL << 39)) {
     m = 0;
-    ++e;
+    ++x;
   }
-  out[0] = static_cast<std::uint8_t>(e - 1 + 129);
+  out[0] = static_cast<std::uint8_t>(x - 1023 + 129);
   for (int i = 0; i < 5; ++i) out[1 + i] = static_cast<std::uint8_t>(m >> (8 * i));
   if (neg) out[5] |= 0x80;
 }
@@ -184,10 +187,10 @@ double BytesToReal(const std::uint8_t in[6]) {
   if (in[0] == 0) return 0;
   std::uint64_t m = 0;
   for (int i = 0; i < 5; ++i) m |= static_cast<std::uint64_t>(in[1 + i]) << (8 * i);
-  bool neg = (m >> 39) & 1;
+  const std::uint64_t sign = ((m >> 39) & 1) << 63;
   m &= (1ULL << 39) - 1;
-  double v = std::ldexp(1.0 + static_cast<double>(m) / 549755813888.0, in[0] - 129);
-  return neg ? -v : v;
+  const auto x = static_cast<std::uint64_t>(in[0] - 129 + 1023);
+  return std::bit_cast<double>(sign | (x << 52) | (m << 13));
 }
 
 void DailyReset() {

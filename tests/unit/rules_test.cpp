@@ -72,6 +72,20 @@ TEST(Real48, RoundTripsAndZero) {
     RealToBytes(v, b);
     EXPECT_EQ(BytesToReal(b), v);
   }
+  // The fraction is rounded to 39 bits, halves up, carrying into the exponent.
+  const struct {
+    double v;
+    std::uint8_t want[6];
+  } rounded[] = {
+      {1.0 + 1.0 / 1099511627776.0, {0x81, 0x01, 0, 0, 0, 0}},       // 1 + 2^-40
+      {2.0 - 1.0 / 35184372088832.0, {0x82, 0, 0, 0, 0, 0}},         // 2 - 2^-45
+      {-(1.0 + 1.0 / 549755813888.0), {0x81, 0x01, 0, 0, 0, 0x80}},  // -(1 + 2^-39)
+  };
+  for (const auto& r : rounded) {
+    std::uint8_t b[6];
+    RealToBytes(r.v, b);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(b[i], r.want[i]) << r.v << " byte " << i;
+  }
   std::uint8_t z[6];
   RealToBytes(0, z);
   for (auto c : z) EXPECT_EQ(c, 0);
