@@ -17,7 +17,7 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/ascii.h"
+#include "common/ascii.h"
 #include "platform/line.h"
 #include "platform/line_internal.h"
 

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "platform/ascii.h"
+#include "common/ascii.h"
 #include "platform/files.h"
 #include "platform/files_internal.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace lotrin::plat {
+namespace lotrin {
 
 constexpr char AsciiLower(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
@@ -21,4 +21,4 @@ constexpr bool SameNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-}  // namespace lotrin::plat
+}  // namespace lotrin
