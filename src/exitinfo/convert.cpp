@@ -257,14 +257,14 @@ void DetectExitInfo(std::string_view name) {
     Log(file + " Not Found!");
     Halt(ExitCode::kNoExitInfo);
   }
-  const std::int64_t size = plat::FileSize(file);
-  if (size == static_cast<std::int64_t>(kExitInfoSize)) {
+  const ExitInfoForm form = ExitInfoFormOfSize(static_cast<std::uintmax_t>(plat::FileSize(file)));
+  if (form == ExitInfoForm::kRa200) {
     Log("RA V2.00 Exitinfo.bbs - No Change Required");
     DoorInfo.BbsIsRA200 = true;
     return;
   }
   for (const OlderForm& f : kOlderForms) {
-    if (size != static_cast<std::int64_t>(ExitInfoRecordSize(f.form))) continue;
+    if (f.form != form) continue;
     Log(f.detected);
     ConvertForward(f);
     DoorInfo.ExitInfoConverted = true;
