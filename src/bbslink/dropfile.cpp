@@ -97,7 +97,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
     exitinfo = DoorInfo.ExitPath.str() + exitinfo;
   }
   DebugLine("Searching For " + dorinfo);
-  if (!FileExists(dorinfo)) {
+  if (!plat::FileExists(dorinfo)) {
     DebugLine("Could not find " + dorinfo);
     Halt(ExitCode::kNoDorinfo);
   }
@@ -113,7 +113,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   }
 
   DebugLine("Searching for " + exitinfo);
-  if (!FileExists(exitinfo)) {
+  if (!plat::FileExists(exitinfo)) {
     DebugLine("Could not find " + exitinfo);
     Halt(ExitCode::kNoExitInfo);
   }

@@ -91,8 +91,8 @@ std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
 // BBS wrote them and ends the run with a run-time error that says what
 // happened.
 void ChangeTime(std::int16_t minutes, int sign) {
-  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
-  if (!FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
+  if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
+  if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
   const std::string old = ExitInfoFile(rec);
   ChangeRecordTime(rec, minutes, sign);
@@ -125,7 +125,7 @@ void SubtractTime(std::int16_t minutes) {
 }
 
 std::int16_t MinutesToEvent() {
-  if (!FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
+  if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
   {
     // A record that cannot be had names no event; the file ends with the block.
@@ -163,8 +163,8 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   std::string file = std::string(dir) + "THEBANK.EXT";
   std::string line = std::string(name.substr(0, 30)) + ":" + IntText(minutes) + "\r\n";
   plat::DosFile f;
-  int rc = FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
-                            : plat::FileCreate(f, file, plat::Share::kDenyNone);
+  int rc = plat::FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
+                                  : plat::FileCreate(f, file, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);

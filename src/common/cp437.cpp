@@ -94,11 +94,4 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
-std::string Cp437ToUtf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size() * 3);
-  for (char c : s) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
 }  // namespace lotrin

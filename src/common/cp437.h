@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 namespace lotrin {
 
@@ -17,7 +16,5 @@ char32_t Cp437ToUnicode(std::uint8_t b);
 int UnicodeToCp437(char32_t cp);
 // Appends cp in UTF-8; surrogates and values past U+10FFFF become U+FFFD.
 void AppendUtf8(std::string& out, char32_t cp);
-// Every byte of s as the UTF-8 of its screen glyph.
-std::string Cp437ToUtf8(std::string_view s);
 
 }  // namespace lotrin

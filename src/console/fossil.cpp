@@ -95,7 +95,6 @@ void FossilInit(Console& c, int port) {
     c.fossil.FossilActive = true;
     return;
   }
-  c.fossil.FossilInitFunction = 0x1C;
   if (Ops(c).isOpen(c.line.ctx)) {
     c.fossil.FossilActive = true;
     return;

@@ -11,7 +11,6 @@ struct Console;
 
 struct FossilState {
   bool FossilActive = false;
-  std::uint8_t FossilInitFunction = 0x1C;
   // The hardware handshake asked for at kit start-up.
   bool FlowControl = false;
   // What the door sent before the line was opened: the BBS's port was live

@@ -3,7 +3,6 @@
 #include "bbslink/doorinfo.h"
 #include "common/bounded.h"
 #include "console/console.h"
-#include "platform/files.h"
 
 namespace lotrin {
 namespace {
@@ -176,10 +175,6 @@ void ScrollAboveStatus(Console& c) {
     ScrollUp(c, 1, 1, 80, 23);
     LocalGoto(c, 23, col);
   }
-}
-
-bool FileExists(std::string_view name) {
-  return plat::FileExists(name);
 }
 
 }  // namespace lotrin

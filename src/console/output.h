@@ -31,7 +31,6 @@ void ClearScreen(Console& c);
 void GotoRowCol(Console& c, int row, int col);
 void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text);
 void ScrollAboveStatus(Console& c);
-bool FileExists(std::string_view name);
 
 // The ANSI colour sequence for a colour (as SetColor sends it).
 std::string ColorSequence(Colour colour);

@@ -26,8 +26,7 @@ DebugWriter gDebugWriter = nullptr;
 // What differs between the three older forms in the file steps and their
 // debug lines.
 struct OlderForm {
-  ExitInfoForm form;
-  std::size_t size;
+  ExitInfoForm form;          // its record size is the form's
   const char* backupCreated;  // the backup's name as written at start
   const char* backupOpened;   //   as opened at exit
   const char* backupDeleted;  //   as deleted at exit
@@ -44,19 +43,19 @@ struct OlderForm {
 };
 
 constexpr OlderForm kOlderForms[] = {
-    {ExitInfoForm::kRa110, 1493, "EXITINFO.110", "ExitInfo.110", "Exitinfo.110",
+    {ExitInfoForm::kRa110, "EXITINFO.110", "ExitInfo.110", "Exitinfo.110",
      "RA V1.10 Exitinfo.bbs found - Converting to RA 2.00", "Opening RA 1.10 ExitInfo.Bbs",
      "EXITINFO.110 (BackUp)", "EXITINFO.110  (Temp File)", " Trying To Create ",
      "Transfering RA 1.10 Data to RA 2.00 Format", "Opening RA 1.10 ExitInfo.110",
      "Transfering RA 2.00 Data back to RA 1.10 Format", "EXITINFO.BBS  (RA 1.10)",
      &DoorInfoRecord::BbsIsRA110},
-    {ExitInfoForm::kQbbs275, 644, "EXITINFO.275", "ExitInfo.275", "Exitinfo.275",
+    {ExitInfoForm::kQbbs275, "EXITINFO.275", "ExitInfo.275", "Exitinfo.275",
      "QBBS V2.75 Exitinfo.bbs found - Converting to RA 2.00", "Opening QBBS 2.75 ExitInfo.Bbs",
      "EXITINFO.275 (BackUp)", "EXITINFO.275  (Temp File)", " Trying To Open ",
      "Transfering QBBS 2.75 Data to RA 2.00 Format", "Opening QBBS 2.75 ExitInfo.275",
      "Transfering RA 2.00 Data back to QBBS 2.75 Format", "EXITINFO.BBS  (QBBS 2.75)",
      &DoorInfoRecord::BbsIsQBBS275},
-    {ExitInfoForm::kQbbs276, 702, "EXITINFO.276", "ExitInfo.276", "Exitinfo.276",
+    {ExitInfoForm::kQbbs276, "EXITINFO.276", "ExitInfo.276", "Exitinfo.276",
      "QBBS V2.76 Exitinfo.bbs found - Converting to RA 2.00", "Opening QBBS 2.76 ExitInfo.Bbs",
      "EXITINFO.276 (BackUp)", "EXITINFO.276  (Temp File)", " Trying To Open ",
      "Transfering QBBS 2.76 Data to RA 2.00 Format", "Opening QBBS 2.76 ExitInfo.276",
@@ -118,7 +117,7 @@ int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* ope
 void ConvertForward(const OlderForm& f) {
   const std::string bbs = BbsFile();
   Log(f.forwardOpen);
-  std::vector<std::uint8_t> saved(f.size);
+  std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
   const int rc = ReadRecord(bbs, saved, &opened);
   if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs);
@@ -142,7 +141,7 @@ void ConvertBack(const OlderForm& f) {
   const std::string backup = Path(f.backupOpened);
   const std::string bbs = BbsFile();
   Log(f.backOpen);
-  std::vector<std::uint8_t> saved(f.size);
+  std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
   int rc = ReadRecord(backup, saved, &opened);
   if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup);
@@ -199,9 +198,9 @@ void SettleStaleBackup(const OlderForm& f) {
     Log("Stale " + backup + " kept: " + bbs + " is missing");
     return;
   }
-  std::vector<std::uint8_t> saved(f.size);
+  std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
-  const bool whole = plat::FileSize(backup) == static_cast<std::int64_t>(f.size) &&
+  const bool whole = plat::FileSize(backup) == static_cast<std::int64_t>(saved.size()) &&
                      ReadRecord(backup, saved, &opened) == 0;
   if (whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     std::vector<std::uint8_t> now(kExitInfoSize);
@@ -258,14 +257,14 @@ void DetectExitInfo(std::string_view name) {
     Log(file + " Not Found!");
     Halt(ExitCode::kNoExitInfo);
   }
-  const std::int64_t size = plat::FileSize(file);
-  if (size == static_cast<std::int64_t>(kExitInfoSize)) {
+  const ExitInfoForm form = ExitInfoFormOfSize(static_cast<std::uintmax_t>(plat::FileSize(file)));
+  if (form == ExitInfoForm::kRa200) {
     Log("RA V2.00 Exitinfo.bbs - No Change Required");
     DoorInfo.BbsIsRA200 = true;
     return;
   }
   for (const OlderForm& f : kOlderForms) {
-    if (size != static_cast<std::int64_t>(f.size)) continue;
+    if (f.form != form) continue;
     Log(f.detected);
     ConvertForward(f);
     DoorInfo.ExitInfoConverted = true;

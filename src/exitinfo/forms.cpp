@@ -8,10 +8,6 @@
 namespace lotrin {
 namespace {
 
-static_assert(kExitInfoForms[0].size == kExitInfoRa110Size);
-static_assert(kExitInfoForms[1].size == kExitInfoQbbs275Size);
-static_assert(kExitInfoForms[2].size == kExitInfoQbbs276Size);
-
 template <std::size_t N>
 Record<N> FromBytes(std::span<const std::uint8_t> bytes) {
   Record<N> r;

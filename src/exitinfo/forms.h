@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "exitinfo/qbbs.h"
+#include "exitinfo/ra110.h"
 #include "exitinfo/ra200.h"
 
 namespace lotrin {
@@ -21,9 +23,9 @@ struct ExitInfoFormInfo {
 };
 
 inline constexpr ExitInfoFormInfo kExitInfoForms[] = {
-    {ExitInfoForm::kRa110, 1493, "RA 1.10"},
-    {ExitInfoForm::kQbbs275, 644, "QBBS 2.75"},
-    {ExitInfoForm::kQbbs276, 702, "QBBS 2.76"},
+    {ExitInfoForm::kRa110, kExitInfoRa110Size, "RA 1.10"},
+    {ExitInfoForm::kQbbs275, kExitInfoQbbs275Size, "QBBS 2.75"},
+    {ExitInfoForm::kQbbs276, kExitInfoQbbs276Size, "QBBS 2.76"},
     {ExitInfoForm::kRa200, kExitInfoSize, "RA 2.00"},
 };
 

@@ -98,7 +98,7 @@ int DoorMain(int argc, char** argv) {
   GameState.HomeName = VisibleText(DoorInfo.BbsName.str());
   PutLine(Con(), {10, 0}, "Lotrin - Version 3.0");
   NewLine(Con());
-  if (FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
+  if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
 
   DailyReset();
   if (IsBarredToday()) {

@@ -83,9 +83,8 @@ void RunGameMenu() {
     const std::uint8_t k = GetKeyIn(Con(), "HLPQR", 'P');
     PutText(Con(), {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
-      if (GameState.Coins <= 0) {
-        // Cannot happen in play: a stake always leaves a coin.
-      } else if (GameState.Coins == 1) {
+      if (GameState.Coins <= 0) continue;  // not in play: a stake always leaves a coin
+      if (GameState.Coins == 1) {
         Notice(16, kLastCoin, "   ---PAUSED--- ");
       } else if (GameState.TurnsToday >= GameState.MaxTurns) {
         TurnLimitNotice();

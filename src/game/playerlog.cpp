@@ -39,7 +39,7 @@ std::string PlayerLogName() {
 
 void AppendPlayerLog(int turns, std::string_view outcome) {
   const std::string name = PlayerLogName();
-  if (FileExists(name)) {
+  if (plat::FileExists(name)) {
     plat::DosFile f;
     if (OpenWithRetry(f, name, OpenFor::kRead) == 0) {
       std::vector<std::string> lines;

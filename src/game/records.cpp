@@ -227,7 +227,7 @@ void DailyReset() {
 }
 
 bool IsBarredToday() {
-  if (!FileExists(BarredFile())) return false;
+  if (!plat::FileExists(BarredFile())) return false;
   const std::string me = UpperCase(GameState.PlayerName.str());
   bool found = false;
   const plat::TextResult t =
@@ -242,7 +242,7 @@ bool IsBarredToday() {
 
 void LoadTurnsToday() {
   GameState.TurnsAtStart = GameState.TurnsToday;
-  if (!FileExists(TurnsFile())) return;
+  if (!plat::FileExists(TurnsFile())) return;
   const plat::TextResult t =
       plat::ReadTextFile(TurnsFile(), kTurnsRead, [](const std::string& line) {
         std::int16_t n = 0;

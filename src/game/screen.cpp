@@ -9,6 +9,7 @@
 #include "console/output.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "platform/files.h"
 #include "platform/runtime.h"
 
 namespace lotrin {
@@ -234,7 +235,7 @@ void DrawGameScreen() {
   std::string file =
       DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
-  if (!FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
+  if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(Con(), file);
   ShowVersionField();
   ShowPlayerField();

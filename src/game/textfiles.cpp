@@ -41,7 +41,7 @@ void ShowHelpFile() {
   ClearBannerArea();
   int k = 0;
   const std::string name = DoorInfo.ProgramDir.str() + "Lotrin.Hlp";
-  if (!FileExists(name) || plat::IsDirectory(name)) {
+  if (!plat::FileExists(name) || plat::IsDirectory(name)) {
     PutText(Con(), {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
     WaitDelay(Con(), 2000);
     DrawBanner();

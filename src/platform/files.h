@@ -6,6 +6,11 @@
 // Result codes: 0 done, 2 file not found, 3 path not found, 4 too many open
 // files, 5 access denied (permission, read-only file system, or a sharing
 // conflict), 100 read past end, 101 write error (disk full), 103 file not open.
+//
+// One header for all of it; the code is a file per concern: paths.cpp
+// (names, directory entries, directories), sharing.cpp (sharing modes and
+// lock files), dosfile.cpp (open files), replace.cpp (replacement, its
+// probes and leftovers), textread.cpp (text files).
 #pragma once
 
 #include <cstddef>

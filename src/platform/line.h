@@ -9,6 +9,10 @@
 //   "stdio" | "fd:N" | a device path, each optionally followed by ",telnet"
 //   and/or ",utf8" in either order (keywords in any letter case; an empty
 //   base is "stdio").
+//
+// One header for all of it; the code is a file per concern: endpoint.cpp
+// (opening, closing, modem lines), telnet.cpp, linecode.cpp (the bytes
+// translated both ways), line.cpp (queue, flush, input, carrier).
 #pragma once
 
 #include <termios.h>

@@ -10,6 +10,13 @@
 namespace lotrin {
 namespace {
 
+// Every byte of s as the UTF-8 of its screen glyph.
+std::string Cp437ToUtf8(std::string_view s) {
+  std::string out;
+  for (char c : s) AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
 std::string Range(int from, int to) {
   std::string s;
   for (int b = from; b <= to; ++b) s.push_back(static_cast<char>(b));

@@ -1,0 +1,241 @@
+// Replacing a whole file in one or two steps (a new file written beside the
+// old one, then renamed over it), removing what a run killed in between
+// left, and the probes that tell beforehand whether a replacement can go
+// through.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/files_internal.h"
+
+namespace lotrin::plat {
+
+using namespace files_internal;
+
+namespace {
+
+unsigned gTempCounter = 0;
+
+// Removes a file of our own on an error path; the error being reported
+// matters more than one about the clean-up.
+void RemoveQuietly(const std::string& path) {
+  if (unlink(path.c_str()) != 0) return;
+}
+
+// Makes a new file named stem + a counter + ".tmp", never over one that is
+// there: its path in `path`, its descriptor in `fd`.
+int CreateTempFile(const std::string& stem, std::string& path, int& fd) {
+  fd = -1;
+  for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+    path = stem + std::to_string(gTempCounter++) + ".tmp";
+    fd = OpenFd(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno != EEXIST) return DosError(errno, path);
+  }
+  return fd < 0 ? kDosAccessDenied : kDosOk;
+}
+
+}  // namespace
+
+int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
+  r = PendingReplace{};
+  r.failed = ReplaceStep::kCreate;
+  if (path.empty() || BadName(path)) return kDosPathNotFound;
+  std::string real = ResolvePath(path);
+  struct stat old;
+  if (lstat(real.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
+    // The new file goes beside the file the link names, keeping the link.
+    if (char* target = realpath(real.c_str(), nullptr)) {
+      real = target;
+      std::free(target);
+    }
+  }
+  const bool hasOld = stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  const std::size_t slash = real.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
+  const std::string base =
+      slash == std::string::npos ? real : real.substr(slash + 1, std::string::npos);
+  const std::string stem = dir + "." + base.substr(0, 180) + "." + std::to_string(getpid()) + ".";
+  std::string tmp;
+  int fd = -1;
+  const int made = CreateTempFile(stem, tmp, fd);
+  if (made != kDosOk) return made;
+
+  if (hasOld) {
+    // Keep the old file's permission bits and, where we may, its owner.
+    // A file system without them (vfat) refuses; the content matters more.
+    const bool modeKept = fchmod(fd, old.st_mode & 07777) == 0;
+    const bool ownerKept = (old.st_uid == geteuid() && old.st_gid == getegid()) ||
+                           fchown(fd, old.st_uid, old.st_gid) == 0;
+    static_cast<void>(modeKept);
+    static_cast<void>(ownerKept);
+  }
+  DosFile tf;
+  tf.fd = fd;
+  tf.access = Access::kWrite;
+  int rc = FileWrite(tf, content.data(), content.size());
+  if (rc == kDosOk && fsync(fd) != 0 && errno != EINVAL) rc = kDosWriteError;
+  const int cr = FileClose(tf);
+  if (rc == kDosOk) rc = cr;
+  if (rc != kDosOk) {
+    RemoveQuietly(tmp);
+    r.failed = ReplaceStep::kWrite;
+    return rc;
+  }
+  r.temp = tmp;
+  r.target = real;
+  r.dir = dir;
+  r.failed = ReplaceStep::kNone;
+  return kDosOk;
+}
+
+int FileReplaceCommit(PendingReplace& r) {
+  if (r.temp.empty()) return kDosNotOpen;
+  if (rename(r.temp.c_str(), r.target.c_str()) != 0) {
+    const int rc = DosError(errno, r.target);
+    FileReplaceDrop(r);
+    r.failed = ReplaceStep::kCreate;
+    return rc;
+  }
+  r.temp.clear();
+  // Make the rename itself durable; the new file is in place either way.
+  const int dfd = OpenFd(r.dir.empty() ? "." : r.dir, O_RDONLY | O_DIRECTORY, 0);
+  if (dfd >= 0) {
+    const bool synced = fsync(dfd) == 0;  // some file systems cannot sync a directory
+    static_cast<void>(synced);
+    Discard(dfd);
+  }
+  return kDosOk;
+}
+
+void FileReplaceDrop(PendingReplace& r) {
+  if (!r.temp.empty()) RemoveQuietly(r.temp);
+  r.temp.clear();
+}
+
+int FileReplace(std::string_view path, std::string_view content) {
+  return FileReplace(path, content, nullptr);
+}
+
+int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed) {
+  PendingReplace r;
+  int rc = FileReplaceBegin(r, path, content);
+  if (rc == kDosOk) rc = FileReplaceCommit(r);
+  if (failed != nullptr) *failed = r.failed;
+  return rc;
+}
+
+int ProbeNewFile(std::string_view dir, std::string_view name) {
+  if (BadName(dir) || BadName(name)) return kDosPathNotFound;
+  std::string real = dir.empty() ? std::string() : ResolvePath(dir);
+  if (!real.empty() && real.back() != '/') real += '/';
+  if (!real.empty() && !DirExists(real)) return kDosPathNotFound;
+  const std::string stem = real + "." + std::string(name) + "." + std::to_string(getpid()) + ".";
+  std::string probe;
+  int fd = -1;
+  const int made = CreateTempFile(stem, probe, fd);
+  if (made != kDosOk) return made;
+  DosFile pf;
+  pf.fd = fd;
+  pf.access = Access::kWrite;
+  int rc = FileClose(pf);
+  while (unlink(probe.c_str()) != 0) {
+    if (errno == EINTR) continue;
+    if (rc == kDosOk) rc = DosError(errno, probe);
+    break;
+  }
+  return rc;
+}
+
+int ProbeWritable(std::string_view path) {
+  if (path.empty() || BadName(path)) return kDosPathNotFound;
+  const std::string real = ResolvePath(path);
+  // Non-blocking, so that a FIFO in the file's place cannot hold the door.
+  const int fd = OpenFd(real, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) return DosError(errno, real);
+  Discard(fd);
+  return kDosOk;
+}
+
+namespace {
+
+// The process number in a replacement's new-file name
+// ".<name>.<pid>.<n>.tmp", or 0 when the name is not one.
+pid_t ReplacementPid(std::string_view name) {
+  constexpr std::string_view kTail = ".tmp";
+  if (name.size() < 8 || name[0] != '.' || name.substr(name.size() - kTail.size()) != kTail) {
+    return 0;
+  }
+  std::string_view rest = name.substr(0, name.size() - kTail.size());
+  auto lastNumber = [&rest](std::string_view& digits) {
+    const std::size_t dot = rest.find_last_of('.');
+    if (dot == std::string_view::npos || dot == 0) return false;
+    digits = rest.substr(dot + 1);
+    rest = rest.substr(0, dot);
+    return !digits.empty() && digits.size() <= 10 &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  std::string_view n, pid;
+  if (!lastNumber(n) || !lastNumber(pid) || rest.size() < 2) return 0;
+  const long long v = std::stoll(std::string(pid));
+  return v > 0 && v <= 0x7FFFFFFF ? static_cast<pid_t>(v) : 0;
+}
+
+// The program a process runs, "" when that cannot be seen.
+std::string ProgramOf(const std::string& proc) {
+  std::string buf(4096, '\0');
+  const ssize_t n = readlink((proc + "/exe").c_str(), buf.data(), buf.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= buf.size()) {
+    if (n > 0) errno = ENAMETOOLONG;
+    return {};
+  }
+  buf.resize(static_cast<std::size_t>(n));
+  return buf;
+}
+
+// The process that made a replacement is gone: no such process, or one
+// that runs another program (its number was given out again). At start
+// this process has made none yet, so its own number counts as gone too.
+// A process that cannot be looked at (another user's) is taken as alive.
+bool ReplacerGone(pid_t pid) {
+  if (pid == getpid()) return true;
+  if (kill(pid, 0) != 0) return errno == ESRCH;
+  const std::string theirs = ProgramOf("/proc/" + std::to_string(pid));
+  if (theirs.empty()) return errno == ENOENT;
+  return theirs != ProgramOf("/proc/self");
+}
+
+}  // namespace
+
+int RemoveStaleReplacements(std::string_view dir) {
+  if (BadName(dir)) return 0;
+  std::string real = dir.empty() ? std::string() : ResolvePath(dir);
+  if (!real.empty() && real.back() != '/') real += '/';
+  DIR* d = opendir(real.empty() ? "." : real.c_str());
+  if (d == nullptr) return 0;
+  std::vector<std::string> stale;
+  while (const dirent* e = readdir(d)) {
+    const pid_t pid = ReplacementPid(e->d_name);
+    if (pid > 0 && ReplacerGone(pid)) stale.emplace_back(e->d_name);
+  }
+  closedir(d);  // fails only for a stream that is not open
+  int removed = 0;
+  for (const std::string& name : stale) {
+    struct stat st;
+    const std::string path = real + name;
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  return removed;
+}
+
+}  // namespace lotrin::plat
