@@ -254,6 +254,19 @@ TEST_F(SbbsTest, InstallerAddsTheProgram) {
   ASSERT_NE(s, std::string::npos) << section;
   EXPECT_EQ(std::strtol(section.c_str() + s + 9, nullptr, 10), want)
       << "no Modify User Data, no shell, nothing else" << section;
+
+  // The module around the door, for this program only.
+  std::string mod = ReadFile(bbs + "/ctrl/modopts.ini");
+  at = mod.find("[xtrn:LOTRIN]\n");
+  ASSERT_NE(at, std::string::npos) << installOutput.output << "\n" << mod;
+  std::string keys = mod.substr(at, mod.find("\n[", at + 1) - at);
+  const std::string load = "load('" + in.prefix + "/share/lotrin/lotrin-time.js'); ";
+  EXPECT_NE(keys.find("eval_before_exec=" + load + "lotrin_time('before')\n"), std::string::npos)
+      << keys;
+  EXPECT_NE(keys.find("eval_after_exec=" + load + "lotrin_time('after')"), std::string::npos)
+      << keys;
+  EXPECT_TRUE(Exists(in.prefix + "/share/lotrin/lotrin-time.js"));
+  EXPECT_EQ(mod.find("\n[xtrn]\n"), std::string::npos) << "keys for every program\n" << mod;
 }
 
 // A caller logs in straight into the door, plays a turn and quits: the
