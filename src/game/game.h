@@ -75,6 +75,10 @@ double BytesToReal(const std::uint8_t in[6]);
 enum class OpenFor { kRead, kAppend, kCreate };
 int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
+// bbsresult.cpp
+std::string RunTicket();
+void RecordBbsResult(long minutes);
+
 // settle.cpp
 void SettleTime();
 [[noreturn]] void CloseGame();

@@ -75,6 +75,7 @@ void SettleTime() {
     elapsed += Sat16(charge);
     Report("New Elapsed:    ", elapsed);
     Report("New TmLimit:    ", DoorInfo.TimeLeft);
+    RecordBbsResult(0);
     EndIfDayFilesFailed(dayFiles, failed);
     LocalFlush(Con());
     WaitDelay(Con(), 1000);
@@ -127,6 +128,9 @@ void SettleTime() {
   Report("New Elapsed:    ", elapsed);
   Report("New TmLimit:    ", DoorInfo.TimeLeft);
   StdOutLine(Con(), "");
+  // What reaches the caller: the winnings the time bank left, or the loss.
+  RecordBbsResult(GameState.Won ? static_cast<long>(DoorInfo.TimeLeft) - before
+                                : -static_cast<long>(GameState.ResultMinutes));
   EndIfDayFilesFailed(dayFiles, failed);
   LocalFlush(Con());
   WaitDelay(Con(), 1000);

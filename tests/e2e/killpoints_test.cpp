@@ -12,7 +12,10 @@
 //
 // The game: one turn of 5 coins on "under" (the frozen clock's first roll,
 // 1+3, wins 10 minutes), then quit: EXITINFO 60 -> 70 minutes, 15 -> 5
-// used, DORINFO line 12 "60" -> "70".
+// used, DORINFO line 12 "60" -> "70". The run has a ticket (LOTRIN_TICKET,
+// as under Synchronet), so the settlement also leaves its result,
+// LOTRIN.RES, after the drop files: a kill leaves it whole or not at all,
+// and never before both drop files are settled.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,6 +43,8 @@ struct Kind {
 
 const std::string kOldLog = "12-19-2026 9:05 Jim Bob:\r\n--3 turns, Lost 6 minutes\r\n";
 const std::string kOthers = "Someone Else:4\r\n";
+const std::string kTicket = "00112233445566778899aabbccddeeff";
+const std::string kResult = "node 01\nnonce " + kTicket + "\nminutes 10\n";
 
 // One call of the first run: its place among the calls of the kind, and
 // its line in strace's log with the door's process number taken out.
@@ -136,7 +141,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
         paths.push_back(node.doorDir + "." + f + ".$$." + std::to_string(n) + ".tmp");
       }
     }
-    for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
+    for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS", "LOTRIN.RES"}) {
       for (const std::string& dir : {std::string(), node.nodeDir}) {
         paths.push_back(dir + f);
         for (int n = 0; n < 6; ++n) {
@@ -157,7 +162,8 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     }
     for (const std::string& p : Paths()) script += " -P \"" + p + "\"";
     script += " -E LD_PRELOAD=" + lib + " -o " + log + " " + node.doorDir + "lotrin 2 60 20";
-    door = StartDoor(node, {"-c", script}, clock, {{"LD_PRELOAD", ""}}, "/bin/sh");
+    door = StartDoor(node, {"-c", script}, clock, {{"LD_PRELOAD", ""}, {"LOTRIN_TICKET", kTicket}},
+                     "/bin/sh");
     if (door == nullptr) return -1;
     // Each step only while the door is still there to take it.
     const std::pair<std::string, std::string> steps[] = {
@@ -252,6 +258,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
       if (c.text.rfind("rename", 0) == 0) {
         if (c.text.find("EXITINFO.BBS\")") != std::string::npos) renames += "E";
         if (c.text.find("DORINFO1.DEF\")") != std::string::npos) renames += "D";
+        if (c.text.find("LOTRIN.RES\")") != std::string::npos) renames += "R";
       }
     }
     const std::string kind = std::get<1>(GetParam()).name;
@@ -260,7 +267,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
       EXPECT_GT(intoTemp, 0) << "no " << Calls() << " into EXITINFO.BBS's new file";
     }
     if (kind == "Rename") {
-      EXPECT_EQ(renames, "ED") << "the order of the two renames";
+      EXPECT_EQ(renames, "EDR") << "the order of the renames: the result after the drop files";
     }
   }
 
@@ -276,6 +283,7 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
   ASSERT_EQ(Run(0, log), 0) << ReadFile(log);
   ExpectDropFiles(false);
   EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the whole game settles";
+  EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), kResult);
   const std::vector<Call> calls = CallsOf(ReadFile(log), nullptr);
   ExpectReplacedInOneStep(calls);
   for (const Call& step : calls) {
@@ -293,6 +301,13 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
     ExpectDropFiles(window);
     if (window) {
       EXPECT_EQ(ExitTmLimit(Exitinfo()), 70);
+    }
+    // A result is there only once the drop files are settled, and whole:
+    // the BBS's module may apply it.
+    if (Exists(NodeFile("LOTRIN.RES"))) {
+      EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), kResult);
+      EXPECT_FALSE(window) << "a result before DORINFO1.DEF is settled";
+      EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "a result before EXITINFO.BBS is settled";
     }
     const int turns = ExpectDayFiles();
     EXPECT_TRUE(turns == BaseTurns() || turns == BaseTurns() + 1) << turns;

@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,115 @@ class SbbsTest : public ::testing::Test {
     caller = AttachCaller(s, true);
   }
 
-  std::string root, bbs, logFile;
+  // A second program, PROBE, run by the caller's logon: a JavaScript module
+  // that notes the caller's time left as Synchronet counts it, runs the
+  // door given (bbs.exec_xtrn, with the usual modules around it) and notes
+  // it again, on the same call. `then` is more for it to do afterwards.
+  void AddProbe(const std::string& then = "") {
+    probeLog = root + "/probe.log";
+    WriteFile(root + "/probe.js",
+              "var out = new File('" + probeLog +
+                  "');\n"
+                  "function note(what) { out.open('a'); out.writeln(what + ' ' + time() + ' ' + "
+                  "bbs.get_time_left()); out.close(); }\n"
+                  "note('before');\n"
+                  "bbs.exec_xtrn(argv[0]);\n"
+                  "note('after');\n" +
+                  then);
+    std::string xtrn = ReadFile(bbs + "/ctrl/xtrn.ini");
+    xtrn +=
+        "\n[prog:GAMES:PROBE]\n\tname=Probe\n\tars=\n\texecution_ars=\n\ttype=0\n"
+        "\tsettings=1\n\tevent=0\n\tcost=0\n\tcmd=?" +
+        root + "/probe.js " + door +
+        "\n\tclean_cmd=\n\tstartup_dir=\n\ttextra=0\n\tmax_time=0\n"
+        "\tmax_inactivity=0\n";
+    WriteFile(bbs + "/ctrl/xtrn.ini", xtrn);
+  }
+
+  // A second entry for the door, LOTRINS, on Socket I/O (fd:%h), with the
+  // same modules around it as the installer set for LOTRIN.
+  void AddSocketEntry() {
+    std::string xtrn = ReadFile(bbs + "/ctrl/xtrn.ini");
+    std::size_t at = xtrn.find("[prog:GAMES:LOTRIN]");
+    ASSERT_NE(at, std::string::npos) << xtrn;
+    std::string section = xtrn.substr(at, xtrn.find("\n[", at + 1) - at);
+    std::string copy;
+    for (const std::string& line : Lines(section)) {
+      if (line == "[prog:GAMES:LOTRIN]") {
+        copy += "[prog:GAMES:LOTRINS]\n";
+      } else if (line.find("cmd=") != std::string::npos &&
+                 line.find("clean_cmd") == std::string::npos) {
+        copy += line + " fd:%h\n";
+      } else if (line.find("settings=") != std::string::npos) {
+        long v = std::strtol(line.c_str() + line.find('=') + 1, nullptr, 10) & ~(1L << 2);
+        copy += "\tsettings=" + std::to_string(v) + "\n";
+      } else {
+        copy += line + "\n";
+      }
+    }
+    WriteFile(bbs + "/ctrl/xtrn.ini", xtrn + "\n" + copy);
+    std::string mod = ReadFile(bbs + "/ctrl/modopts.ini");
+    at = mod.find("[xtrn:LOTRIN]");
+    ASSERT_NE(at, std::string::npos) << "the installer set no modules around the door\n" << mod;
+    std::string keys = mod.substr(at, mod.find("\n[", at + 1) - at);
+    keys.replace(0, std::string("[xtrn:LOTRIN]").size(), "[xtrn:LOTRINS]");
+    WriteFile(bbs + "/ctrl/modopts.ini", mod + "\n" + keys + "\n");
+  }
+
+  // The probe's notes: what -> {time, seconds left}.
+  struct Note {
+    long at = -1, left = -1;
+  };
+  Note ProbeNote(const std::string& what) {
+    std::istringstream in(ReadFile(probeLog));
+    std::string w;
+    Note n;
+    long a = 0, l = 0;
+    while (in >> w >> a >> l)
+      if (w == what) n = {a, l};
+    return n;
+  }
+
+  // How the caller's time left moved across the door, less what the clock
+  // alone took in that time: the seconds the door gave (+) or took (-).
+  long Moved(const std::string& from = "before", const std::string& to = "after") {
+    Note b = ProbeNote(from), a = ProbeNote(to);
+    EXPECT_GE(b.at, 0) << "no note '" << from << "' from the probe\n" << ReadFile(probeLog);
+    EXPECT_GE(a.at, 0) << "no note '" << to << "' from the probe\n"
+                       << ReadFile(probeLog) << ReadFile(logFile);
+    return (a.left - b.left) + (a.at - b.at);
+  }
+
+  // Plays one turn of 5 coins on Under Seven and quits: the minutes won
+  // (+) or lost (-), 10 either way, as the closing summary says them.
+  long PlayOne() {
+    if (!Turn(caller, "5", 'u')) {
+      ADD_FAILURE() << "no turn\n" << Dump(caller);
+      return 0;
+    }
+    EXPECT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
+    EXPECT_TRUE(Send(caller, "y"));
+    EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller);
+    const std::string summary = Screen(caller);
+    if (summary.find("Your winnings are: 10 minutes") != std::string::npos) return 10;
+    if (summary.find("You lost: 10 minutes") != std::string::npos) return -10;
+    ADD_FAILURE() << "no result in the summary\n" << summary;
+    return 0;
+  }
+
+  // The caller takes the key the pause after the door waits for; the logon
+  // for the one program then ends.
+  void LeaveAfterPause() {
+    EXPECT_TRUE(WaitText(caller, "[Hit a key]", 30000)) << Dump(caller);
+    EXPECT_TRUE(Send(caller, "\r"));
+    for (int i = 0; i < 300 && Pump(caller, 100); ++i) {
+    }
+    EXPECT_TRUE(caller->outputEnded) << Dump(caller);
+    CloseDoor(caller);
+    caller = nullptr;
+  }
+
+  std::string root, bbs, logFile, probeLog, door = "LOTRIN";
   EnvList env;
   Installed in;
   Result installOutput;
@@ -144,6 +254,19 @@ TEST_F(SbbsTest, InstallerAddsTheProgram) {
   ASSERT_NE(s, std::string::npos) << section;
   EXPECT_EQ(std::strtol(section.c_str() + s + 9, nullptr, 10), want)
       << "no Modify User Data, no shell, nothing else" << section;
+
+  // The module around the door, for this program only.
+  std::string mod = ReadFile(bbs + "/ctrl/modopts.ini");
+  at = mod.find("[xtrn:LOTRIN]\n");
+  ASSERT_NE(at, std::string::npos) << installOutput.output << "\n" << mod;
+  std::string keys = mod.substr(at, mod.find("\n[", at + 1) - at);
+  const std::string load = "load('" + in.prefix + "/share/lotrin/lotrin-time.js'); ";
+  EXPECT_NE(keys.find("eval_before_exec=" + load + "lotrin_time('before')\n"), std::string::npos)
+      << keys;
+  EXPECT_NE(keys.find("eval_after_exec=" + load + "lotrin_time('after')"), std::string::npos)
+      << keys;
+  EXPECT_TRUE(Exists(in.prefix + "/share/lotrin/lotrin-time.js"));
+  EXPECT_EQ(mod.find("\n[xtrn]\n"), std::string::npos) << "keys for every program\n" << mod;
 }
 
 // A caller logs in straight into the door, plays a turn and quits: the
@@ -189,6 +312,108 @@ TEST_F(SbbsTest, CallerPlaysAndSeesTheSummary) {
   EXPECT_NE(log.find("Executing post external program execution module: postxtrn lotrin"),
             std::string::npos)
       << log;
+}
+
+// The seconds of a call that the door's own run takes are the clock's; the
+// game's result must show to the minute.
+constexpr long kSlack = 20;
+
+// A losing and a winning game change the caller's time left on the same
+// call by the minutes the game says, in Standard I/O and in Socket I/O. The
+// dice decide: the caller calls again (a turn a call) until both a win and
+// a loss have been seen, each call measured by itself, so that every call
+// after the first also shows it gets nothing of the one before.
+class SbbsFlowTest : public SbbsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SbbsFlowTest, WinAndLossReachTheTimeLeft) {
+  if (GetParam()) {
+    door = "LOTRINS";
+    AddSocketEntry();
+  }
+  AddProbe();
+  StartBbs();
+  bool won = false, lost = false;
+  for (int call = 0; call < 12 && !(won && lost) && !HasFailure(); ++call) {
+    std::remove(probeLog.c_str());
+    LogIn("xtrn=PROBE");
+    ASSERT_NE(caller, nullptr);
+    ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+    const long result = PlayOne();
+    ASSERT_NE(result, 0);
+    (result > 0 ? won : lost) = true;
+    LeaveAfterPause();
+    EXPECT_NEAR(Moved(), result * 60, kSlack) << "call " << call + 1 << "\n"
+                                              << ReadFile(probeLog) << ReadFile(logFile);
+    for (const char* f : {"LOTRIN.RES", "LOTRIN.CLM", "LOTRIN.TKT"})
+      EXPECT_FALSE(Exists(bbs + "/node1/" + f)) << f;
+  }
+  EXPECT_TRUE(won && lost) << "the dice gave only " << (won ? "wins" : "losses") << " in 12 calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, SbbsFlowTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Socket" : "Stdio");
+});
+
+// A result left in the node directory by an earlier run (another nonce, or
+// one already claimed) reaches no later call; a broken-even game changes
+// nothing; the after-door step run again applies nothing more.
+TEST_F(SbbsTest, LeftoversAndBrokeEvenChangeNothing) {
+  const std::string node = bbs + "/node1/";
+  WriteFile(node + "LOTRIN.RES", "node 1\nnonce 0123456789abcdef0123456789abcdef\nminutes 50\n");
+  WriteFile(node + "LOTRIN.CLM", "node 1\nnonce 0123456789abcdef0123456789abcdef\nminutes -50\n");
+  AddProbe("load('" + in.prefix +
+           "/share/lotrin/lotrin-time.js'); lotrin_time('after'); note('again');\n");
+  StartBbs();
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
+  ASSERT_TRUE(Send(caller, "y"));
+  ASSERT_TRUE(WaitText(caller, "It seems you broke even", 30000)) << Dump(caller);
+  LeaveAfterPause();
+  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog);
+  EXPECT_NEAR(Moved("before", "again"), 0, kSlack) << ReadFile(probeLog);
+  EXPECT_FALSE(Exists(node + "LOTRIN.RES"));
+  EXPECT_FALSE(Exists(node + "LOTRIN.CLM"));
+}
+
+// A result claimed by an after-door step that was cut off before it
+// removed it is never applied again, even beside the ticket it names.
+TEST_F(SbbsTest, ClaimedResultIsNeverAppliedAgain) {
+  const std::string node = bbs + "/node1/";
+  AddProbe(
+      "var t = new File(system.node_dir + 'LOTRIN.TKT'); t.open('w');\n"
+      "t.writeln('node ' + bbs.node_num); t.writeln('user ' + user.number);\n"
+      "t.writeln('nonce 00112233445566778899aabbccddeeff'); t.close();\n"
+      "var c = new File(system.node_dir + 'LOTRIN.CLM'); c.open('w');\n"
+      "c.writeln('node ' + bbs.node_num); c.writeln('nonce 00112233445566778899aabbccddeeff');\n"
+      "c.writeln('minutes -30'); c.close();\n"
+      "load('" +
+      in.prefix + "/share/lotrin/lotrin-time.js'); lotrin_time('after'); note('again');\n");
+  StartBbs();
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
+  ASSERT_TRUE(Send(caller, "y"));
+  LeaveAfterPause();
+  EXPECT_NEAR(Moved("before", "again"), 0, kSlack) << ReadFile(probeLog);
+}
+
+// A caller who hangs up in the middle of a game settles nothing: the time
+// left moves by the clock alone.
+TEST_F(SbbsTest, HangUpChangesNothing) {
+  AddProbe();
+  StartBbs();
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Turn(caller, "5", 's')) << Dump(caller);
+  HangUpCaller(caller);
+  ASSERT_TRUE(WaitPath(probeLog, 1000));
+  for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);
+  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog) << ReadFile(logFile);
+  EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES"));
 }
 
 }  // namespace

@@ -370,6 +370,7 @@ TEST_P(BbsGame, PlaysATurnAndWritesTheTimeBack) {
   EXPECT_NE(log.find("lotrin-door: node " + b.nodeNumber), std::string::npos) << log;
   EXPECT_EQ(door->raw.find("Coin Value: "), std::string::npos);
   EXPECT_EQ(door->raw.find("Old Elapsed"), std::string::npos);
+  EXPECT_FALSE(Exists(NodeFile("LOTRIN.RES"))) << "a result for a BBS that left no ticket";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -409,6 +410,48 @@ INSTANTIATE_TEST_SUITE_P(
                           49,
                           "Jane Doe"}),
     [](const ::testing::TestParamInfo<Bbs>& info) { return std::string(info.param.name); });
+
+// Under Synchronet the module before the door leaves LOTRIN.TKT: the
+// wrapper hands its nonce to the door, which leaves its result for this run.
+// A ticket that names no plain nonce, or none at all, gets no result, even
+// when the BBS's environment already has a LOTRIN_TICKET.
+struct TicketCase {
+  const char* name;
+  const char* ticket;  // LOTRIN.TKT, or nullptr for none
+  const char* nonce;   // the nonce in LOTRIN.RES, or nullptr for no result
+};
+class WrapperTicket : public WrapperTest, public ::testing::WithParamInterface<TicketCase> {};
+
+TEST_P(WrapperTicket, HandsTheTicketToTheDoor) {
+  const TicketCase& c = GetParam();
+  WriteFile(NodeFile("DORINFO1.DEF"), Sample("synchronet/DORINFO1.DEF"));
+  WriteFile(NodeFile("EXITINFO.BBS"), Sample("synchronet/EXITINFO.BBS"));
+  if (c.ticket != nullptr) WriteFile(NodeFile("LOTRIN.TKT"), c.ticket);
+  door = StartDoor(node, {node.nodeDir, "1"}, {},
+                   {{"LOTRIN_TICKET", "ffffffffffffffffffffffffffffffff"}}, in.wrapper);
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  const int minutes = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
+  if (c.nonce == nullptr) {
+    EXPECT_FALSE(Exists(NodeFile("LOTRIN.RES"))) << ReadFile(NodeFile("LOTRIN.RES"));
+  } else {
+    EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), std::string("node 01\nnonce ") + c.nonce +
+                                                    "\nminutes " + std::to_string(minutes - 42) +
+                                                    "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, WrapperTicket,
+    ::testing::Values(
+        TicketCase{"Ticket", "node 1\nuser 1\nnonce 0123456789abcdef0123456789abcdef\ntime 1\n",
+                   "0123456789abcdef0123456789abcdef"},
+        TicketCase{"NoTicket", nullptr, nullptr},
+        TicketCase{"NotANonce", "node 1\nuser 1\nnonce ../../0123456789abcdef012345678\n", nullptr},
+        TicketCase{"ShortNonce", "node 1\nuser 1\nnonce 0123\n", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // DOOR32.SYS over a real TCP connection: the test is the BBS, which accepts
 // the caller and passes the socket down as a handle; the caller's terminal is

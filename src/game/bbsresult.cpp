@@ -1,0 +1,43 @@
+// The run's result for a BBS that takes it back itself: Synchronet reads no
+// time from the drop files, so its module around the door (lotrin-time.js)
+// leaves a ticket for the run, the wrapper hands the ticket's nonce over in
+// LOTRIN_TICKET, and the settled result goes to LOTRIN.RES beside the drop
+// files, naming the node and the nonce, for that module to apply once.
+#include <cstdlib>
+#include <string>
+
+#include "bbslink/doorinfo.h"
+#include "bbslink/text.h"
+#include "console/console.h"
+#include "console/output.h"
+#include "game/game.h"
+#include "platform/files.h"
+
+namespace lotrin {
+
+// The run's nonce: hex digits only, at most 64 of them; empty when there is
+// no ticket or it is not one.
+std::string RunTicket() {
+  const char* v = std::getenv("LOTRIN_TICKET");
+  if (v == nullptr) return "";
+  std::string t(v);
+  if (t.empty() || t.size() > 64) return "";
+  for (char ch : t) {
+    const bool hex =
+        (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F');
+    if (!hex) return "";
+  }
+  return t;
+}
+
+void RecordBbsResult(long minutes) {
+  const std::string ticket = RunTicket();
+  if (ticket.empty()) return;
+  const std::string name = std::string(DoorInfo.ExitPath.str()) + "LOTRIN.RES";
+  const std::string text = "node " + std::string(DoorInfo.NodeNumber.str()) + "\nnonce " + ticket +
+                           "\nminutes " + std::to_string(minutes) + "\n";
+  if (plat::FileReplace(name, text) != 0)
+    StdOutLine(Con(), "Cannot write " + name + ": the BBS keeps the caller's time as it was");
+}
+
+}  // namespace lotrin
