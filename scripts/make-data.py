@@ -463,7 +463,7 @@ HELP_PAGES = [
         "   Q           Quit to the BBS",
         "",
         " When you quit, the minutes you won",
-        " or lost go back to your BBS time.",
+        " or lost are handed back to your BBS.",
         "",
         "              Good luck!",
     ],
