@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,8 +47,15 @@ echo "probe: $verdict"
 exit 0
 )sh";
 
-// What the door's process shows of its signal handling and its group.
+// What the door's process shows of its signal handling and its group, read
+// while it waits for its next key: the signals it blocks show as they are
+// inside that wait, whatever the door was doing a moment before.
 std::string DoorState(pid_t pid) {
+  const std::string syscall = "/proc/" + std::to_string(pid) + "/syscall";
+  for (int i = 0; i < 200 && ReadFile(syscall).rfind(std::to_string(SYS_ppoll) + " ", 0) != 0;
+       ++i) {
+    usleep(10000);
+  }
   std::string out;
   for (const std::string& line : Lines(ReadFile("/proc/" + std::to_string(pid) + "/status"))) {
     if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0 ||

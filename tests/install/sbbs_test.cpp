@@ -98,6 +98,21 @@ class SbbsTest : public ::testing::Test {
     }
   }
 
+  // What the door and the BBS said, for a failure's message: the node's
+  // sysop and error logs beside the door, and the end of the BBS's log.
+  std::string Logs() const {
+    std::string out;
+    for (const char* name : {"LT_01.SYSOP", "LT_01.ERR", "LT_01.LOG"}) {
+      const std::string path = in.doorDir + "/" + name;
+      if (Exists(path)) out += std::string("--- ") + name + "\n" + ReadFile(path);
+    }
+    if (!logFile.empty() && Exists(logFile)) {
+      const std::string log = ReadFile(logFile);
+      out += "--- sbbs.log (end)\n" + log.substr(log.size() > 4000 ? log.size() - 4000 : 0);
+    }
+    return out;
+  }
+
   // Starts the BBS and waits for its RLogin server.
   void StartBbs() {
     logFile = root + "/sbbs.log";
@@ -211,7 +226,7 @@ class SbbsTest : public ::testing::Test {
     }
     EXPECT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
     EXPECT_TRUE(Send(caller, "y"));
-    EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller);
+    EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
     const std::string summary = Screen(caller);
     if (summary.find("Your winnings are: 10 minutes") != std::string::npos) return 10;
     if (summary.find("You lost: 10 minutes") != std::string::npos) return -10;
@@ -281,7 +296,7 @@ TEST_F(SbbsTest, CallerPlaysAndSeesTheSummary) {
   ASSERT_TRUE(Turn(caller, "5", 'u')) << Dump(caller);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
-  ASSERT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller);
+  ASSERT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
   // Long enough for Synchronet to have cleared the screen, were it not
   // pausing.
   // A logon for this one program ends with a hang-up as soon as the program
