@@ -30,7 +30,17 @@ struct DoorLineState {
 
 DoorLineState gDoorLine;
 
+// How long the door stays on a caller's pseudo-terminal after its last
+// bytes: a BBS that reads a door's terminal only while the door runs
+// (Synchronet's Standard I/O) would otherwise lose the closing summary
+// when the door ends before the BBS has read it. A caller who has gone is
+// no reason to stay.
+constexpr int kLingerMs = 500;
+
 void CloseDoorLine() {
+  if (plat::Exiting() && plat::ExitCode() != static_cast<int>(ExitCode::kCarrierLost)) {
+    plat::LineLinger(gDoorLine.line, kLingerMs);
+  }
   plat::LineClose(gDoorLine.line);
 }
 

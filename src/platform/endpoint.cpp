@@ -8,6 +8,7 @@
 // LineClose takes off again. A terminal is raw while the door runs and gets
 // its modes back at the end.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -273,6 +274,13 @@ void LineClose(LineState& l) {
   const bool flow = l.flowControl;
   l = LineState{};
   l.flowControl = flow;
+}
+
+void LineLinger(LineState& l, int ms) {
+  const int term = TermFd(l);
+  if (term < 0 || l.hasModemLines) return;
+  pollfd p{term, 0, 0};  // only a hang-up or an error wakes it
+  (void)poll(&p, 1, ms);
 }
 
 void LineDtr(LineState& l, bool on) {

@@ -92,6 +92,11 @@ void LineKeyTimeout(LineState& l, std::int64_t nowMs);
 bool LineOpen(LineState& l, std::string_view endpoint);
 // Restores a terminal's modes and closes what we opened; tolerates a dead line.
 void LineClose(LineState& l);
+// On a pseudo-terminal whose other side is still there: waits up to ms for
+// that side to hang up (a signal ends the wait too). A program that reads
+// its child's terminal only while the child runs still gets the last
+// bytes the child wrote before it ended. Any other line returns at once.
+void LineLinger(LineState& l, int ms);
 
 // Queues one byte as the door produced it (translated for UTF-8 and telnet).
 void LineQueue(LineState& l, std::uint8_t ch);

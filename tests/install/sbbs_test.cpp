@@ -423,7 +423,9 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
   ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(Turn(caller, "5", 's')) << Dump(caller);
+  // One coin a turn: three turns can never win the 60 minutes that would
+  // break the bank and settle the game before the hang-up.
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(caller, "1", 'u')) << Dump(caller);
   HangUpCaller(caller);
   ASSERT_TRUE(WaitPath(probeLog, 1000));
   for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);

@@ -443,6 +443,31 @@ bool RigOpened(Rig& r, Via via, const char* what) {
 
 // ---------------------------------------------------------------- opening
 
+// At its end the door stays on a pseudo-terminal for its other side to
+// read the last bytes; a side that has hung up ends the stay at once, and
+// other lines never wait.
+TEST_F(LinePtyTest, LingerWaitsOnlyForAPtyWhoseOtherSideIsThere) {
+  using Clock = std::chrono::steady_clock;
+  auto lingered = [](LineState& l, int ms) {
+    const auto t0 = Clock::now();
+    LineLinger(l, ms);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+  };
+  {
+    Rig r;
+    ASSERT_TRUE(RigOpened(r, Via::kPty, "pty"));
+    EXPECT_GE(lingered(r.l, 400), 350) << "the other side is there: the door stays";
+    r.toLine.Reset();
+    r.fromLine.Reset();
+    EXPECT_LT(lingered(r.l, 10000), 5000) << "the other side hung up: nothing to stay for";
+  }
+  {
+    Rig r;
+    ASSERT_TRUE(RigOpened(r, Via::kSocket, "socket"));
+    EXPECT_LT(lingered(r.l, 10000), 5000) << "a socket is not a terminal";
+  }
+}
+
 TEST_F(LineOpenTest, UnusableEndpointsRefused) {
   Fd listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in addr{};
