@@ -638,8 +638,11 @@ TEST_P(ForeignLockOnTheTurnsFile, NeverHangsTheDoor) {
   ASSERT_NE(door, nullptr);
   SteadyClock::time_point first{};
   // The first open is the start's check that the file can be written
-  // (it minds no lock); the second is the first attempt to read it.
-  const bool opened = WaitOpens(ifd, "Lotrin.TRN", 2, 20000, &first);
+  // (it minds no lock); the second is the first attempt to read it. A
+  // signal or a hang-up is sent at the first, so that it lands before the
+  // attempts run out however slowly this test is scheduled: whenever the
+  // door sees it, in the attempts or on the way to them, the run ends.
+  const bool opened = WaitOpens(ifd, "Lotrin.TRN", c.how == 0 ? 2 : 1, 20000, &first);
   EXPECT_EQ(close(ifd), 0);
   ASSERT_TRUE(opened) << Dump(door);
   if (c.how == 1) Signal(door, SIGTERM);
