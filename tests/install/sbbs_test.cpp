@@ -227,6 +227,8 @@ class SbbsTest : public ::testing::Test {
     EXPECT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
     EXPECT_TRUE(Send(caller, "y"));
     EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
+    // The summary may come in pieces: its last line says it is all there.
+    EXPECT_TRUE(WaitText(caller, "Returning to ", 30000)) << Dump(caller) << Logs();
     const std::string summary = Screen(caller);
     if (summary.find("Your winnings are: 10 minutes") != std::string::npos) return 10;
     if (summary.find("You lost: 10 minutes") != std::string::npos) return -10;
