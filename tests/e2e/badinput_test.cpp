@@ -64,6 +64,16 @@ std::string Field(Door* d, int row1, int col1, int width) {
   return s.substr(0, s.find_last_not_of(' ') + 1);
 }
 
+// The field once it reads `want`, or as it reads when ms have passed: the
+// door may still be drawing it when the test looks.
+std::string FieldOnce(Door* d, int row1, int col1, int width, const std::string& want,
+                      int ms = 5000) {
+  for (int waited = 0; Field(d, row1, col1, width) != want && waited < ms; waited += 50) {
+    Pump(d, 50);
+  }
+  return Field(d, row1, col1, width);
+}
+
 bool Has(Door* d, const std::string& text) {
   return Screen(d).find(text) != std::string::npos;
 }
@@ -359,11 +369,12 @@ TEST_P(HugeMinuteCounts, Saturate) {
   ASSERT_TRUE(WaitText(door, "---PAUSED---"));
   ASSERT_TRUE(Send(door, " "));
   ASSERT_TRUE(AtMenu()) << Dump(door);
-  EXPECT_EQ(Field(door, 11, 3, 9), "16384") << "32767 / 2, rounded" << Dump(door);
+  EXPECT_EQ(FieldOnce(door, 11, 3, 9, "16384"), "16384") << "32767 / 2, rounded" << Dump(door);
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
   EXPECT_NE(Row(door, 2).find("Paying 10 Coins"), std::string::npos) << Dump(door);
-  EXPECT_EQ(Field(door, 11, 3, 9), "16389") << Dump(door);
-  EXPECT_EQ(Field(door, 7, 3, 8), "32778") << "the coins' worth, not wrapped" << Dump(door);
+  EXPECT_EQ(FieldOnce(door, 11, 3, 9, "16389"), "16389") << Dump(door);
+  EXPECT_EQ(FieldOnce(door, 7, 3, 8, "32778"), "32778")
+      << "the coins' worth, not wrapped" << Dump(door);
   EXPECT_FALSE(Has(door, "Broke the Bank")) << Dump(door);
   EXPECT_EQ(Quit(), 0) << Dump(door);
   EXPECT_TRUE(Has(door, "Your winnings are: 10 minutes")) << Dump(door);
