@@ -364,9 +364,9 @@ TEST_P(HugeMinuteCounts, Saturate) {
   Start();
   // No event is set (1440 minutes away), and the caller could win past it.
   ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
+  ASSERT_TRUE(WaitText(door, "---PAUSED---"));  // after the whole warning
   EXPECT_NE(Row(door, 7).find(" in 1440 minutes. Any time that you win"), std::string::npos)
       << Dump(door);
-  ASSERT_TRUE(WaitText(door, "---PAUSED---"));
   ASSERT_TRUE(Send(door, " "));
   ASSERT_TRUE(AtMenu()) << Dump(door);
   EXPECT_EQ(FieldOnce(door, 11, 3, 9, "16384"), "16384") << "32767 / 2, rounded" << Dump(door);

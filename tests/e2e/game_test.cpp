@@ -212,10 +212,11 @@ TEST_F(GameTest, EventWarningWithTheTimeBank) {
   WriteDrop();
   Start({"2", "60", "20", "/B"});
   ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
+  // The pause comes after the whole warning is drawn.
+  ASSERT_TRUE(WaitText(door, "---PAUSED---"));
   EXPECT_NE(Row(door, 7).find(" in 65 minutes. Any time that you win"), std::string::npos);
   EXPECT_NE(Row(door, 9).find(" time will be automatically banked"), std::string::npos);
   EXPECT_NE(Row(door, 13).find("         You have been warned!"), std::string::npos);
-  ASSERT_TRUE(WaitText(door, "---PAUSED---"));
   ASSERT_TRUE(Send(door, " "));
   ASSERT_TRUE(AtMenu());
   ASSERT_TRUE(Turn("5", 'u'));
