@@ -51,7 +51,7 @@ void DoorInfoDefaults() {
   fresh.NodeNumber = "1";
   fresh.TimeLeft = 5;
   fresh.LocalMode = true;
-  fresh.GraphicsMode = 0;
+  fresh.GraphicsMode = Graphics::kAscii;
   DoorInfo = fresh;
 }
 

@@ -10,6 +10,13 @@
 
 namespace lotrin {
 
+// What the caller's terminal shows; the values are the record's own bytes.
+enum class Graphics : std::uint8_t {
+  kAscii = 0,   // plain characters: no colour, no cursor moves
+  kColour = 1,  // ANSI colour and graphics
+  kMono = 5,    // ANSI graphics without colour
+};
+
 struct DoorInfoRecord {
   // Caller
   Bounded<35> UserName;
@@ -18,7 +25,7 @@ struct DoorInfoRecord {
   std::int16_t Security = 0;
   std::int16_t TimeLeft = 5;
   Bounded<8> Flags[4];
-  std::uint8_t GraphicsMode = 0;  // 0 ASCII, 1 colour, 5 mono
+  Graphics GraphicsMode = Graphics::kAscii;
   Bounded<2> NodeNumber = "1";
   // Connection
   std::uint8_t ComPort = 0;

@@ -142,7 +142,7 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.BaudText = line[5];
   DoorInfo.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);
   DoorInfo.Location = line[9];
-  DoorInfo.GraphicsMode = line[10] == "0" ? 0 : 1;
+  DoorInfo.GraphicsMode = line[10] == "0" ? Graphics::kAscii : Graphics::kColour;
   DoorInfo.Security = IntValue(line[11]);
   DoorInfo.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 

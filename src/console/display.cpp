@@ -12,7 +12,7 @@
 namespace lotrin {
 
 char AskDisplayMode(Console& c) {
-  DoorInfo.GraphicsMode = 0;
+  DoorInfo.GraphicsMode = Graphics::kAscii;
   NewLine(c);
   PutLine(c, {7, 0}, "Please select one of the following display choices: ");
   NewLine(c);
@@ -23,7 +23,9 @@ char AskDisplayMode(Console& c) {
   PutText(c, {7, 0}, "Select: ");
   const char key = static_cast<char>(GetKeyIn(c, "ACM"));
   PutLine(c, {7, 0}, std::string(1, key));
-  DoorInfo.GraphicsMode = key == 'A' ? 0 : key == 'C' ? 1 : 5;
+  DoorInfo.GraphicsMode = key == 'A'   ? Graphics::kAscii
+                          : key == 'C' ? Graphics::kColour
+                                       : Graphics::kMono;
   return key;
 }
 
@@ -39,7 +41,7 @@ void ShowTextFile(Console& c, std::string_view name) {
   }
   ClearScreen(c);
   const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&c](const std::string& line) {
-    PutFileLine(c, 1, {15, 0}, line);
+    PutFileLine(c, LineEnd::kCrLf, {15, 0}, line);
     return plat::Visit::kNext;
   });
   if (t.read != 0) LOTRIN_RUNERROR(t.read);

@@ -5,6 +5,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/kit.h"
+#include "common/scancodes.h"
 #include "console/console.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
@@ -199,12 +200,12 @@ std::uint8_t GetKey(Console& c) {
       std::uint8_t scan = LocalReadKey(c);
       code = std::string{'\0', static_cast<char>(scan)};
       c.in.ExtendedKey = true;
-      if (scan == 59 || scan == 60) {
-        SelectStatusPage(c, scan - 58);
+      if (scan == scancode::kF1 || scan == scancode::kF2) {
+        SelectStatusPage(c, scan - scancode::kF1 + 1);
         c.in.ExtendedKey = false;
-      } else if (scan >= 61 && scan <= 68) {
-        SelectStatusPage(c, scan - 58);
-      } else if (scan == 32) {
+      } else if (scan >= scancode::kF3 && scan <= scancode::kF10) {
+        SelectStatusPage(c, scan - scancode::kF1 + 1);
+      } else if (scan == scancode::kAltD) {
         c.out.Snoop = DoorInfo.LocalMode ? true : !c.out.Snoop;
         DrawStatusBar(c);
       } else {
@@ -227,7 +228,7 @@ std::uint8_t GetKey(Console& c) {
   return result;
 }
 
-std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen) {
+std::string InputLine(Console& c, std::string_view echo, InputKind kind, int maxLen) {
   std::string e(echo.substr(0, 1));
   std::string buf;
   for (;;) {
@@ -236,7 +237,8 @@ std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen) {
       c.in.ExtendedKey = false;
       continue;
     }
-    if (kind == 2 && !(k == 8 || k == 13 || k == 16 || (k >= '0' && k <= '9') || k == 127))
+    if (kind == InputKind::kDigits &&
+        !(k == 8 || k == 13 || k == 16 || (k >= '0' && k <= '9') || k == 127))
       continue;
     if ((k >= 1 && k <= 6) || k == 9 || k == 14 || k == 15 || (k >= 17 && k <= 28) || k >= 128) {
       continue;
@@ -250,7 +252,8 @@ std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen) {
     }
     if (k == 13) break;
     if (k == 0) continue;
-    if (kind == 1 && k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
+    if (kind == InputKind::kUpperCase && k >= 'a' && k <= 'z')
+      k = static_cast<std::uint8_t>(k - 32);
     if (static_cast<int>(buf.size()) >= maxLen || buf.size() >= 255) {
       PutText(c, c.out.Cur, "\a");
       continue;

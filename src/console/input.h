@@ -42,7 +42,10 @@ struct ConsoleInputState {
 
 std::uint8_t GetKey(Console& c);
 std::uint8_t WaitRawKey(Console& c);
-std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen);
+// What line input takes: any character, letters upper-cased, or digits only.
+enum class InputKind { kAny, kUpperCase, kDigits };
+
+std::string InputLine(Console& c, std::string_view echo, InputKind kind, int maxLen);
 void PromptKey(Console& c, std::string_view text, Colour colour);
 // Waits for one of the keys (upper case letters, digits, signs): a-z count
 // as A-Z, and Enter as `enter` when that is not 0. Returns the key as listed.

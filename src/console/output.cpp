@@ -65,15 +65,15 @@ std::string At(int row, int col) {
 }
 
 void SetColor(Console& c, Colour colour) {
-  if (DoorInfo.GraphicsMode != 1) return;
+  if (DoorInfo.GraphicsMode != Graphics::kColour) return;
   std::string seq = ColorSequence(colour);
   if (!DoorInfo.LocalMode) SendAll(c, seq);
   LocalWrite(c, seq);
 }
 
-void PutString(Console& c, std::string_view text, std::string_view lineMode, Colour colour) {
+void PutString(Console& c, std::string_view text, LineEnd lineEnd, Colour colour) {
   std::string t(text);
-  if (lineMode.substr(0, 5) == "CrLf") t = Cut255(t + "\r\n");
+  if (lineEnd == LineEnd::kCrLf) t = Cut255(t + "\r\n");
   Watchdog(c);
   ApplyColor(c, colour);
   Emit(c, t);
@@ -81,12 +81,12 @@ void PutString(Console& c, std::string_view text, std::string_view lineMode, Col
 }
 
 void PutLine(Console& c, Colour colour, std::string_view text) {
-  PutString(c, text, "CrLf", colour);
+  PutString(c, text, LineEnd::kCrLf, colour);
   if (DoorInfo.StatusBar) ScrollAboveStatus(c);
 }
 
 void PutText(Console& c, Colour colour, std::string_view text) {
-  PutString(c, text, "NoCrLf", colour);
+  PutString(c, text, LineEnd::kNoCrLf, colour);
 }
 
 void LocalText(Console& c, Colour colour, std::string_view text) {
@@ -118,7 +118,7 @@ void EraseChar(Console& c, char ch) {
 }
 
 void ClearScreen(Console& c) {
-  const bool ascii = DoorInfo.GraphicsMode == 0;
+  const bool ascii = DoorInfo.GraphicsMode == Graphics::kAscii;
   if (!DoorInfo.StatusBar) {
     if (!ascii) {
       // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
@@ -138,13 +138,13 @@ void ClearScreen(Console& c) {
 }
 
 void GotoRowCol(Console& c, int row, int col) {
-  if (row > 25 || col > 80 || DoorInfo.GraphicsMode == 0) return;
+  if (row > 25 || col > 80 || DoorInfo.GraphicsMode == Graphics::kAscii) return;
   PutText(c, c.out.Cur, "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
-void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text) {
+void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view text) {
   std::string t(text);
-  if (lineEnd == 1) t = Cut255(t + "\r\n");
+  if (lineEnd == LineEnd::kCrLf) t = Cut255(t + "\r\n");
   Watchdog(c);
   ApplyColor(c, colour);
   std::size_t start = 0;

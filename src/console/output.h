@@ -19,9 +19,12 @@ struct ConsoleOutputState {
 
 constexpr char kEsc = 27;
 
+// Whether a piece of text ends its line: CrLf appends CR LF to it.
+enum class LineEnd { kNoCrLf, kCrLf };
+
 void PutLine(Console& c, Colour colour, std::string_view text);
 void PutText(Console& c, Colour colour, std::string_view text);
-void PutString(Console& c, std::string_view text, std::string_view lineMode, Colour colour);
+void PutString(Console& c, std::string_view text, LineEnd lineEnd, Colour colour);
 void LocalLine(Console& c, Colour colour, std::string_view text);
 void LocalText(Console& c, Colour colour, std::string_view text);
 void SetColor(Console& c, Colour colour);
@@ -29,7 +32,7 @@ void NewLine(Console& c);
 void EraseChar(Console& c, char ch);
 void ClearScreen(Console& c);
 void GotoRowCol(Console& c, int row, int col);
-void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text);
+void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view text);
 void ScrollAboveStatus(Console& c);
 
 // The ANSI colour sequence for a colour (as SetColor sends it).

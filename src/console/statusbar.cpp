@@ -16,9 +16,9 @@ std::string Placeholder(Console& c, char code) {
     case 'S': return PadRight(IntText(static_cast<std::uint16_t>(DoorInfo.Security)), 5);
     case 'C': return TimeText(ConsoleNow(c)).substr(0, 5);
     case 'A':
-      return DoorInfo.GraphicsMode == 1   ? "[ANSI]"
-             : DoorInfo.GraphicsMode == 5 ? "[MONO]"
-                                          : "      ";
+      return DoorInfo.GraphicsMode == Graphics::kColour ? "[ANSI]"
+             : DoorInfo.GraphicsMode == Graphics::kMono ? "[MONO]"
+                                                        : "      ";
     case 'B': {
       std::string baud = ProperCase(VisibleText(DoorInfo.BaudText.str()));
       return PadRight(FirstWords(1, baud) + " Bps", 10);
@@ -67,7 +67,7 @@ void DrawStatusBar(Console& c) {
     row = LocalRow(c);
     col = LocalCol(c);
   }
-  DrawBox(c, 1, 24, 80, 25, {0, 7}, 0);
+  DrawBox(c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
   BuildPage3(c);
   int page = c.status.StatusPage;
   if (page < 1 || page > 10) page = 10;

@@ -258,15 +258,16 @@ void FillRect(Console& c, int x1, int y1, int x2, int y2, Colour colour) {
     VideoWrite(c, x1, row, AttrOf(colour), Run(right - x1 + 1, ' '));
 }
 
-void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style) {
+void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, FrameStyle style) {
   static constexpr unsigned char kStyles[5][6] = {
       {' ', ' ', ' ', ' ', ' ', ' '}, {218, 191, 192, 217, 196, 179},
       {201, 187, 200, 188, 205, 186}, {214, 183, 211, 189, 196, 186},
       {213, 184, 212, 190, 205, 179},
   };
+  const auto v = static_cast<std::uint8_t>(style);
   unsigned char p[6];
   for (int i = 0; i < 6; ++i) {
-    p[i] = (style >= 0 && style <= 4) ? kStyles[style][i] : static_cast<unsigned char>(style);
+    p[i] = style <= FrameStyle::kDoubleRules ? kStyles[v][i] : v;
   }
   const std::uint8_t a = AttrOf(colour);
   auto ch = [](unsigned char b) { return std::string(1, static_cast<char>(b)); };
@@ -282,7 +283,7 @@ void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, int st
   VideoWrite(c, x2, y2, a, ch(p[3]));
 }
 
-void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style) {
+void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, FrameStyle style) {
   DrawFrame(c, x1, y1, x2, y2, colour, style);
   FillRect(c, x1 + 1, y1 + 1, x2 - 1, y2 - 1, colour);
 }

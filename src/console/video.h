@@ -20,6 +20,12 @@ namespace lotrin {
 
 struct Console;
 
+// The pieces a frame is drawn with (code page 437 box characters): blanks,
+// single lines, double lines, double sides with single rules, or single
+// sides with double rules. Any other value draws every piece with that
+// value's own character.
+enum class FrameStyle : std::uint8_t { kBlank, kSingle, kDouble, kDoubleSides, kDoubleRules };
+
 struct LocalScreenState {
   plat::Grid grid;
   plat::AnsiState ansi;
@@ -86,8 +92,8 @@ void RestoreRect(Console& c, int x1, int y1, int x2, int y2, const std::vector<p
 void MoveBlock(Console& c, int x1, int y1, int x2, int y2, int destX, int destY);
 void ScrollUp(Console& c, int x1, int y1, int x2, int y2);
 void FillRect(Console& c, int x1, int y1, int x2, int y2, Colour colour);
-void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style);
-void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, int style);
+void DrawFrame(Console& c, int x1, int y1, int x2, int y2, Colour colour, FrameStyle style);
+void DrawBox(Console& c, int x1, int y1, int x2, int y2, Colour colour, FrameStyle style);
 int LocalRow(Console& c);
 int LocalCol(Console& c);
 void LocalGoto(Console& c, int row, int col);

@@ -83,8 +83,8 @@ int DoorMain(int argc, char** argv) {
   // is open, so the caller can be told.
   std::string problem = DoorDirProblem(DoorInfo.StateDir.str());
   if (!problem.empty()) RefuseUnwritable(std::move(problem));
-  if (DoorInfo.GraphicsMode == 0) AskDisplayMode(Con());
-  if (DoorInfo.GraphicsMode == 0) {
+  if (DoorInfo.GraphicsMode == Graphics::kAscii) AskDisplayMode(Con());
+  if (DoorInfo.GraphicsMode == Graphics::kAscii) {
     PutLine(Con(), {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
     Refuse(1000);
   }

@@ -5,6 +5,7 @@
 
 #include "bbslink/doorinfo.h"
 #include "bbslink/timebank.h"
+#include "common/scancodes.h"
 #include "console/console.h"
 #include "game/game.h"
 
@@ -124,13 +125,10 @@ struct HotKey {
 };
 
 constexpr HotKey kHotKeys[] = {
-    {46, SysopChat},       // Alt-C
-    {72, GiveTwoMinutes},  // cursor up
-    {80, TakeTwoMinutes},  // cursor down
-    {34, LineNoise},       // Alt-G
-    {35, HangUp},          // Alt-H
-    {36, DosShell},        // Alt-J
-    {20, QuitNow},         // Alt-T
+    {scancode::kAltC, SysopChat},      {scancode::kUp, GiveTwoMinutes},
+    {scancode::kDown, TakeTwoMinutes}, {scancode::kAltG, LineNoise},
+    {scancode::kAltH, HangUp},         {scancode::kAltJ, DosShell},
+    {scancode::kAltT, QuitNow},
 };
 
 }  // namespace

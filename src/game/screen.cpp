@@ -62,7 +62,7 @@ bool Yellow(int row, int col) {
 
 std::string BannerRow(int i) {
   std::string text = kBanner[i];
-  if (DoorInfo.GraphicsMode != 1) return text;
+  if (DoorInfo.GraphicsMode != Graphics::kColour) return text;
   std::string out = i == 0 ? "\x1b[0;1;37;42m" : "\x1b[42m";
   int colour = -1;  // 1 yellow, 0 white
   for (std::size_t c = 0; c < text.size(); ++c) {
@@ -221,7 +221,7 @@ void DrawBanner() {
 
 void ShowTitleBar() {
   const std::string sq(1, kSquare);
-  if (DoorInfo.GraphicsMode == 1) {
+  if (DoorInfo.GraphicsMode == Graphics::kColour) {
     ShowField(Field::kTitleBar, "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
                                     "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
   } else {
@@ -232,8 +232,8 @@ void ShowTitleBar() {
 }
 
 void DrawGameScreen() {
-  std::string file =
-      DoorInfo.ProgramDir.str() + (DoorInfo.GraphicsMode == 1 ? "Lotrin.ANS" : "Lotrin.ASC");
+  std::string file = DoorInfo.ProgramDir.str() +
+                     (DoorInfo.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
   if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(Con(), file);

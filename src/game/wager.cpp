@@ -106,7 +106,7 @@ std::int16_t AskWager() {
     prompt += GameState.LastWager.empty() ? "):" : ") [" + GameState.LastWager.str() + "]:";
     ShowPrompt(prompt);
     PutText(Con(), {15, 0}, " ");
-    std::string answer = InputLine(Con(), "", 0, 3);
+    std::string answer = InputLine(Con(), "", InputKind::kAny, 3);
     if (answer.empty() && !GameState.LastWager.empty()) answer = GameState.LastWager.str();
     std::int16_t v = 0;
     if (!ParseInt16(answer, v) || v <= 0) continue;

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "common/cp437.h"
+#include "common/scancodes.h"
 
 namespace lotrin::plat {
 namespace {
@@ -16,14 +17,7 @@ namespace {
 constexpr std::size_t kMaxSequence = 32;
 
 constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kUp = 72, kDown = 80, kLeft = 75, kRight = 77;
-constexpr std::uint8_t kHome = 71, kEnd = 79, kPgUp = 73, kPgDn = 81, kIns = 82, kDel = 83;
-constexpr std::uint8_t kF1 = 59;
-constexpr std::uint8_t kAltO = 24;
-
-// Scan codes of a..z.
-constexpr std::uint8_t kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                          49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+using namespace scancode;
 
 std::uint8_t U(char c) {
   return static_cast<std::uint8_t>(c);
@@ -220,8 +214,8 @@ std::size_t DecodeOne(KeyDecoder& k, std::string_view s, std::int64_t nowMs, boo
 }  // namespace
 
 std::uint8_t ScanCodeOfLetter(char c) {
-  if (c >= 'a' && c <= 'z') return kLetterScan[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return kLetterScan[c - 'A'];
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
   return 0;
 }
 

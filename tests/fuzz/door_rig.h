@@ -93,7 +93,7 @@ inline void Fresh() {
   DoorInfo.ProgramDir = dir;
   DoorInfo.StateDir = dir;
   DoorInfo.LocalMode = false;
-  DoorInfo.GraphicsMode = 1;
+  DoorInfo.GraphicsMode = Graphics::kColour;
   DoorInfo.TimeLeft = 1000;
   GameStateInit();
   Console& c = Con();

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Put("DORINFO1.DEF", bytes);
   fuzz::Put("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));
   GetDorinfo("01", "");
-  Require(DoorInfo.GraphicsMode == 0 || DoorInfo.GraphicsMode == 1);
+  Require(DoorInfo.GraphicsMode == Graphics::kAscii || DoorInfo.GraphicsMode == Graphics::kColour);
   Require(DoorInfo.ComPort <= 3);
   for (const std::string& shown :
        {VisibleText(DoorInfo.UserName.str()), VisibleText(DoorInfo.Location.str()),

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       DrawGameScreen();
       break;
     default:
-      DoorInfo.GraphicsMode = 5;
+      DoorInfo.GraphicsMode = Graphics::kMono;
       fuzz::Put("Lotrin.ASC", text);
       RedrawGameScreen();
       break;

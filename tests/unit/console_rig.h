@@ -60,7 +60,7 @@ struct ConsoleRig {
   ConsoleRig() {
     DoorInfo = DoorInfoRecord{};
     DoorInfo.LocalMode = false;
-    DoorInfo.GraphicsMode = 1;
+    DoorInfo.GraphicsMode = Graphics::kColour;
     DoorInfo.TimeLeft = 60;
     c.line = CallerLine{&kLineOps, this};
     c.clock = ConsoleClock{&kClockOps, this};

@@ -88,20 +88,20 @@ TEST(ConsoleOutput, BytesSentBeforeTheLineOpensGoOutFirst) {
 TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
   struct Case {
     const char* name;
-    int graphics;
+    Graphics graphics;
     bool statusBar;
     const char* sent;
   };
   const Case cases[] = {
-      {"colour: the cursor goes home too", 1, false, "\x1b[2J\x1b[H"},
-      {"ascii", 0, false, "\f"},
-      {"status bar shown", 1, true, "\f"},
+      {"colour: the cursor goes home too", Graphics::kColour, false, "\x1b[2J\x1b[H"},
+      {"ascii", Graphics::kAscii, false, "\f"},
+      {"status bar shown", Graphics::kColour, true, "\f"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     ConsoleRig r;
     r.OpenLine();
-    DoorInfo.GraphicsMode = static_cast<std::uint8_t>(k.graphics);
+    DoorInfo.GraphicsMode = k.graphics;
     FillStatusPages(r.c);
     DoorInfo.StatusBar = k.statusBar;
     if (k.statusBar) DrawStatusBar(r.c);
@@ -125,7 +125,7 @@ TEST(ConsoleOutput, ClearInsideAFileLineClearsBetweenItsHalves) {
   r.OpenLine();
   PutText(r.c, {15, 0}, "old");
   r.ClearSent();
-  PutFileLine(r.c, 1, {15, 0}, "ab\x1b[2jcd");
+  PutFileLine(r.c, LineEnd::kCrLf, {15, 0}, "ab\x1b[2jcd");
   EXPECT_EQ(r.Sent(), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 4), "cd  ") << "what came before the clear is gone";
 }
@@ -223,19 +223,20 @@ TEST(ConsoleKeys, PromptKeyErasesItsPrompt) {
 TEST(ConsoleLineInput, EditingAndLimits) {
   struct Case {
     const char* name;
-    int kind, maxLen;
+    InputKind kind;
+    int maxLen;
     std::string keys;
     std::string result;
     std::string echo;  // what the caller is sent, colour aside
   };
   const Case cases[] = {
-      {"plain", 0, 3, "12\r", "12", "12\r\n"},
-      {"backspace and DEL", 0, 5, "ab\bc\x7f\r", "a", "ab\b \bc\b \b\r\n"},
-      {"backspace on nothing", 0, 5, "\b\r", "", "\r\n"},
-      {"full: a bell", 0, 3, "1234\r", "123", "123\a\r\n"},
-      {"digits only", 2, 5, "1a2-\r", "12", "12\r\n"},
-      {"upper case", 1, 5, "aB\r", "AB", "AB\r\n"},
-      {"controls and high bytes ignored", 0, 5, "\x01x\x09\x80y\r", "xy", "xy\r\n"},
+      {"plain", InputKind::kAny, 3, "12\r", "12", "12\r\n"},
+      {"backspace and DEL", InputKind::kAny, 5, "ab\bc\x7f\r", "a", "ab\b \bc\b \b\r\n"},
+      {"backspace on nothing", InputKind::kAny, 5, "\b\r", "", "\r\n"},
+      {"full: a bell", InputKind::kAny, 3, "1234\r", "123", "123\a\r\n"},
+      {"digits only", InputKind::kDigits, 5, "1a2-\r", "12", "12\r\n"},
+      {"upper case", InputKind::kUpperCase, 5, "aB\r", "AB", "AB\r\n"},
+      {"controls and high bytes ignored", InputKind::kAny, 5, "\x01x\x09\x80y\r", "xy", "xy\r\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -251,7 +252,7 @@ TEST(ConsoleLineInput, EchoCharacterHidesWhatIsTyped) {
   ConsoleRig r;
   r.OpenLine();
   r.Caller(100, "pw\r");
-  EXPECT_EQ(InputLine(r.c, "*", 0, 8), "pw");
+  EXPECT_EQ(InputLine(r.c, "*", InputKind::kAny, 8), "pw");
   EXPECT_EQ(r.Sent(), "**\r\n");
 }
 
@@ -303,7 +304,7 @@ TEST(ConsoleWatchdog, CarrierLossEndsEveryWait) {
   };
   const Case cases[] = {
       {"GetKey", [](Console& c) { GetKey(c); }},
-      {"InputLine", [](Console& c) { InputLine(c, "", 0, 5); }},
+      {"InputLine", [](Console& c) { InputLine(c, "", InputKind::kAny, 5); }},
       {"PromptKey",
        [](Console& c) {
          PromptKey(c, "pause", {7, 0});

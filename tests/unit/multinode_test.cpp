@@ -129,7 +129,7 @@ TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsol
     DoorInfo = DoorInfoRecord{};
     DoorInfo.*k.flag = true;
     DoorInfo.MultiNode = k.multiNode;
-    DoorInfo.GraphicsMode = 1;  // as the drop file has set it by then
+    DoorInfo.GraphicsMode = Graphics::kColour;  // as the drop file has set it by then
     Console& c = Con();
     plat::GridClear(c.screen.grid, 0x07);
     EXPECT_EQ(GetSysDir(), "./");

@@ -152,21 +152,22 @@ TEST_F(LocalScreenTest, BannerArt) {
       U"                      ║           ╚╝   ", U" ╓──╖ ╥  ╥ ╓──╖ ╓╖ ╥  ║   ╕        ╕   ",
       U" ╟─   ╙╖╓╜ ╟─   ║╙╖║  ║   ╘╡  FOR  │   ", U" ╙──╜  ╙╜  ╙──╜ ╨ ╙╜  ║    ╧       ╧   ",
   };
-  for (int mode : {1, 5}) {
-    DoorInfo.GraphicsMode = static_cast<std::uint8_t>(mode);
+  for (Graphics mode : {Graphics::kColour, Graphics::kMono}) {
+    DoorInfo.GraphicsMode = mode;
     DrawBanner();
     for (int r = 0; r < 12; ++r)
-      EXPECT_EQ(Row(5 + r, 16, 39), want[r]) << "mode " << mode << " row " << 5 + r;
+      EXPECT_EQ(Row(5 + r, 16, 39), want[r])
+          << "mode " << static_cast<int>(mode) << " row " << 5 + r;
   }
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
-  DoorInfo.GraphicsMode = 1;
+  DoorInfo.GraphicsMode = Graphics::kColour;
   DrawBanner();
   EXPECT_EQ(Con().screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
   EXPECT_EQ(Con().screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
 }
 
 TEST_F(LocalScreenTest, DieFaces) {
-  DoorInfo.GraphicsMode = 1;
+  DoorInfo.GraphicsMode = Graphics::kColour;
   const char32_t* want[7][3] = {
       {},
       {U"       ", U"   ■   ", U"       "},

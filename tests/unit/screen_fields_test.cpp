@@ -51,7 +51,7 @@ class ScreenFieldsDrawn : public ::testing::Test {
 
   void SetUp() override {
     DoorInfo.LocalMode = true;
-    DoorInfo.GraphicsMode = 1;
+    DoorInfo.GraphicsMode = Graphics::kColour;
     DoorInfo.StatusBar = false;
     DoorInfo.TimeLeft = 1000;
     // The console and the local screen agree on light grey to start with,

@@ -82,7 +82,7 @@ TEST(TextRoutines, CountsPastSixteenBitsAreHeldAtTheLimits) {
 TEST(StatusBarText, Placeholders) {
   DoorInfo.TimeLeft = 7;
   DoorInfo.Security = 100;
-  DoorInfo.GraphicsMode = 5;
+  DoorInfo.GraphicsMode = Graphics::kMono;
   DoorInfo.BaudText = "38400 BAUD,N,8,1";
   EXPECT_EQ(ExpandStatusText(Con(), "~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
   DoorInfo.TimeLeft = 123;

@@ -21,20 +21,20 @@ std::string Chars(const ConsoleRig& r, int row, int from, int to) {
 
 TEST(LocalScreen, FramesOfEveryStyle) {
   struct Case {
-    int style;
+    FrameStyle style;
     const char* corners;  // top-left, top-right, bottom-left, bottom-right
     char horizontal, vertical;
   };
   const Case cases[] = {
-      {0, "    ", ' ', ' '},
-      {1, "\xDA\xBF\xC0\xD9", '\xC4', '\xB3'},
-      {2, "\xC9\xBB\xC8\xBC", '\xCD', '\xBA'},
-      {3, "\xD6\xB7\xD3\xBD", '\xC4', '\xBA'},
-      {4, "\xD5\xB8\xD4\xBE", '\xCD', '\xB3'},
-      {42, "****", '*', '*'},
+      {FrameStyle::kBlank, "    ", ' ', ' '},
+      {FrameStyle::kSingle, "\xDA\xBF\xC0\xD9", '\xC4', '\xB3'},
+      {FrameStyle::kDouble, "\xC9\xBB\xC8\xBC", '\xCD', '\xBA'},
+      {FrameStyle::kDoubleSides, "\xD6\xB7\xD3\xBD", '\xC4', '\xBA'},
+      {FrameStyle::kDoubleRules, "\xD5\xB8\xD4\xBE", '\xCD', '\xB3'},
+      {static_cast<FrameStyle>('*'), "****", '*', '*'},
   };
   for (const Case& k : cases) {
-    SCOPED_TRACE(k.style);
+    SCOPED_TRACE(static_cast<int>(k.style));
     ConsoleRig r;
     DrawFrame(r.c, 10, 5, 14, 8, {14, 1}, k.style);
     const std::string h(3, k.horizontal);
@@ -54,7 +54,7 @@ TEST(LocalScreen, FramesOfEveryStyle) {
 TEST(LocalScreen, BoxOnTheStatusBarRowsHasNoInside) {
   ConsoleRig r;
   GotoRowCol(r.c, 3, 3);
-  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, 0);
+  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
   for (int row = 24; row <= 25; ++row) {
     EXPECT_EQ(Chars(r, row, 1, 80), std::string(80, ' '));
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(r.AttrAt(row, col), 0x70) << row << "," << col;
@@ -67,7 +67,7 @@ TEST(LocalScreen, ScrollAboveTheBarKeepsRowTwentyThreesColours) {
   for (int row = 1; row <= 23; ++row) {
     VideoWrite(r.c, 1, row, static_cast<std::uint8_t>(row), "row " + std::to_string(row));
   }
-  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, 0);
+  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
   ScrollUp(r.c, 1, 1, 80, 23);
   EXPECT_EQ(Chars(r, 1, 1, 5), "row 2");
   EXPECT_EQ(r.AttrAt(1, 1), 2);
