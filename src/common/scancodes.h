@@ -12,7 +12,7 @@ inline constexpr std::uint8_t kLetters[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23
                                               49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 // Alt + a letter a-z.
-constexpr std::uint8_t Alt(char letter) {
+consteval std::uint8_t Alt(char letter) {
   return kLetters[letter - 'a'];
 }
 
