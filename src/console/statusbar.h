@@ -21,7 +21,7 @@ struct StatusBarState {
   bool Changed = false;
 };
 
-// Draws the selected page (and takes back a change marked for it).
+// Draws the selected page, a change marked for it with it.
 void DrawStatusBar(Console& c);
 // Marks the bar changed, for the kit's parts outside the console.
 void MarkStatusBarChanged(Console& c);
