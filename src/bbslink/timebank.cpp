@@ -42,7 +42,7 @@ void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
   rec.SetI16(ra200::kTmLimit,
              TimeLimitAfter(rec.U16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
+  if (sign < 0) MarkStatusBarChanged(Con());
 }
 
 // The DORINFO file as the BBS wrote it, with line 12 the new time limit.
@@ -111,7 +111,7 @@ void ChangeTime(std::int16_t minutes, int sign) {
     (void)plat::FileReplace(ExitInfoName(), old);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
-  if (sign > 0 && DoorInfo.StatusBar) DrawStatusBar(Con());
+  if (sign > 0) MarkStatusBarChanged(Con());
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ std::int16_t MinutesToEvent() {
     }
     if (result > 6) result -= 5;
   }
-  if (DoorInfo.StatusBar) DrawStatusBar(Con());
+  MarkStatusBarChanged(Con());
   return static_cast<std::int16_t>(result);
 }
 
@@ -168,7 +168,7 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   if (rc != 0) LOTRIN_RUNERROR(rc);
   rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  if (DoorInfo.StatusBar) DrawStatusBar(Con());
+  MarkStatusBarChanged(Con());
 }
 
 }  // namespace lotrin

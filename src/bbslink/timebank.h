@@ -1,5 +1,6 @@
 // Writing the caller's time back to the BBS (EXITINFO.BBS and line 12 of
 // DORINFO1.DEF), the minutes to the BBS's next event, and the time bank.
+// Each marks the sysop's status bar changed; the console draws it.
 #pragma once
 
 #include <cstdint>

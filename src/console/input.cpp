@@ -98,6 +98,7 @@ void OnDoorSignal(int sig) {
 
 void Watchdog(Console& c) {
   plat::CheckSignals();
+  DrawChangedStatusBar(c);
   plat::WallTime t = ConsoleNow(c);
   auto slot = static_cast<std::uint16_t>((t.minute * 60 + t.second) / 5);
   if (slot != c.in.LastSlot) {

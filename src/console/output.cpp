@@ -26,7 +26,6 @@ void Emit(Console& c, std::string_view text) {
 void ApplyColor(Console& c, Colour colour) {
   if (colour != c.out.Cur) {
     c.out.Cur = colour;
-    Watchdog(c);
     SetColor(c, colour);
   }
 }
@@ -117,13 +116,18 @@ void EraseChar(Console& c, char ch) {
   LocalWrite(c, std::string_view(seq, 3));
 }
 
-void ClearScreen(Console& c) {
+namespace {
+
+// The clear of both screens without the watchdog's look: ClearScreen looks
+// around it, and a display-file line that holds a clear around the line.
+void Clear(Console& c) {
   const bool ascii = DoorInfo.GraphicsMode == Graphics::kAscii;
   if (!DoorInfo.StatusBar) {
     if (!ascii) {
       // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
       // terminals leave it where it was, so it is sent home as well.
-      PutText(c, {15, 0}, "\x1b[2J\x1b[H");
+      ApplyColor(c, {15, 0});
+      Emit(c, "\x1b[2J\x1b[H");
     } else {
       LocalClearScreen(c, 0x07);
       if (!DoorInfo.LocalMode) SendChar(c, 12);
@@ -135,6 +139,14 @@ void ClearScreen(Console& c) {
     for (int row = 1; row <= 23; ++row) LocalClearEol(c, row, 1);
   }
   LocalGoto(c, 1, 1);
+}
+
+}  // namespace
+
+void ClearScreen(Console& c) {
+  Watchdog(c);
+  Clear(c);
+  Watchdog(c);
 }
 
 void GotoRowCol(Console& c, int row, int col) {
@@ -158,7 +170,7 @@ void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view te
         Emit(c, std::string_view(t).substr(start, i - start));
         start = i;
         for (std::size_t k = 0; k < 4; ++k) t[i + k] = '\0';
-        ClearScreen(c);
+        Clear(c);
       }
     }
   }

@@ -1,6 +1,9 @@
 // Everything the door shows goes through here: to the caller (unless in
 // local mode) and to the local screen, with colour sequences only where the
-// colour changes.
+// colour changes. PutString and what is built on it, PutFileLine and
+// ClearScreen run the watchdog before they write and again once they have;
+// EraseChar before it sends. The pieces they write with never run it, so the
+// watchdog ends no run halfway through an operation.
 #pragma once
 
 #include <string>

@@ -60,6 +60,7 @@ std::string ExpandStatusText(Console& c, const std::string& text) {
 }
 
 void DrawStatusBar(Console& c) {
+  c.status.Changed = false;
   KeepTextAboveBar(c);
   int row = LocalRow(c), col = LocalCol(c);
   while (LocalRow(c) > 23) {
@@ -74,6 +75,16 @@ void DrawStatusBar(Console& c) {
   VideoWrite(c, 2, 24, kBarAttr, ExpandStatusText(c, c.status.StatusTop[page].str()));
   VideoWrite(c, 2, 25, kBarAttr, ExpandStatusText(c, c.status.StatusBottom[page].str()));
   LocalGoto(c, row, col);
+}
+
+void MarkStatusBarChanged(Console& c) {
+  c.status.Changed = true;
+}
+
+void DrawChangedStatusBar(Console& c) {
+  if (!c.status.Changed) return;
+  c.status.Changed = false;
+  if (DoorInfo.StatusBar) DrawStatusBar(c);
 }
 
 void FillStatusPages(Console& c) {

@@ -15,9 +15,18 @@ struct StatusBarState {
   int StatusPage = 1;  // 1-10, 10 hidden
   Bounded<78> StatusTop[11];
   Bounded<78> StatusBottom[11];
+  // What the bar shows changed outside the console (the caller's minutes
+  // written back, a deposit in the time bank): the bar is drawn at the
+  // watchdog's next look, or before the local screen next goes out.
+  bool Changed = false;
 };
 
+// Draws the selected page, a change marked for it with it.
 void DrawStatusBar(Console& c);
+// Marks the bar changed, for the kit's parts outside the console.
+void MarkStatusBarChanged(Console& c);
+// Draws the bar if it was marked changed and shows.
+void DrawChangedStatusBar(Console& c);
 void FillStatusPages(Console& c);
 void SelectStatusPage(Console& c, int page);
 // Everything written to the local screen scrolls within rows 1-23 while the

@@ -96,6 +96,7 @@ void LocalOpen(Console& c, bool local) {
 
 void LocalClose(Console& c) {
   LocalScreenState& s = c.screen;
+  DrawChangedStatusBar(c);  // the bar as it stood, before it goes
   if (!s.attached) return;
   // The status bar goes with the door.
   if (s.ansi.scrollBottom < plat::kRows) {
@@ -152,6 +153,7 @@ void LocalKeepStderrOff(Console& c, int fd) {
 
 void LocalFlush(Console& c) {
   LocalScreenState& s = c.screen;
+  DrawChangedStatusBar(c);  // no frame goes out with a bar that is behind
   if (!s.attached) return;
   // After any change of size the terminal's screen is unknown: it may have
   // moved rows into its scrollback or back, rewrapped them or cut them. The

@@ -30,6 +30,7 @@ struct FakeLine {
   bool openedWithFlowControl = false;
   bool carrier = true;
   bool stalled = false;           // the caller takes nothing: every flush times out
+  std::int64_t flushMs = 0;       // fake time a hand-over of queued bytes takes (a slow caller)
   std::string queued;             // in the transmit buffer
   std::string sent;               // handed over to the caller
   std::deque<std::uint8_t> keys;  // arrived from the caller, not yet taken
@@ -169,6 +170,7 @@ inline constexpr CallerLineOps ConsoleRig::kLineOps = {
         return static_cast<int>(plat::LineResult::kHangup);
       }
       if (l.stalled && !l.queued.empty()) return static_cast<int>(plat::LineResult::kTimeout);
+      if (!l.queued.empty()) R(ctx).nowMs += l.flushMs;
       l.sent += l.queued;
       l.queued.clear();
       return static_cast<int>(plat::LineResult::kOk);

@@ -402,6 +402,62 @@ TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
   EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 7);
 }
 
+// The watchdog looks at the clock around an output, not inside it: a caller
+// slow enough that the last minute runs out while a display-file line goes
+// out gets the whole line, its clear included, and then the run ends.
+TEST(ConsoleWatchdog, ADisplayFileLineGoesOutWholeBeforeTheTimeLimitEndsTheRun) {
+  ConsoleRig r;
+  r.OpenLine();
+  DoorInfo.TimeLeft = 1;
+  const std::string full(plat::kLineQueueSize, 'x');
+  PutText(r.c, {15, 0}, full);  // the transmit buffer is full
+  ASSERT_EQ(r.Sent().size(), full.size());
+  r.line.flushMs = kMinute;  // the caller takes a minute to take it
+  EXPECT_EQ(EndOf([&] { PutFileLine(r.c, 1, {15, 0}, "ab\x1b[2Jcd"); }), 2);
+  EXPECT_EQ(r.Sent().substr(full.size()), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
+  EXPECT_EQ(r.Row(1).substr(0, 3), "cd ");
+  EXPECT_EQ(DoorInfo.TimeLeft, 0);
+}
+
+// The minutes change outside the console (the write-back, a sysop's two
+// minutes): the bar is marked and shows them at the watchdog's next look, or
+// in the next frame for the sysop when no look comes first; a hidden bar
+// stays hidden.
+TEST(ConsoleWatchdog, AMarkedBarIsDrawnAtTheNextLookOrFrame) {
+  struct Case {
+    const char* name;
+    bool shown;
+    void (*next)(Console&);
+  };
+  const Case cases[] = {
+      {"output", true,
+       [](Console& c) {
+         PutText(c, {15, 0}, "x");
+       }},
+      {"key wait", true, [](Console& c) { GetKey(c); }},
+      {"frame", true, [](Console& c) { LocalFlush(c); }},
+      {"hidden", false,
+       [](Console& c) {
+         PutText(c, {15, 0}, "x");
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    FillStatusPages(r.c);
+    SelectStatusPage(r.c, k.shown ? 1 : 10);
+    DoorInfo.TimeLeft = 62;
+    MarkStatusBarChanged(r.c);
+    r.Caller(100, "k");
+    k.next(r.c);
+    EXPECT_EQ(r.Row(25).find("Time : 62 Min") != std::string::npos, k.shown) << r.Row(25);
+    if (!k.shown) {
+      EXPECT_EQ(r.Row(25), std::string(80, ' '));
+    }
+  }
+}
+
 TEST(ConsoleWatchdog, StatusBarClockRedrawsInItsFiveSecondSlot) {
   ConsoleRig r;
   r.OpenLine();
