@@ -413,7 +413,7 @@ TEST(ConsoleWatchdog, ADisplayFileLineGoesOutWholeBeforeTheTimeLimitEndsTheRun) 
   PutText(r.c, {15, 0}, full);  // the transmit buffer is full
   ASSERT_EQ(r.Sent().size(), full.size());
   r.line.flushMs = kMinute;  // the caller takes a minute to take it
-  EXPECT_EQ(EndOf([&] { PutFileLine(r.c, 1, {15, 0}, "ab\x1b[2Jcd"); }), 2);
+  EXPECT_EQ(EndOf([&] { PutFileLine(r.c, LineEnd::kCrLf, {15, 0}, "ab\x1b[2Jcd"); }), 2);
   EXPECT_EQ(r.Sent().substr(full.size()), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 3), "cd ");
   EXPECT_EQ(DoorInfo.TimeLeft, 0);
