@@ -3,9 +3,9 @@
 // goes on when they return.
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/timebank.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 
 namespace lotrin {
