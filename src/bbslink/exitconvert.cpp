@@ -76,6 +76,14 @@ std::string BbsFile(const std::string& dir) {
   return Path(dir, "EXITINFO.BBS");
 }
 
+// The directory as the conversion names its files: with a separator at its
+// end unless it is the current one.
+std::string ExitInfoDir(std::string_view exitPath) {
+  std::string dir(exitPath);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += "\\";
+  return dir;
+}
+
 // A failed step of the conversion: its line in the debug log, exit code 5.
 [[noreturn]] void Fail(int code, const std::string& what) {
   Log("Error " + std::to_string(code) + what);
@@ -226,18 +234,6 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
 void ExitInfoDebugLine(std::string_view text) {
   DebugLineMarked(" * ", text);
 }
-
-namespace {
-
-// The directory as the conversion names its files: with a separator at its
-// end unless it is the current one.
-std::string ExitInfoDir(std::string_view exitPath) {
-  std::string dir(exitPath);
-  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += "\\";
-  return dir;
-}
-
-}  // namespace
 
 ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted) {
   const std::string dir = ExitInfoDir(exitPath);
