@@ -2,14 +2,14 @@
 
 #include <utility>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/exitcode.h"
-#include "bbslink/kit.h"
+#include "bbslink/kittext.h"
 #include "bbslink/multinode.h"
-#include "bbslink/text.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -147,17 +147,18 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 
   if (DoorInfo.StatusBar) DrawStatusBar(Con());
-  if (DoorInfo.BbsIsRA110) DebugLine("Assigning Online Message Name for RA 1.1x");
-  if (DoorInfo.BbsIsRA200) DebugLine("Assigning Online Message Name for RA 2.00");
-  if (DoorInfo.BbsIsQBBS275) DebugLine("Assigning Online Message Name for QBBS 2.75");
-  if (DoorInfo.BbsIsQBBS276) DebugLine("Assigning Online Message Name for QBBS 2.76");
+  const ExitInfoForm form = DoorInfo.BbsForm;
+  if (form == ExitInfoForm::kRa110) DebugLine("Assigning Online Message Name for RA 1.1x");
+  if (form == ExitInfoForm::kRa200) DebugLine("Assigning Online Message Name for RA 2.00");
+  if (form == ExitInfoForm::kQbbs275) DebugLine("Assigning Online Message Name for QBBS 2.75");
+  if (form == ExitInfoForm::kQbbs276) DebugLine("Assigning Online Message Name for QBBS 2.76");
   (void)GetSysDir();
   DoorInfo.OnlineMessageName = "";
-  if ((DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200) && DoorInfo.MultiNode) {
+  if ((form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200) && DoorInfo.MultiNode) {
     std::string dir = DoorInfo.SemaphoreDir.empty() ? GetSysDir() : DoorInfo.SemaphoreDir.str();
     DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode()) + ".ra";
   }
-  if ((DoorInfo.BbsIsQBBS275 || DoorInfo.BbsIsQBBS276) && DoorInfo.MultiNode) {
+  if ((form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276) && DoorInfo.MultiNode) {
     const std::string dir = GetSysDir();  // its debug lines come before the look-up's
     DoorInfo.OnlineMessageName = dir + "node0" + IntText(FindNode()) + ".dat";
   }

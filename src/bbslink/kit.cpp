@@ -3,9 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
-#include "bbslink/text.h"
+#include "bbslink/kittext.h"
 #include "common/bounded.h"
 #include "console/console.h"
 #include "console/fossil.h"
@@ -13,7 +12,7 @@
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "console/video.h"
-#include "exitinfo/convert.h"
+#include "door/doorinfo.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
@@ -47,7 +46,6 @@ void RetryWaitOnConsole(int ms) {
 
 void KitUnitInit() {
   DoorInfoUnitInit();
-  SetExitInfoDebugWriter(DebugLineMarked);
 }
 
 bool DropFileLooksLocal() {
@@ -99,24 +97,6 @@ void KitStartup() {
     plat::Delay(300);
   }
   LocalClearScreen(Con(), 0x07);
-}
-
-void DebugLineMarked(std::string_view marker, std::string_view text) {
-  if (!DoorInfo.DebugLog) return;
-  std::string name = DoorInfo.StateDir.str() + "DEBUG" + DoorInfo.NodeTag.str() + ".OMD";
-  std::string line =
-      Cut255(std::string(marker) + DateText() + "  " + TimeText() + "   " + std::string(text)) +
-      "\r\n";
-  plat::DosFile f;
-  int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
-  if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-  rc = plat::FileWriteClose(f, line.data(), line.size());
-  if (rc != 0) LOTRIN_RUNERROR(rc);
-}
-
-void DebugLine(std::string_view text) {
-  DebugLineMarked(" % ", text);
 }
 
 }  // namespace lotrin

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/kit.h"
-#include "bbslink/text.h"
+#include "bbslink/kittext.h"
 #include "console/console.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
 #include "platform/files.h"
 #include "platform/wait.h"
 
@@ -26,18 +26,21 @@ std::string Env(const char* name) {
 }
 
 bool RemoteAccess() {
-  return DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200;
+  return DoorInfo.BbsForm == ExitInfoForm::kRa110 || DoorInfo.BbsForm == ExitInfoForm::kRa200;
 }
 bool QuickBbs() {
-  return DoorInfo.BbsIsQBBS275 || DoorInfo.BbsIsQBBS276;
+  return DoorInfo.BbsForm == ExitInfoForm::kQbbs275 || DoorInfo.BbsForm == ExitInfoForm::kQbbs276;
 }
 
 // USERON.BBS's record size for the BBS type, 0 with none known.
 std::size_t RecordSize() {
-  if (DoorInfo.BbsIsRA200) return 214;
-  if (DoorInfo.BbsIsRA110) return 104;
-  if (DoorInfo.BbsIsQBBS276) return 113;
-  if (DoorInfo.BbsIsQBBS275) return 66;
+  switch (DoorInfo.BbsForm) {
+    case ExitInfoForm::kRa200: return 214;
+    case ExitInfoForm::kRa110: return 104;
+    case ExitInfoForm::kQbbs276: return 113;
+    case ExitInfoForm::kQbbs275: return 66;
+    case ExitInfoForm::kUnknown: break;
+  }
   return 0;
 }
 
@@ -67,8 +70,7 @@ std::string SysDir() {
     if (RemoteAccess() || QuickBbs()) {
       // Nothing to warn about where multi-node was never asked for.
       if (DoorInfo.MultiNode) Warn(QuickBbs() ? "QUICK " : "RA ");
-      DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = false;
-      DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 = false;
+      DoorInfo.BbsForm = ExitInfoForm::kUnknown;
       DoorInfo.MultiNode = false;
     }
     dir = ".\\";
@@ -110,7 +112,9 @@ std::string NameOf(const std::vector<std::uint8_t>& rec) {
 void LogRead(const Useron& u, int node) {
   DebugLine("Function : GetSysDir");
   DebugLine(u.dir);
-  if (!DoorInfo.BbsIsRA200 || node < 1 || node > static_cast<int>(u.records.size())) return;
+  if (DoorInfo.BbsForm != ExitInfoForm::kRa200 || node < 1 ||
+      node > static_cast<int>(u.records.size()))
+    return;
   const bool netMgr =
       (u.records[static_cast<std::size_t>(node - 1)][kRa200Attribute] & kNetMgrBit) != 0;
   DebugLine("Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));

@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
-#include "bbslink/exitcode.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
+#include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "exitinfo/ra200.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bbslink/doorinfo.h"
+#include "door/doorinfo.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
 

@@ -11,12 +11,12 @@
 #include <cstdint>
 #include <string>
 
-#include "bbslink/exitcode.h"
 #include "console/fossil.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "console/video.h"
+#include "door/exitcode.h"
 #include "platform/clock.h"
 
 namespace lotrin {

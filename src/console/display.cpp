@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "bbslink/doorinfo.h"
 #include "common/bounded.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 

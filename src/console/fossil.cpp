@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/line.h"

@@ -3,10 +3,10 @@
 #include <poll.h>
 #include <signal.h>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/kit.h"
 #include "common/scancodes.h"
 #include "console/console.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
 #include "platform/runtime.h"
 #include "platform/wait.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "bbslink/exitcode.h"
 #include "common/bounded.h"
 #include "common/colour.h"
+#include "door/exitcode.h"
 
 namespace lotrin {
 

@@ -1,8 +1,8 @@
 #include "console/output.h"
 
-#include "bbslink/doorinfo.h"
 #include "common/bounded.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 
 namespace lotrin {
 namespace {

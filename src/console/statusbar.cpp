@@ -1,8 +1,8 @@
 #include "console/statusbar.h"
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 
 namespace lotrin {
 

@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/output.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "platform/files.h"
 

@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/video.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/runtime.h"

@@ -3,7 +3,7 @@
 // the caller quits and the game has nowhere to go.
 #include <string>
 
-#include "bbslink/doorinfo.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "platform/files.h"
 

@@ -4,17 +4,18 @@
 #include <utility>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
+#include "bbslink/exitconvert.h"
 #include "bbslink/kit.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/display.h"
 #include "console/fossil.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/video.h"
-#include "exitinfo/convert.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/files.h"
@@ -63,7 +64,7 @@ int DoorMain(int argc, char** argv) {
   // directory).
   plat::RemoveStaleReplacements(DoorInfo.StateDir.str());
   plat::RemoveStaleReplacements("");
-  ConvertExitInfo();
+  DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
   GetDorinfo(DoorInfo.NodeTag.str(), "");
 
   GameState.Minutes = DoorInfo.TimeLeft;

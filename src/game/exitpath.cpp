@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/kit.h"
-#include "bbslink/text.h"
+#include "bbslink/exitconvert.h"
+#include "bbslink/kittext.h"
 #include "console/console.h"
 #include "console/video.h"
-#include "exitinfo/convert.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
@@ -51,26 +51,6 @@ std::string HexWord(std::uint16_t v) {
   return b;
 }
 
-std::string ExitReasonText(int code) {
-  switch (static_cast<ExitCode>(code)) {
-    case ExitCode::kNormal: return "Normal Termination";
-    case ExitCode::kCarrierLost: return "Carrier Lost";
-    case ExitCode::kTimeLimit: return "Time Limit Exceeded";
-    case ExitCode::kInactivity: return "User Inactivity Timeout";
-    case ExitCode::kNoDorinfo: return "Cannot Find Dorinfo1.Def";
-    case ExitCode::kNoExitInfo: return "Cannot Find ExitInfo.Bbs";
-    case ExitCode::kDirectory: return "Directory Change/Read Error";
-    case ExitCode::kCtsTimeout: return "CTS Timeout";
-    case ExitCode::kRaxit: return "Forced Exit via RAXIT Semaphore";
-    case ExitCode::kLockTimeout: return "File Lock Timeout";
-    case ExitCode::kDoorDirectory: return "Door Directory Not Writable";
-    case ExitCode::kDayFiles: return "Day File Write Error";
-    case ExitCode::kCtrlBreak: return "Sysop Hit Ctrl-Break!";
-    case ExitCode::kMissingScreen: break;  // no text of its own: the number, "11"
-  }
-  return IntText(code);
-}
-
 std::string ErrorCodeText(int code) {
   std::string prefix = "UNKNOWN ERROR : ";
   if (code >= 1 && code <= 99) prefix = "DOS ERROR : ";
@@ -82,7 +62,10 @@ std::string ErrorCodeText(int code) {
 }
 
 void ExitCleanup(ExitCode code) {
-  if (DoorInfo.ExitInfoConverted) ConvertExitInfo();
+  if (DoorInfo.ExitInfoConverted) {
+    ConvertExitInfoBack(DoorInfo.ExitPath.str());
+    DoorInfo.ExitInfoConverted = false;
+  }
   // An 11 that names a file of its own (the turns file) is no title screen.
   if (code == ExitCode::kMissingScreen && ExitDetail.empty()) {
     DoorInfo.StatusBar = false;

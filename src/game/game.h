@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "bbslink/exitcode.h"
 #include "common/colour.h"
+#include "door/exitcode.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -165,9 +165,6 @@ std::uint16_t SourceFileNumber(const char* path);
 
 // exitpath.cpp
 void TrapExit();
-// The reason text of an exit code (an ExitCode's number): its name, or the
-// number when it has none.
-std::string ExitReasonText(int code);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
 void ExitCleanup(ExitCode code);

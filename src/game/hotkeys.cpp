@@ -3,10 +3,10 @@
 // goes on when they return.
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/timebank.h"
 #include "common/scancodes.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 
 namespace lotrin {

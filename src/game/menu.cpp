@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "bbslink/text.h"
 #include "bbslink/timebank.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/fossil.h"
 #include "console/input.h"

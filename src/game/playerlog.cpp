@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/kit.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/output.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"

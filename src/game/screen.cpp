@@ -2,11 +2,11 @@
 // rewrites in place, the banner art and the title bar.
 #include <string>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/display.h"
 #include "console/output.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/files.h"

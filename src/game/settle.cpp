@@ -2,13 +2,13 @@
 // winnings past an event go to the time bank, and the House has its say.
 #include <string>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/text.h"
 #include "bbslink/timebank.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "console/video.h"
+#include "door/doorinfo.h"
 #include "exitinfo/ra200.h"
 #include "game/game.h"
 #include "game/gamestate.h"

@@ -41,12 +41,13 @@ constexpr SourceFile kSourceFiles[] = {
     {23, "display.cpp"},
     {24, "video.cpp"},
     // 25 was ra200.cpp, now a header only.
-    {26, "convert.cpp"},
+    {26, "exitconvert.cpp"},  // was convert.cpp, before it moved beside the drop files
     {27, "files.cpp"},
     {28, "clock.cpp"},
     {29, "runtime.cpp"},
     {30, "wait.cpp"},
     {31, "sysop.cpp"},
+    {32, "debuglog.cpp"},
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
 // The sysop's bulletin and the help file.
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "platform/files.h"
 #include "platform/runtime.h"

@@ -2,7 +2,7 @@
 // program's random generator.
 #include <string>
 
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "door_rig.h"
 #include "game/game.h"
 #include "game/gamestate.h"

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
 #include "console/input.h"
+#include "door/doorinfo.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
-#include "bbslink/text.h"
+#include "common/text.h"
+#include "door/doorinfo.h"
 #include "door_rig.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bbslink/doorinfo.h"
+#include "door/doorinfo.h"
 #include "door_rig.h"
 #include "game/game.h"
 

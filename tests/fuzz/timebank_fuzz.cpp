@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "bbslink/dropfile.h"
-#include "bbslink/text.h"
 #include "bbslink/timebank.h"
+#include "common/text.h"
+#include "door/doorinfo.h"
 #include "door_rig.h"
 #include "exitinfo/ra200.h"
 

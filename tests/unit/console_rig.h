@@ -11,8 +11,8 @@
 #include <deque>
 #include <string>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "platform/keys.h"
 #include "platform/line.h"
 

@@ -3,7 +3,7 @@
 // had), which has none, and for a code that is not the door's own.
 #include <gtest/gtest.h>
 
-#include "game/game.h"
+#include "door/exitcode.h"
 
 namespace lotrin {
 namespace {

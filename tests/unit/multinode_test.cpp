@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 
 namespace lotrin {
 namespace {
@@ -22,16 +22,16 @@ namespace fs = std::filesystem;
 
 struct Form {
   const char* name;
-  bool DoorInfoRecord::*flag;
+  ExitInfoForm form;
   std::size_t recordSize;
   const char* variable;
 };
 
 const Form kForms[] = {
-    {"RA 2.00", &DoorInfoRecord::BbsIsRA200, 214, "RA"},
-    {"RA 1.10", &DoorInfoRecord::BbsIsRA110, 104, "RA"},
-    {"QBBS 2.76", &DoorInfoRecord::BbsIsQBBS276, 113, "QUICK"},
-    {"QBBS 2.75", &DoorInfoRecord::BbsIsQBBS275, 66, "QUICK"},
+    {"RA 2.00", ExitInfoForm::kRa200, 214, "RA"},
+    {"RA 1.10", ExitInfoForm::kRa110, 104, "RA"},
+    {"QBBS 2.76", ExitInfoForm::kQbbs276, 113, "QUICK"},
+    {"QBBS 2.75", ExitInfoForm::kQbbs275, 66, "QUICK"},
 };
 
 class MultiNode : public ::testing::Test {
@@ -82,9 +82,7 @@ class MultiNode : public ::testing::Test {
 TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
   for (const Form& f : kForms) {
     SCOPED_TRACE(f.name);
-    DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 =
-        false;
-    DoorInfo.*f.flag = true;
+    DoorInfo.BbsForm = f.form;
     DoorInfo.MultiNode = true;
     setenv(f.variable, dir.c_str(), 1);
     WriteUseron(f, {"Sam Sysop", "John Smith", "JANE DOE", "Jane Doe"});
@@ -104,7 +102,7 @@ TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
 }
 
 TEST_F(MultiNode, SystemDirectoryFromTheVariable) {
-  DoorInfo.BbsIsRA200 = true;
+  DoorInfo.BbsForm = ExitInfoForm::kRa200;
   setenv("RA", dir.c_str(), 1);
   EXPECT_EQ(GetSysDir(), dir.string() + "/") << "a separator is added";
   EXPECT_TRUE(DoorInfo.MultiNode);
@@ -115,19 +113,19 @@ TEST_F(MultiNode, SystemDirectoryFromTheVariable) {
 TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsoleOnly) {
   struct Case {
     const char* name;
-    bool DoorInfoRecord::*flag;
+    ExitInfoForm form;
     bool multiNode;
     const char* warned;  // nullptr: no warning
   };
   const Case cases[] = {
-      {"RemoteAccess with /N", &DoorInfoRecord::BbsIsRA110, true, "RA "},
-      {"QuickBBS with /N", &DoorInfoRecord::BbsIsQBBS276, true, "QUICK "},
-      {"RemoteAccess without /N", &DoorInfoRecord::BbsIsRA200, false, nullptr},
+      {"RemoteAccess with /N", ExitInfoForm::kRa110, true, "RA "},
+      {"QuickBBS with /N", ExitInfoForm::kQbbs276, true, "QUICK "},
+      {"RemoteAccess without /N", ExitInfoForm::kRa200, false, nullptr},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     DoorInfo = DoorInfoRecord{};
-    DoorInfo.*k.flag = true;
+    DoorInfo.BbsForm = k.form;
     DoorInfo.MultiNode = k.multiNode;
     DoorInfo.GraphicsMode = Graphics::kColour;  // as the drop file has set it by then
     Console& c = Con();
@@ -153,7 +151,7 @@ TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsol
 }
 
 TEST_F(MultiNode, DebugLinesAreThoseOfARecordByRecordLookUp) {
-  DoorInfo.BbsIsRA200 = true;
+  DoorInfo.BbsForm = ExitInfoForm::kRa200;
   DoorInfo.DebugLog = true;
   setenv("RA", dir.c_str(), 1);
   WriteUseron(kForms[0], {"Sam Sysop", "Jane Doe"}, 4);

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "common/cp437.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/video.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 

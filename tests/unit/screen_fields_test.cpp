@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/video.h"
+#include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 

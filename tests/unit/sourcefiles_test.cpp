@@ -29,8 +29,9 @@ TEST(SourceFilesTest, NumbersStayWithTheirFiles) {
       {"kit.cpp", 17},
       {"/x/src/console/display.cpp", 23},
       {"video.cpp", 24},
-      {"convert.cpp", 26},
+      {"/x/src/bbslink/exitconvert.cpp", 26},
       {"sysop.cpp", 31},
+      {"/x/src/door/debuglog.cpp", 32},
       {"ra200.cpp", 0xFFFF},  // gone: its number is not given again
       {"nowhere.cpp", 0xFFFF},
       {"records.h", 0xFFFF},

@@ -1,11 +1,11 @@
 // The shared text routines: their results are stored, compared and shown.
-#include "bbslink/text.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
-#include "bbslink/doorinfo.h"
 #include "console/console.h"
 #include "console/statusbar.h"
+#include "door/doorinfo.h"
 
 namespace lotrin {
 namespace {

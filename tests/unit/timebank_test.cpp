@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bbslink/doorinfo.h"
+#include "door/doorinfo.h"
 #include "exitinfo/ra200.h"
 #include "platform/files.h"
 

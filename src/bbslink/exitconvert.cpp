@@ -5,14 +5,15 @@
 // one step (written beside it, then renamed over it), never truncated or
 // left missing. A backup found at start belongs to a run that died before
 // its exit: it is settled first, so that this run starts from the BBS's form.
-#include "exitinfo/convert.h"
+#include "bbslink/exitconvert.h"
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "bbslink/doorinfo.h"
-#include "bbslink/exitcode.h"
+#include "door/debuglog.h"
+#include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "exitinfo/forms.h"
 #include "exitinfo/ra200.h"
 #include "platform/files.h"
@@ -20,8 +21,6 @@
 
 namespace lotrin {
 namespace {
-
-DebugWriter gDebugWriter = nullptr;
 
 // What differs between the three older forms in the file steps and their
 // debug lines.
@@ -39,7 +38,6 @@ struct OlderForm {
   const char* backOpen;
   const char* backTransfer;
   const char* backCreateFailure;
-  bool DoorInfoRecord::*flag;
 };
 
 constexpr OlderForm kOlderForms[] = {
@@ -47,20 +45,17 @@ constexpr OlderForm kOlderForms[] = {
      "RA V1.10 Exitinfo.bbs found - Converting to RA 2.00", "Opening RA 1.10 ExitInfo.Bbs",
      "EXITINFO.110 (BackUp)", "EXITINFO.110  (Temp File)", " Trying To Create ",
      "Transfering RA 1.10 Data to RA 2.00 Format", "Opening RA 1.10 ExitInfo.110",
-     "Transfering RA 2.00 Data back to RA 1.10 Format", "EXITINFO.BBS  (RA 1.10)",
-     &DoorInfoRecord::BbsIsRA110},
+     "Transfering RA 2.00 Data back to RA 1.10 Format", "EXITINFO.BBS  (RA 1.10)"},
     {ExitInfoForm::kQbbs275, "EXITINFO.275", "ExitInfo.275", "Exitinfo.275",
      "QBBS V2.75 Exitinfo.bbs found - Converting to RA 2.00", "Opening QBBS 2.75 ExitInfo.Bbs",
      "EXITINFO.275 (BackUp)", "EXITINFO.275  (Temp File)", " Trying To Open ",
      "Transfering QBBS 2.75 Data to RA 2.00 Format", "Opening QBBS 2.75 ExitInfo.275",
-     "Transfering RA 2.00 Data back to QBBS 2.75 Format", "EXITINFO.BBS  (QBBS 2.75)",
-     &DoorInfoRecord::BbsIsQBBS275},
+     "Transfering RA 2.00 Data back to QBBS 2.75 Format", "EXITINFO.BBS  (QBBS 2.75)"},
     {ExitInfoForm::kQbbs276, "EXITINFO.276", "ExitInfo.276", "Exitinfo.276",
      "QBBS V2.76 Exitinfo.bbs found - Converting to RA 2.00", "Opening QBBS 2.76 ExitInfo.Bbs",
      "EXITINFO.276 (BackUp)", "EXITINFO.276  (Temp File)", " Trying To Open ",
      "Transfering QBBS 2.76 Data to RA 2.00 Format", "Opening QBBS 2.76 ExitInfo.276",
-     "Transfering RA 2.00 Data back to QBBS 2.76 Format", "EXITINFO.BBS  (QBBS 2.76)",
-     &DoorInfoRecord::BbsIsQBBS276},
+     "Transfering RA 2.00 Data back to QBBS 2.76 Format", "EXITINFO.BBS  (QBBS 2.76)"},
 };
 
 void Log(std::string_view text) {
@@ -71,12 +66,22 @@ bool Exists(const std::string& name) {
   return plat::FileExists(name);
 }
 
-std::string Path(const char* name) {
-  return DoorInfo.ExitPath.str() + name;
+// A file of the conversion in `dir`, the BBS's drop-file directory (with
+// its separator, or empty for the current one).
+std::string Path(const std::string& dir, const char* name) {
+  return dir + name;
 }
 
-std::string BbsFile() {
-  return Path("EXITINFO.BBS");
+std::string BbsFile(const std::string& dir) {
+  return Path(dir, "EXITINFO.BBS");
+}
+
+// The directory as the conversion names its files: with a separator at its
+// end unless it is the current one.
+std::string ExitInfoDir(std::string_view exitPath) {
+  std::string dir(exitPath);
+  if (!dir.empty() && dir.back() != '\\' && dir.back() != '/') dir += "\\";
+  return dir;
 }
 
 // A failed step of the conversion: its line in the debug log, exit code 5.
@@ -114,8 +119,8 @@ int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* ope
   return rc;
 }
 
-void ConvertForward(const OlderForm& f) {
-  const std::string bbs = BbsFile();
+void ConvertForward(const std::string& dir, const OlderForm& f) {
+  const std::string bbs = BbsFile(dir);
   Log(f.forwardOpen);
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
@@ -123,8 +128,9 @@ void ConvertForward(const OlderForm& f) {
   if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs);
   Log("Reading...");
   if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + bbs);
-  Log("Creating " + Path(f.forwardBackup));
-  WriteRecordFile(Path(f.backupCreated), Bytes(saved), f.createVerb + Path(f.forwardTemp));
+  Log("Creating " + Path(dir, f.forwardBackup));
+  WriteRecordFile(Path(dir, f.backupCreated), Bytes(saved),
+                  f.createVerb + Path(dir, f.forwardTemp));
   // EXITINFO.BBS is replaced in one step below: there is no moment without it.
   Log("Deleting " + bbs);
   Log(f.forwardTransfer);
@@ -133,13 +139,13 @@ void ConvertForward(const OlderForm& f) {
   Log("Creating " + bbs);
   WriteRecordFile(
       bbs, std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()),
-      f.createVerb + Path("EXITINFO.BBS  (RA 2.00)"));
+      f.createVerb + Path(dir, "EXITINFO.BBS  (RA 2.00)"));
   Log("Finished");
 }
 
-void ConvertBack(const OlderForm& f) {
-  const std::string backup = Path(f.backupOpened);
-  const std::string bbs = BbsFile();
+void ConvertBack(const std::string& dir, const OlderForm& f) {
+  const std::string backup = Path(dir, f.backupOpened);
+  const std::string bbs = BbsFile(dir);
   Log(f.backOpen);
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
@@ -160,9 +166,9 @@ void ConvertBack(const OlderForm& f) {
   std::copy(now.begin(), now.end(), rec.bytes.begin());
   (void)ExitInfoFromRa200(f.form, rec, saved);
   Log("Creating " + bbs);
-  WriteRecordFile(bbs, Bytes(saved), " Trying To Open " + Path(f.backCreateFailure));
+  WriteRecordFile(bbs, Bytes(saved), " Trying To Open " + Path(dir, f.backCreateFailure));
   Log("Writing");
-  const std::string done = Path(f.backupDeleted);
+  const std::string done = Path(dir, f.backupDeleted);
   Log("Deleting " + done);
   // A backup that will not go is only one copy too many of the BBS's record
   // beside it: the next start finds it and removes it.
@@ -190,10 +196,10 @@ bool MadeFrom(const OlderForm& f, const std::vector<std::uint8_t>& saved,
 // EXITINFO.BBS missing there is no caller to play for: the backup may be an
 // earlier caller's record, and all that is left of it, so it stays for the
 // sysop and the run ends as without EXITINFO.BBS.
-void SettleStaleBackup(const OlderForm& f) {
-  const std::string backup = Path(f.backupOpened);
+void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
+  const std::string backup = Path(dir, f.backupOpened);
   if (!Exists(backup)) return;
-  const std::string bbs = BbsFile();
+  const std::string bbs = BbsFile(dir);
   if (!Exists(bbs)) {
     Log("Stale " + backup + " kept: " + bbs + " is missing");
     return;
@@ -206,7 +212,7 @@ void SettleStaleBackup(const OlderForm& f) {
     std::vector<std::uint8_t> now(kExitInfoSize);
     if (ReadRecord(bbs, now, &opened) == 0 && MadeFrom(f, saved, now)) {
       Log("Stale " + backup + " beside its RA 2.00 form: converting back first");
-      ConvertBack(f);
+      ConvertBack(dir, f);
       return;
     }
     Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
@@ -225,34 +231,29 @@ void SettleStaleBackup(const OlderForm& f) {
 
 }  // namespace
 
-void SetExitInfoDebugWriter(DebugWriter writer) {
-  gDebugWriter = writer;
-}
-
 void ExitInfoDebugLine(std::string_view text) {
-  if (gDebugWriter) gDebugWriter(" * ", text);
+  DebugLineMarked(" * ", text);
 }
 
-void ConvertExitInfo() {
-  if (!DoorInfo.ExitPath.empty()) {
-    std::string p = DoorInfo.ExitPath.str();
-    if (p.back() != '\\' && p.back() != '/') DoorInfo.ExitPath = p + "\\";
-  }
+ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted) {
+  const std::string dir = ExitInfoDir(exitPath);
   Log("ExitInfo.BBS Conversion Routines");
-  if (DoorInfo.ExitInfoConverted) {
-    // The exit call: every backup present goes back, in the order of forms.
-    for (const OlderForm& f : kOlderForms) {
-      if (Exists(Path(f.backupDeleted))) ConvertBack(f);
-    }
-    DoorInfo.ExitInfoConverted = false;
-    return;
-  }
-  for (const OlderForm& f : kOlderForms) SettleStaleBackup(f);
-  DetectExitInfo(kExitInfoConversionName);
+  for (const OlderForm& f : kOlderForms) SettleStaleBackup(dir, f);
+  return DetectExitInfo(dir, kExitInfoConversionName, converted);
 }
 
-void DetectExitInfo(std::string_view name) {
-  const std::string file = DoorInfo.ExitPath.str() + std::string(name);
+void ConvertExitInfoBack(std::string_view exitPath) {
+  const std::string dir = ExitInfoDir(exitPath);
+  Log("ExitInfo.BBS Conversion Routines");
+  // Every backup present goes back, in the order of forms.
+  for (const OlderForm& f : kOlderForms) {
+    if (Exists(Path(dir, f.backupDeleted))) ConvertBack(dir, f);
+  }
+}
+
+ExitInfoForm DetectExitInfo(std::string_view exitPath, std::string_view name, bool& converted) {
+  const std::string dir = ExitInfoDir(exitPath);
+  const std::string file = dir + std::string(name);
   if (!Exists(file)) {
     Log(file + " Not Found!");
     Halt(ExitCode::kNoExitInfo);
@@ -260,19 +261,18 @@ void DetectExitInfo(std::string_view name) {
   const ExitInfoForm form = ExitInfoFormOfSize(static_cast<std::uintmax_t>(plat::FileSize(file)));
   if (form == ExitInfoForm::kRa200) {
     Log("RA V2.00 Exitinfo.bbs - No Change Required");
-    DoorInfo.BbsIsRA200 = true;
-    return;
+    return form;
   }
   for (const OlderForm& f : kOlderForms) {
     if (f.form != form) continue;
     Log(f.detected);
-    ConvertForward(f);
-    DoorInfo.ExitInfoConverted = true;
+    ConvertForward(dir, f);
+    converted = true;
     if (f.form == ExitInfoForm::kQbbs276) Log("QBBS276 := True;");
-    DoorInfo.*f.flag = true;
-    return;
+    return form;
   }
   // Any other size is no form this door knows: left as it is.
+  return ExitInfoForm::kUnknown;
 }
 
 }  // namespace lotrin

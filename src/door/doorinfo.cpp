@@ -1,4 +1,4 @@
-#include "bbslink/doorinfo.h"
+#include "door/doorinfo.h"
 
 #include "platform/files.h"
 
@@ -13,8 +13,7 @@ namespace lotrin {
 DoorInfoRecord DoorInfo;
 
 void DoorInfoUnitInit() {
-  DoorInfo.BbsIsRA110 = DoorInfo.BbsIsRA200 = false;
-  DoorInfo.BbsIsQBBS275 = DoorInfo.BbsIsQBBS276 = false;
+  DoorInfo.BbsForm = ExitInfoForm::kUnknown;
   DoorInfo.ExitInfoConverted = false;
   DoorInfo.DebugLog = false;
   DoorInfo.LogPrefix = "DEBUG";
@@ -36,10 +35,7 @@ void DoorInfoUnitInit() {
 void DoorInfoDefaults() {
   DoorInfoRecord fresh;
   // What the unit initialisation set stays.
-  fresh.BbsIsRA110 = DoorInfo.BbsIsRA110;
-  fresh.BbsIsRA200 = DoorInfo.BbsIsRA200;
-  fresh.BbsIsQBBS275 = DoorInfo.BbsIsQBBS275;
-  fresh.BbsIsQBBS276 = DoorInfo.BbsIsQBBS276;
+  fresh.BbsForm = DoorInfo.BbsForm;
   fresh.ExitInfoConverted = DoorInfo.ExitInfoConverted;
   fresh.ProgramDir = DoorInfo.ProgramDir;
   fresh.StateDir = DoorInfo.StateDir;
@@ -64,8 +60,7 @@ std::string FlagText(std::uint8_t b) {
 }
 
 bool BbsTypeKnown() {
-  return DoorInfo.BbsIsRA110 || DoorInfo.BbsIsRA200 || DoorInfo.BbsIsQBBS275 ||
-         DoorInfo.BbsIsQBBS276;
+  return DoorInfo.BbsForm != ExitInfoForm::kUnknown;
 }
 
 }  // namespace lotrin

@@ -1,11 +1,31 @@
-// The texts the exit path gives the sysop for run-time error codes and
-// for a file that stands in the way.
-#include "bbslink/exitcode.h"
+// The texts the exit path gives the sysop: the reasons of the exit codes,
+// the run-time error codes, and a file that stands in the way.
+#include "door/exitcode.h"
 
-#include "bbslink/text.h"
+#include "common/text.h"
 #include "platform/files.h"
 
 namespace lotrin {
+
+std::string ExitReasonText(int code) {
+  switch (static_cast<ExitCode>(code)) {
+    case ExitCode::kNormal: return "Normal Termination";
+    case ExitCode::kCarrierLost: return "Carrier Lost";
+    case ExitCode::kTimeLimit: return "Time Limit Exceeded";
+    case ExitCode::kInactivity: return "User Inactivity Timeout";
+    case ExitCode::kNoDorinfo: return "Cannot Find Dorinfo1.Def";
+    case ExitCode::kNoExitInfo: return "Cannot Find ExitInfo.Bbs";
+    case ExitCode::kDirectory: return "Directory Change/Read Error";
+    case ExitCode::kCtsTimeout: return "CTS Timeout";
+    case ExitCode::kRaxit: return "Forced Exit via RAXIT Semaphore";
+    case ExitCode::kLockTimeout: return "File Lock Timeout";
+    case ExitCode::kDoorDirectory: return "Door Directory Not Writable";
+    case ExitCode::kDayFiles: return "Day File Write Error";
+    case ExitCode::kCtrlBreak: return "Sysop Hit Ctrl-Break!";
+    case ExitCode::kMissingScreen: break;  // no text of its own: the number, "11"
+  }
+  return IntText(code);
+}
 
 const char* RunErrorText(int code) {
   const char* text = nullptr;

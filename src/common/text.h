@@ -1,5 +1,6 @@
-// Text, directory and clock routines shared by the kit and the game. Only
-// the ASCII letters change case; every other byte is left as it is.
+// Pure text routines shared by the console, the kit and the game: case,
+// trimming, padding, numbers and the date and time of a moment. Only the
+// ASCII letters change case; every other byte is left as it is.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 #include <string_view>
 
 #include "common/numbers.h"  // IntValue, ParseInt16
-#include "platform/clock.h"
+#include "common/walltime.h"
 
 namespace lotrin {
 
@@ -19,15 +20,8 @@ std::string VisibleText(std::string_view s);
 std::string ProperCase(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
-// Makes sure the directory exists; returns it with one separator appended
-// ("\" for the empty text, meaning the current directory). Ends the run
-// with exit code 6 when it cannot be entered.
-std::string CheckDir(std::string_view dir);
-std::string DateText();  // MM-DD-YY
-std::string TimeText();  // HH:MM:SS
-// The same of a given moment.
-std::string DateText(const plat::WallTime& t);
-std::string TimeText(const plat::WallTime& t);
+std::string DateText(const WallTime& t);  // MM-DD-YY
+std::string TimeText(const WallTime& t);  // HH:MM:SS
 std::string PadLeft(std::string_view s, int width);
 std::string PadRight(std::string_view s, int width);
 std::string RepeatChar(int count, char c);

@@ -1,13 +1,4 @@
-#include "bbslink/text.h"
-
-#include "bbslink/doorinfo.h"
-#include "bbslink/exitcode.h"
-#include "console/console.h"
-#include "console/output.h"
-#include "platform/clock.h"
-#include "platform/files.h"
-#include "platform/runtime.h"
-#include "platform/wait.h"
+#include "common/text.h"
 
 namespace lotrin {
 namespace {
@@ -65,37 +56,12 @@ std::string TrimRight(std::string_view s) {
   return std::string(s.substr(0, n));
 }
 
-std::string CheckDir(std::string_view dir) {
-  std::string d(dir);
-  if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
-  if (d.empty() && !dir.empty()) return std::string(1, dir.back());  // the root itself
-  if (d.empty()) return "\\";
-  if (plat::CurrentDir().empty()) Halt(ExitCode::kDirectory);
-  if (!plat::IsDirectory(d) || !plat::CanEnter(d)) {
-    PutLine(Con(), {15, 0}, "A Directory Change error has occured trying to locate");
-    PutLine(Con(), {10, 0}, d);
-    // Without a console the sysop would see nothing of it.
-    SysopOnlyWithoutConsole(Con(), "A Directory Change error has occured trying to locate " + d);
-    if (DoorInfo.DebugLog) plat::Delay(2000);
-    Halt(ExitCode::kDirectory);
-  }
-  return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");
-}
-
-std::string DateText(const plat::WallTime& t) {
+std::string DateText(const WallTime& t) {
   return Two(t.month) + "-" + Two(t.day) + "-" + Two(t.year % 100);
 }
 
-std::string TimeText(const plat::WallTime& t) {
+std::string TimeText(const WallTime& t) {
   return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
-}
-
-std::string DateText() {
-  return DateText(plat::Now());
-}
-
-std::string TimeText() {
-  return TimeText(plat::Now());
 }
 
 std::string PadLeft(std::string_view s, int width) {

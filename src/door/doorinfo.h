@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/bounded.h"
+#include "exitinfo/forms.h"
 #include "exitinfo/ra200.h"
 
 namespace lotrin {
@@ -33,10 +34,7 @@ struct DoorInfoRecord {
   // BBS and sysop
   Bounded<255> BbsName;
   Bounded<35> SysopName;
-  bool BbsIsRA110 = false;
-  bool BbsIsRA200 = false;
-  bool BbsIsQBBS275 = false;
-  bool BbsIsQBBS276 = false;
+  ExitInfoForm BbsForm = ExitInfoForm::kUnknown;  // the form of its EXITINFO.BBS
   bool ExitInfoConverted = false;
   // Paths and files: no path is cut, as DOS cut them to 79 (or 45)
   PathText ExitPath;

@@ -42,6 +42,9 @@ inline int WriteFailureCode(int dosResult) {
 // is wrong with it. Empty: the reason alone.
 inline std::string ExitDetail;
 
+// The reason text of an exit code (an ExitCode's number): its name, or the
+// number when it has none.
+std::string ExitReasonText(int code);
 // The text of a run-time error code (a DOS result among them), null when
 // it has none.
 const char* RunErrorText(int code);

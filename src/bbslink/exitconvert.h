@@ -1,0 +1,25 @@
+// EXITINFO.BBS in the BBS's own form at start becomes the RemoteAccess 2.00
+// form for the run, and goes back at exit. `exitPath` is the directory of
+// the drop files (empty: the current one).
+#pragma once
+
+#include <string_view>
+
+#include "exitinfo/forms.h"
+
+namespace lotrin {
+
+// The start call: a backup a run that died left behind is settled first;
+// then the form of EXITINFO.BBS is told by its size, and an older form is
+// converted (`converted` set once it is). Returns the form found, kUnknown
+// for a size no form has (the file is left as it is). A missing file or a
+// failed step ends the run with exit code 5.
+ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted);
+// The exit call after a start that converted: the BBS's form goes back.
+void ConvertExitInfoBack(std::string_view exitPath);
+// The form of the file `name` in `exitPath`, converted as at start.
+ExitInfoForm DetectExitInfo(std::string_view exitPath, std::string_view name, bool& converted);
+// A debug line for the conversion (" * " instead of " % ").
+void ExitInfoDebugLine(std::string_view text);
+
+}  // namespace lotrin

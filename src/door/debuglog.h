@@ -1,0 +1,13 @@
+// The debug log (OM_DEBUG=ON): stamped lines in DEBUGnn.OMD beside the
+// door's changing files. Nothing is written while it is off.
+#pragma once
+
+#include <string_view>
+
+namespace lotrin {
+
+void DebugLine(std::string_view text);
+// Appends a stamped line to the debug log with the given marker (" % ").
+void DebugLineMarked(std::string_view marker, std::string_view text);
+
+}  // namespace lotrin
