@@ -15,6 +15,7 @@
 #include "console/output.h"
 #include "console/video.h"
 #include "exitinfo/convert.h"
+#include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/files.h"
@@ -101,7 +102,8 @@ int DoorMain(int argc, char** argv) {
   if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
 
   DailyReset();
-  if (IsBarredToday()) {
+  LoadWonToday();
+  if (IsBarredToday() || DayCapReached()) {
     PutLine(Con(), {14, 0}, "The House guard, Bruno says:");
     PutLine(Con(), {15, 0}, "----------------------------");
     PutText(Con(), {12, 0}, "The boss says you've already had your fun in here today, ");
