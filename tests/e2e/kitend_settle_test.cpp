@@ -130,6 +130,19 @@ TEST_F(KitEndSettles, ButAKillSettlesNothing) {
   EXPECT_FALSE(Exists(DoorFile("LT_01.LOG")));
 }
 
+// In local mode the sysop is the caller: the console's terminal closed is
+// the caller gone, and the run is settled though its screen is gone too.
+TEST_F(KitEndSettlesLocally, ConsoleClosed) {
+  Start({"2", "60", "20"}, kSettle);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  HangUpCaller(door);
+  EXPECT_EQ(WaitExit(door), 1);
+  ExpectBbsTime(70, 5, "70");
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
+  EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), LogEntry(1, " Won 10 minutes"));
+}
+
 // The caller's minutes run out: the clock is moved a minute at a time (a
 // key the menu ignores wakes the door to see it), and the last one ends
 // the run with exit code 2, the turn played settled.
