@@ -88,6 +88,8 @@ void KitStartup() {
   plat::SetShareRetry(8, 10);
   plat::SetRetryWait(RetryWaitOnConsole);
 
+  DoorInfo.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
+  DoorInfo.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
     DoorInfo.DebugLog = true;
     LocalLine(Con(), {15, 0},

@@ -48,6 +48,11 @@ void ConsoleDefaults(Console& c) {
 }
 
 void ConsoleEnd(Console& c, ExitCode code) {
+  if (c.in.BeforeEnd != nullptr) {
+    auto before = c.in.BeforeEnd;
+    c.in.BeforeEnd = nullptr;  // once: an end during it ends the run
+    before(code);
+  }
   if (c.end != nullptr) c.end(code);
   Halt(code);
 }

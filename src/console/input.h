@@ -38,6 +38,10 @@ struct ConsoleInputState {
   Bounded<2> SysopKeyCodes[21];  // slots 1-20
   HotKeyProc SysopKeyProcs[21] = {};
   HotKeyProc ExitHook = nullptr;
+  // Runs first when the console ends the run (with the end's code), if the
+  // program using the kit installed one; it may not end the run itself
+  // with another code unless its own work fails.
+  void (*BeforeEnd)(ExitCode code) = nullptr;
 };
 
 std::uint8_t GetKey(Console& c);

@@ -55,6 +55,9 @@ struct DoorInfoRecord {
   bool OutputBuffered = false;
   bool StatusBar = false;
   bool SysopKeys = false;
+  // The sysop's choices beyond the classic door (LOTRIN_SETTLE, LOTRIN_DAYCAP).
+  bool SettleOnKitEnd = false;  // a run the kit ends is settled as a quit is
+  bool DayCap = false;          // the day's winnings are counted across runs
 };
 
 extern DoorInfoRecord DoorInfo;

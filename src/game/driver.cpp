@@ -16,6 +16,7 @@
 #include "console/video.h"
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
+#include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/files.h"
@@ -102,7 +103,8 @@ int DoorMain(int argc, char** argv) {
   if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
 
   DailyReset();
-  if (IsBarredToday()) {
+  LoadWonToday();
+  if (IsBarredToday() || DayCapReached()) {
     PutLine(Con(), {14, 0}, "The House guard, Bruno says:");
     PutLine(Con(), {15, 0}, "----------------------------");
     PutText(Con(), {12, 0}, "The boss says you've already had your fun in here today, ");

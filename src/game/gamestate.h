@@ -33,6 +33,8 @@ struct GameStateRecord {
   bool NewDay = false;
   bool Won = false, BrokeEven = false;
   bool Banked = false;
+  bool Settled = false;       // the settlement has begun (it runs once)
+  std::int32_t WonToday = 0;  // minutes the caller won in earlier runs today (day cap)
   std::int32_t ResultMinutes = 0;
   std::int32_t EventMinutes = 0;
   std::int32_t BankedMinutes = 0;

@@ -13,6 +13,7 @@
 #include "console/video.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/kitend.h"
 
 namespace lotrin {
 namespace {
@@ -70,6 +71,7 @@ void RunGameMenu() {
     DrawBanner();
   }
   DealCoins();
+  SettleKitEndsFromHere();
   ShowTitleBar();
   Randomize();
   for (;;) {

@@ -12,6 +12,7 @@
 #include "console/output.h"
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
+#include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"
@@ -220,6 +221,7 @@ void DailyReset() {
   // in between leaves yesterday's date, and the next run clears again.
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
+  if (DoorInfo.DayCap) DeleteDayFile(WonFile());
   RealToBytes(today, rec);
   const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
   CloseOrFail(f);  // held deny-write until the new date is in place
@@ -277,7 +279,9 @@ int SaveTurnsToday(std::string* failed) {
   if (cr != 0) return cr;
   if (rc != 0) return rc;
   const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
-  return plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));
+  rc = plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));
+  if (rc != 0) return rc;
+  return SaveWonToday(failed);  // under the same lock
 }
 
 int AddToBarredList(std::string* failed) {

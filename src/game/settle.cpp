@@ -53,6 +53,7 @@ void EndIfDayFilesFailed(int rc, const std::string& file) {
 }  // namespace
 
 void SettleTime() {
+  GameState.Settled = true;
   GotoRowCol(Con(), 23, 1);
   PutLine(Con(), {15, 0}, " ");
   GameState.Won = GameState.BrokeEven = GameState.Banked = false;

@@ -6,8 +6,10 @@
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/kitend.h"
 #include "platform/clock.h"
 
 namespace lotrin {
@@ -87,6 +89,7 @@ void CreditWin(std::int32_t c) {
   ClearMinutesField();
   GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
   ShowMinutesField(GameState.Minutes);
+  RefreshDayCap();
   if (GameState.Minutes >= GameState.BankLimit) {
     // The bank is broken: from here the game settles whatever the caller
     // does, and a hang-up only cuts the pause short.
@@ -157,6 +160,7 @@ void RollDice() {
   BlankDie(kRightDieCol);
   int left = RollDie();
   int right = RollDie();
+  TurnRolled(left, right);
   for (int frame = 0; frame < 5; ++frame) {
     int a = RollDie();
     int b = RollDie();
@@ -169,6 +173,7 @@ void RollDice() {
 }
 
 void PlayTurn() {
+  TurnBegun();
   ClearWagerField();
   GameState.TurnsToday = static_cast<std::int16_t>(GameState.TurnsToday + 1);
   ClearTurnsField();
@@ -177,6 +182,7 @@ void PlayTurn() {
   DeductWager(GameState.Wager);
   AskBet();
   RollDice();
+  TurnEnded();
 }
 
 }  // namespace lotrin

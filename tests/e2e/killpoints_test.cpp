@@ -35,6 +35,10 @@ constexpr const char* kStrace = "/usr/bin/strace";
 struct Day {
   const char* name;
   bool newDay;
+  // The sysop's switches on (LOTRIN_SETTLE=HANGUP, LOTRIN_DAYCAP=ON): the
+  // game ends with the caller hanging up (SIGHUP) instead of quitting, and
+  // the day's winnings go to Lotrin.WON as well.
+  bool switches = false;
 };
 struct Kind {
   const char* name;
@@ -45,6 +49,8 @@ const std::string kOldLog = "12-19-2026 9:05 Jim Bob:\r\n--3 turns, Lost 6 minut
 const std::string kOthers = "Someone Else:4\r\n";
 const std::string kTicket = "00112233445566778899aabbccddeeff";
 const std::string kResult = "node 01\nnonce " + kTicket + "\nminutes 10\n";
+const std::string kWonToday = "Day 2461395\r\n";
+const std::string kWonYesterday = "Day 2461394\r\n";
 
 // One call of the first run: its place among the calls of the kind, and
 // its line in strace's log with the door's process number taken out.
@@ -106,6 +112,13 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   }
 
   bool NewDay() const { return std::get<0>(GetParam()).newDay; }
+  bool Switches() const { return std::get<0>(GetParam()).switches; }
+  EnvList SwitchEnv() const {
+    if (!Switches()) return {};
+    return {{"LOTRIN_SETTLE", "HANGUP"}, {"LOTRIN_DAYCAP", "ON"}};
+  }
+  // Lotrin.WON as a run finds it, with another caller's line of its day.
+  std::string OldWon() const { return (NewDay() ? kWonYesterday : kWonToday) + kOthers; }
   const char* Calls() const { return std::get<1>(GetParam()).calls; }
   int BaseTurns() const { return NewDay() ? 0 : 6; }
 
@@ -128,6 +141,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     WriteFile(DoorFile("Lotrin.TRN"), kOthers + "Jane Doe:6\r\n");
     WriteFile(DoorFile("Lotrin.USR"), "OTHER CALLER\r\n");
     WriteFile(DoorFile("LT_01.LOG"), kOldLog);
+    if (Switches()) WriteFile(DoorFile("Lotrin.WON"), OldWon());
   }
 
   // The files the door may touch, as strace -P takes them: the work files
@@ -135,16 +149,16 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   std::vector<std::string> Paths() const {
     std::vector<std::string> paths;
     for (const char* f : {"Lotrin.DTE", "Lotrin.TRN", "Lotrin.USR", "Lotrin.LCK", "LT_01.LOG",
-                          "LT_01.ERR", "Lotrin.DIR"}) {
+                          "LT_01.ERR", "Lotrin.DIR", "Lotrin.WON"}) {
       paths.push_back(node.doorDir + f);
-      for (int n = 0; n < 6; ++n) {
+      for (int n = 0; n < 8; ++n) {
         paths.push_back(node.doorDir + "." + f + ".$$." + std::to_string(n) + ".tmp");
       }
     }
     for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS", "LOTRIN.RES"}) {
       for (const std::string& dir : {std::string(), node.nodeDir}) {
         paths.push_back(dir + f);
-        for (int n = 0; n < 6; ++n) {
+        for (int n = 0; n < 8; ++n) {
           paths.push_back(dir + "." + f + ".$$." + std::to_string(n) + ".tmp");
         }
       }
@@ -162,8 +176,9 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     }
     for (const std::string& p : Paths()) script += " -P \"" + p + "\"";
     script += " -E LD_PRELOAD=" + lib + " -o " + log + " " + node.doorDir + "lotrin 2 60 20";
-    door = StartDoor(node, {"-c", script}, clock, {{"LD_PRELOAD", ""}, {"LOTRIN_TICKET", kTicket}},
-                     "/bin/sh");
+    EnvList env = SwitchEnv();
+    env.insert(env.begin(), {{"LD_PRELOAD", ""}, {"LOTRIN_TICKET", kTicket}});
+    door = StartDoor(node, {"-c", script}, clock, env, "/bin/sh");
     if (door == nullptr) return -1;
     // Each step only while the door is still there to take it.
     const std::pair<std::string, std::string> steps[] = {
@@ -173,6 +188,10 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
         {"y", "Returning to"},
     };
     for (const auto& [keys, text] : steps) {
+      if (Switches() && keys == "q") {
+        Signal(door, SIGHUP);  // the caller hangs up at the menu instead
+        break;
+      }
       if (!keys.empty() && !Send(door, keys)) break;
       if (!WaitText(door, text, 15000)) break;
       if (text == "Player: ") AtMenu(5000);
@@ -239,6 +258,22 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     const std::string entry = "12-20-2026 10:17 Jane Doe:\r\n--" + std::to_string(BaseTurns() + 1) +
                               " turns, Won 10 minutes\r\n";
     EXPECT_TRUE(log == kOldLog || log == kOldLog + entry) << "player log whole: " << log;
+    if (Switches()) {
+      // Whole, yesterday's gone with the new date, and written under the
+      // turns file's lock after the turns: the 10 minutes only with the turn.
+      const std::string settled = kWonToday + (cleared ? "" : kOthers) + "Jane Doe:10\r\n";
+      const bool won =
+          Exists(DoorFile("Lotrin.WON")) && ReadFile(DoorFile("Lotrin.WON")) == settled;
+      if (Exists(DoorFile("Lotrin.WON")) && !won) {
+        EXPECT_FALSE(cleared) << "yesterday's winnings carried into today";
+        EXPECT_EQ(ReadFile(DoorFile("Lotrin.WON")), OldWon());
+      } else if (!won) {
+        EXPECT_TRUE(NewDay()) << "the day's winnings are lost";
+      }
+      if (won) {
+        EXPECT_EQ(turns, BaseTurns() + 1) << "winnings without their turn";
+      }
+    }
     return today ? turns : 0;
   }
 
@@ -280,7 +315,7 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
   const std::string log = node.root + "/strace.log";
 
   Prepare();
-  ASSERT_EQ(Run(0, log), 0) << ReadFile(log);
+  ASSERT_EQ(Run(0, log), Switches() ? 1 : 0) << ReadFile(log);
   ExpectDropFiles(false);
   EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the whole game settles";
   EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), kResult);
@@ -314,7 +349,7 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
 
     // The next call: new drop files, the day's limits as the files say.
     WriteDrop();
-    Start();
+    Start({"2", "60", "20"}, SwitchEnv());
     ASSERT_TRUE(AtMenu()) << Dump(door);
     EXPECT_EQ(Row(door, 23).substr(0, 8),
               "  " + std::to_string(turns) + std::string(6 - std::to_string(turns).size(), ' '))
@@ -333,17 +368,28 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
   }
 }
 
+const auto kKinds =
+    ::testing::Values(Kind{"Write", "write"}, Kind{"Rename", "rename,renameat,renameat2"},
+                      Kind{"Truncate", "ftruncate,truncate"}, Kind{"Fsync", "fsync,fdatasync"},
+                      Kind{"Unlink", "unlink,unlinkat"});
+
 INSTANTIATE_TEST_SUITE_P(
     Game, KillPoints,
-    ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false}),
-                       ::testing::Values(Kind{"Write", "write"},
-                                         Kind{"Rename", "rename,renameat,renameat2"},
-                                         Kind{"Truncate", "ftruncate,truncate"},
-                                         Kind{"Fsync", "fsync,fdatasync"},
-                                         Kind{"Unlink", "unlink,unlinkat"})),
+    ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false}), kKinds),
     [](const auto& info) {
       return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
+
+// The same with the sysop's switches on: a settlement on a hang-up, and
+// the day's winnings beside the turns.
+INSTANTIATE_TEST_SUITE_P(Switches, KillPoints,
+                         ::testing::Combine(::testing::Values(Day{"NewDay", true, true},
+                                                              Day{"SameDay", false, true}),
+                                            kKinds),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  std::get<1>(info.param).name;
+                         });
 
 }  // namespace
 }  // namespace lotrin::e2e

@@ -435,5 +435,33 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
   EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES"));
 }
 
+// With --settle-hangup on the door's command line, the same hang-up
+// settles the turns played: their minutes reach the caller's time left on
+// the same call.
+TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
+  std::string xtrn = ReadFile(bbs + "/ctrl/xtrn.ini");
+  const std::string cmd = "cmd=" + in.wrapper + " %n %#\n";
+  const std::size_t at = xtrn.find(cmd);
+  ASSERT_NE(at, std::string::npos) << xtrn;
+  xtrn.replace(at, cmd.size(), "cmd=" + in.wrapper + " --settle-hangup %n %#\n");
+  WriteFile(bbs + "/ctrl/xtrn.ini", xtrn);
+  AddProbe();
+  StartBbs();
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  // One coin a turn (2 minutes won or lost each), as above.
+  long result = 0;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(Turn(caller, "1", 'u')) << Dump(caller);
+    result += Row(caller, 2).find("Paying") != std::string::npos ? 2 : -2;
+  }
+  HangUpCaller(caller);
+  ASSERT_TRUE(WaitPath(probeLog, 1000));
+  for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);
+  EXPECT_NEAR(Moved(), result * 60, kSlack) << ReadFile(probeLog) << ReadFile(logFile) << Logs();
+  EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES")) << "the result was applied";
+}
+
 }  // namespace
 }  // namespace lotrin::install

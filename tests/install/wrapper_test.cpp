@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -494,6 +495,38 @@ TEST_F(WrapperTest, Door32TelnetCallerOnTheSocketTheBbsPassesDown) {
   EXPECT_TRUE(now == 40 || now == 60) << now;
   EXPECT_EQ(ReadFile(NodeFile("DOOR32.SYS")), d32);
 }
+
+// --settle-hangup and --daycap reach the door: a caller who hangs up
+// (SIGHUP, as the BBS sends it) after a won turn is settled, and the
+// day's winnings are kept; without them the hang-up settles nothing.
+struct SwitchCase {
+  const char* name;
+  std::vector<std::string> options;
+  bool settled;
+};
+class WrapperSwitches : public WrapperTest, public ::testing::WithParamInterface<SwitchCase> {};
+
+TEST_P(WrapperSwitches, ReachTheDoor) {
+  const SwitchCase& c = GetParam();
+  WriteFile(NodeFile("DORINFO1.DEF"), Sample("synchronet/DORINFO1.DEF"));
+  WriteFile(NodeFile("EXITINFO.BBS"), Sample("synchronet/EXITINFO.BBS"));
+  std::vector<std::string> args = c.options;
+  args.insert(args.end(), {node.nodeDir, "1"});
+  door = StartDoor(node, args, {}, {}, in.wrapper);
+  ASSERT_NE(door, nullptr);
+  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  Signal(door, SIGHUP);
+  EXPECT_EQ(WaitExit(door), 1) << Dump(door);
+  const int minutes = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
+  EXPECT_EQ(minutes, c.settled ? 52 : 42);
+  EXPECT_EQ(Exists(in.doorDir + "/Lotrin.WON"), c.settled);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, WrapperSwitches,
+                         ::testing::Values(SwitchCase{"On", {"--settle-hangup", "--daycap"}, true},
+                                           SwitchCase{"Off", {}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace lotrin::install

@@ -1,0 +1,92 @@
+// The turn a run the kit ends is in the middle of, as its settlement takes
+// it: undone before the dice are rolled, paid as rolled after, however far
+// the screen got with the stake and the payout.
+#include "game/kitend.h"
+
+#include <gtest/gtest.h>
+
+#include "game/gamestate.h"
+
+namespace lotrin {
+namespace {
+
+enum class Reached { kBegun, kStaked, kRolled, kPaid };
+
+struct TurnCase {
+  const char* name;
+  char bet;            // 'U', 'O' or 'S'
+  int left, right;     // the dice
+  Reached reached;     // how far the turn got when the run ended
+  int coins, minutes;  // what the settlement finds
+  int turns;
+  bool brokeBank;
+};
+
+class OpenTurn : public ::testing::TestWithParam<TurnCase> {};
+
+// 30 coins of 2 minutes (60), 7 turns before this one, a stake of 5, a
+// bank's limit of 78 minutes.
+TEST_P(OpenTurn, IsUndoneOrPaid) {
+  const TurnCase& c = GetParam();
+  GameState = GameStateRecord{};
+  GameState.CoinMinutes = 2;
+  GameState.Coins = 30;
+  GameState.Minutes = 60;
+  GameState.TurnsToday = 7;
+  GameState.BankLimit = 78;
+  TurnBegun();
+  GameState.TurnsToday = 8;
+  if (c.reached >= Reached::kStaked) {
+    GameState.Wager = 5;
+    GameState.Coins = 25;
+    GameState.Minutes = 50;
+    GameState.BetUnder = c.bet == 'U';
+    GameState.BetOver = c.bet == 'O';
+    GameState.BetSeven = c.bet == 'S';
+  }
+  if (c.reached >= Reached::kRolled) TurnRolled(c.left, c.right);
+  if (c.reached == Reached::kPaid) {
+    // The payout on the screen half done: the coins credited, the minutes not.
+    const int sum = c.left + c.right;
+    if ((sum < 7 && c.bet == 'U') || (sum > 7 && c.bet == 'O')) GameState.Coins += 10;
+    if (sum == 7 && c.bet == 'S') GameState.Coins += 20;
+  }
+  CloseOpenTurn();
+  EXPECT_EQ(GameState.Coins, c.coins);
+  EXPECT_EQ(GameState.Minutes, c.minutes);
+  EXPECT_EQ(GameState.TurnsToday, c.turns);
+  EXPECT_EQ(GameState.BrokeBank, c.brokeBank);
+  // Once closed, a second look changes nothing.
+  GameState.Coins = 1;
+  CloseOpenTurn();
+  EXPECT_EQ(GameState.Coins, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    KitEnd, OpenTurn,
+    ::testing::Values(TurnCase{"CountedOnly", 'U', 1, 3, Reached::kBegun, 30, 60, 7, false},
+                      TurnCase{"StakeTaken", 'U', 1, 3, Reached::kStaked, 30, 60, 7, false},
+                      TurnCase{"RolledUnderWins", 'U', 1, 3, Reached::kRolled, 35, 70, 8, false},
+                      TurnCase{"RolledOverLoses", 'O', 1, 3, Reached::kRolled, 25, 50, 8, false},
+                      TurnCase{"RolledSevenPaysFour", 'S', 3, 4, Reached::kRolled, 45, 90, 8, true},
+                      TurnCase{"RolledSevenLosesOnSix", 'S', 3, 3, Reached::kRolled, 25, 50, 8,
+                               false},
+                      TurnCase{"HalfPaidOver", 'O', 5, 6, Reached::kPaid, 35, 70, 8, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// No turn under way: the coins and turns stay as they are.
+TEST(OpenTurnNone, AfterTheTurnEnded) {
+  GameState = GameStateRecord{};
+  GameState.Coins = 30;
+  GameState.TurnsToday = 3;
+  TurnBegun();
+  TurnEnded();
+  GameState.Coins = 40;
+  GameState.TurnsToday = 4;
+  CloseOpenTurn();
+  EXPECT_EQ(GameState.Coins, 40);
+  EXPECT_EQ(GameState.TurnsToday, 4);
+}
+
+}  // namespace
+}  // namespace lotrin
