@@ -22,7 +22,7 @@ constexpr ConsoleClockOps kSystemClockOps = {
 
 Console& Con() {
   static Console door = [] {
-    Console c;
+    Console c(DoorInfo);
     c.line = DoorLine();
     c.clock = SystemClock();
     return c;
@@ -35,15 +35,10 @@ ConsoleClock SystemClock() {
 }
 
 void ConsoleDefaults(Console& c) {
-  Console fresh;
-  fresh.line = c.line;
-  fresh.clock = c.clock;
-  fresh.end = c.end;
   // The sysop's console, chosen before anything was shown, stays open, and
   // so do the bytes that wait for the line.
-  fresh.screen = std::move(c.screen);
-  fresh.fossil = std::move(c.fossil);
-  c = std::move(fresh);
+  c.out = ConsoleOutputState{};
+  c.status = StatusBarState{};
   InputDefaults(c);
 }
 
@@ -92,7 +87,7 @@ void WaitDelay(Console& c, int ms) {
     // wait at once.
     pollfd fds[2];
     int n = 0;
-    if (!stirred && !DoorInfo.LocalMode) {
+    if (!stirred && !c.door.LocalMode) {
       const int in = c.line.ops->inputFd(c.line.ctx);
       const int out = c.line.ops->outputFd(c.line.ctx);
       if (in >= 0) fds[n++] = pollfd{in, POLLRDHUP, 0};

@@ -12,7 +12,7 @@
 namespace lotrin {
 
 char AskDisplayMode(Console& c) {
-  DoorInfo.GraphicsMode = 0;
+  c.door.GraphicsMode = 0;
   NewLine(c);
   PutLine(c, {7, 0}, "Please select one of the following display choices: ");
   NewLine(c);
@@ -23,7 +23,7 @@ char AskDisplayMode(Console& c) {
   PutText(c, {7, 0}, "Select: ");
   const char key = static_cast<char>(GetKeyIn(c, "ACM"));
   PutLine(c, {7, 0}, std::string(1, key));
-  DoorInfo.GraphicsMode = key == 'A' ? 0 : key == 'C' ? 1 : 5;
+  c.door.GraphicsMode = key == 'A' ? 0 : key == 'C' ? 1 : 5;
   return key;
 }
 

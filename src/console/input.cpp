@@ -34,7 +34,7 @@ void WaitForInput(Console& c) {
   FlushAll(c);
   plat::WallTime t = ConsoleNow(c);
   int timeout = 60000 - t.msInMinute + 2;
-  if (DoorInfo.StatusBar) {
+  if (c.door.StatusBar) {
     int inSlot = (t.second % 5) * 1000 + t.hundredths * 10;
     int toSlot = 5000 - inSlot + 2;
     if (toSlot < timeout) timeout = toSlot;
@@ -63,13 +63,13 @@ bool LocalKey(Console& c) {
 // before the end are handled first. A remote caller plays on without it.
 void CheckLocalKeyboard(Console& c) {
   const plat::SysopTerm& t = c.screen.term;
-  if (!DoorInfo.LocalMode || t.inFd < 0 || t.inputOpen) return;
+  if (!c.door.LocalMode || t.inFd < 0 || t.inputOpen) return;
   if (!c.screen.keys.out.empty() || LocalKeyDeadlineMs(c) >= 0) return;
   ConsoleEnd(c, ExitCode::kCarrierLost);
 }
 
 bool RemoteKey(Console& c) {
-  return !DoorInfo.LocalMode && CharWaiting(c);
+  return !c.door.LocalMode && CharWaiting(c);
 }
 
 // A local key: one byte, or 0 and the scan code of a two-byte key.
@@ -101,7 +101,7 @@ void Watchdog(Console& c) {
   auto slot = static_cast<std::uint16_t>((t.minute * 60 + t.second) / 5);
   if (slot != c.in.LastSlot) {
     c.in.LastSlot = slot;
-    if (DoorInfo.StatusBar) DrawStatusBar(c);
+    if (c.door.StatusBar) DrawStatusBar(c);
   }
   auto m = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
   if (m != c.in.LastMinuteStamp) {
@@ -114,7 +114,7 @@ void Watchdog(Console& c) {
 }
 
 void CheckCarrier(Console& c) {
-  if (!DoorInfo.LocalMode && !c.in.EndHeld && !CarrierPresent(c)) {
+  if (!c.door.LocalMode && !c.in.EndHeld && !CarrierPresent(c)) {
     EndByLine(c, ExitCode::kCarrierLost);
   }
 }
@@ -128,10 +128,10 @@ void EndByLine(Console& c, ExitCode code) {
 }
 
 void MinuteTick(Console& c) {
-  DoorInfo.TimeLeft = static_cast<std::int16_t>(DoorInfo.TimeLeft - 1);
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
-  if (DoorInfo.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
-  if (!DoorInfo.LocalMode && c.in.Waiting) {
+  c.door.TimeLeft = static_cast<std::int16_t>(c.door.TimeLeft - 1);
+  if (c.door.StatusBar) DrawStatusBar(c);
+  if (c.door.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
+  if (!c.door.LocalMode && c.in.Waiting) {
     if (c.in.InactivityCount > 0) --c.in.InactivityCount;
     if (c.in.InactivityCount == 1) {
       SendChar(c, 7);
@@ -205,7 +205,7 @@ std::uint8_t GetKey(Console& c) {
       } else if (scan >= 61 && scan <= 68) {
         SelectStatusPage(c, scan - 58);
       } else if (scan == 32) {
-        c.out.Snoop = DoorInfo.LocalMode ? true : !c.out.Snoop;
+        c.out.Snoop = c.door.LocalMode ? true : !c.out.Snoop;
         DrawStatusBar(c);
       } else {
         c.in.ExtendedKey = false;
@@ -214,7 +214,7 @@ std::uint8_t GetKey(Console& c) {
     } else {
       return WaitRawKey(c);
     }
-    if (DoorInfo.SysopKeys) {
+    if (c.door.SysopKeys) {
       for (int slot = 1; slot <= 20; ++slot) {
         if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
           if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot]();
@@ -259,7 +259,7 @@ std::string InputLine(Console& c, std::string_view echo, int kind, int maxLen) {
     PutText(c, c.out.Cur, e.empty() ? std::string(1, static_cast<char>(k)) : e);
   }
   NewLine(c);
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
+  if (c.door.StatusBar) DrawStatusBar(c);
   return buf;
 }
 

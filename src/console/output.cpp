@@ -13,7 +13,7 @@ void Emit(Console& c, std::string_view text) {
   std::string local;
   local.reserve(text.size());
   for (char ch : text) {
-    if (!DoorInfo.LocalMode) {
+    if (!c.door.LocalMode) {
       SendChar(c, static_cast<std::uint8_t>(ch));
       if (c.out.Snoop && ch != 7) local += ch;
     } else {
@@ -65,9 +65,9 @@ std::string At(int row, int col) {
 }
 
 void SetColor(Console& c, Colour colour) {
-  if (DoorInfo.GraphicsMode != 1) return;
+  if (c.door.GraphicsMode != 1) return;
   std::string seq = ColorSequence(colour);
-  if (!DoorInfo.LocalMode) SendAll(c, seq);
+  if (!c.door.LocalMode) SendAll(c, seq);
   LocalWrite(c, seq);
 }
 
@@ -82,7 +82,7 @@ void PutString(Console& c, std::string_view text, std::string_view lineMode, Col
 
 void PutLine(Console& c, Colour colour, std::string_view text) {
   PutString(c, text, "CrLf", colour);
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void PutText(Console& c, Colour colour, std::string_view text) {
@@ -99,18 +99,18 @@ void LocalLine(Console& c, Colour colour, std::string_view text) {
   SetColor(c, colour);
   LocalWrite(c, Cut255(std::string(text) + "\r\n"));
   SetColor(c, c.out.Cur);
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void NewLine(Console& c) {
-  if (!DoorInfo.LocalMode) SendAll(c, "\r\n");
-  if (c.out.Snoop || DoorInfo.LocalMode) LocalWrite(c, "\r\n");
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (!c.door.LocalMode) SendAll(c, "\r\n");
+  if (c.out.Snoop || c.door.LocalMode) LocalWrite(c, "\r\n");
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void EraseChar(Console& c, char ch) {
   const char seq[3] = {'\b', ch, '\b'};
-  if (!DoorInfo.LocalMode) {
+  if (!c.door.LocalMode) {
     Watchdog(c);
     SendAll(c, std::string_view(seq, 3));
   }
@@ -118,19 +118,19 @@ void EraseChar(Console& c, char ch) {
 }
 
 void ClearScreen(Console& c) {
-  const bool ascii = DoorInfo.GraphicsMode == 0;
-  if (!DoorInfo.StatusBar) {
+  const bool ascii = c.door.GraphicsMode == 0;
+  if (!c.door.StatusBar) {
     if (!ascii) {
       // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
       // terminals leave it where it was, so it is sent home as well.
       PutText(c, {15, 0}, "\x1b[2J\x1b[H");
     } else {
       LocalClearScreen(c, 0x07);
-      if (!DoorInfo.LocalMode) SendChar(c, 12);
+      if (!c.door.LocalMode) SendChar(c, 12);
     }
     return;
   }
-  if (!DoorInfo.LocalMode) SendChar(c, 12);
+  if (!c.door.LocalMode) SendChar(c, 12);
   if (c.out.Snoop) {
     for (int row = 1; row <= 23; ++row) LocalClearEol(c, row, 1);
   }
@@ -138,7 +138,7 @@ void ClearScreen(Console& c) {
 }
 
 void GotoRowCol(Console& c, int row, int col) {
-  if (row > 25 || col > 80 || DoorInfo.GraphicsMode == 0) return;
+  if (row > 25 || col > 80 || c.door.GraphicsMode == 0) return;
   PutText(c, c.out.Cur, "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
@@ -163,7 +163,7 @@ void PutFileLine(Console& c, int lineEnd, Colour colour, std::string_view text) 
     }
   }
   Emit(c, std::string_view(t).substr(start));
-  if (!DoorInfo.OutputBuffered) {
+  if (!c.door.OutputBuffered) {
     while (!OutputReady(c)) FossilFlush(c);
   }
   Watchdog(c);
