@@ -37,7 +37,7 @@ void RestoreConsole() {
 // file.
 void RetryWaitOnConsole(int ms) {
   if (plat::Exiting() || Con().in.EndHeld) {
-    plat::Delay(ms);
+    ConsoleDelay(Con(), ms);
     return;
   }
   WaitDelay(Con(), ms);
@@ -68,7 +68,7 @@ bool DropFileLooksLocal() {
 void KitStartup() {
   // The sysop's console is chosen before anything is shown.
   plat::InstallSignals();
-  plat::SetSignalAction(OnDoorSignal);
+  plat::SetSignalAction([](int sig) { OnDoorSignal(Con(), sig); });
   LocalOpen(Con(), DropFileLooksLocal());
   plat::AddFinalRestorer(RestoreConsole);
 
@@ -86,7 +86,7 @@ void KitStartup() {
   DoorInfo.StartDate = DateText();
   DoorInfo.StartTime = TimeText();
 
-  plat::SetExitProc(KitExitProcedure);
+  plat::SetExitProc([] { KitExitProcedure(Con()); });
   plat::SetShareRetry(8, 10);
   plat::SetRetryWait(RetryWaitOnConsole);
 
@@ -95,8 +95,7 @@ void KitStartup() {
     LocalLine(Con(), {15, 0},
               "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
                   DoorInfo.LogExtension.str());
-    LocalFlush(Con());
-    plat::Delay(300);
+    ConsoleDelay(Con(), 300);
   }
   LocalClearScreen(Con(), 0x07);
 }

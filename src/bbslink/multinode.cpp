@@ -48,8 +48,7 @@ void Warn(const char* variable) {
   LocalText(c, {14, 0}, variable);
   LocalLine(c, {15, 0}, "is not set.");
   LocalLine(c, {13, 0, true}, sq + " Multi-Node FUNCTIONs have been disabled!");
-  LocalFlush(c);
-  plat::Delay(2000);
+  ConsoleDelay(c, 2000);
 }
 
 // Every record of the file, with the system directory it was read from.

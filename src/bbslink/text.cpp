@@ -76,7 +76,7 @@ std::string CheckDir(std::string_view dir) {
     PutLine(Con(), {10, 0}, d);
     // Without a console the sysop would see nothing of it.
     SysopOnlyWithoutConsole(Con(), "A Directory Change error has occured trying to locate " + d);
-    if (DoorInfo.DebugLog) plat::Delay(2000);
+    if (DoorInfo.DebugLog) ConsoleDelay(Con(), 2000);
     Halt(ExitCode::kDirectory);
   }
   return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");

@@ -18,6 +18,12 @@ constexpr ConsoleClockOps kSystemClockOps = {
     [](void*, pollfd* fds, int n, int timeoutMs) { return plat::WaitReady(fds, n, timeoutMs); },
 };
 
+// The console's waits: what was shown reaches both screens first.
+int ConsoleWait(Console& c, pollfd* fds, int n, int timeoutMs) {
+  FlushAll(c);
+  return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+}
+
 }  // namespace
 
 Console& Con() {
@@ -60,7 +66,7 @@ void ConsoleDelay(Console& c, int ms) {
   for (;;) {
     const std::int64_t left = end - ConsoleMonotonicMs(c);
     if (left <= 0) break;
-    c.clock.ops->wait(c.clock.ctx, nullptr, 0, static_cast<int>(left));
+    ConsoleWait(c, nullptr, 0, static_cast<int>(left));
   }
 }
 
@@ -94,8 +100,7 @@ void WaitDelay(Console& c, int ms) {
       if (out >= 0 && out != in) fds[n++] = pollfd{out, 0, 0};
     }
     const int slice = stirred ? kCarrierRecheckMs : kDelaySliceMs;
-    stirred = c.clock.ops->wait(c.clock.ctx, fds, n,
-                                static_cast<int>(std::min<std::int64_t>(left, slice))) > 0;
+    stirred = ConsoleWait(c, fds, n, static_cast<int>(std::min<std::int64_t>(left, slice))) > 0;
   }
 }
 

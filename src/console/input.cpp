@@ -7,24 +7,13 @@
 #include "bbslink/kit.h"
 #include "console/console.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-void NoHook() {}
-
-// Everything shown so far reaches both screens before the door waits.
-void FlushAll(Console& c) {
-  FossilFlush(c);
-  LocalFlush(c);
-}
-
-void FlushDoor() {
-  FlushAll(Con());
-}
+void NoHook(Console&) {}
 
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending
@@ -87,12 +76,16 @@ std::uint8_t ReadLocalKey(Console& c) {
 void InputDefaults(Console& c) {
   c.in = ConsoleInputState{};
   c.in.ExitHook = NoHook;
-  plat::SetBeforeWait(FlushDoor);
 }
 
-void OnDoorSignal(int sig) {
+void FlushAll(Console& c) {
+  FossilFlush(c);
+  LocalFlush(c);
+}
+
+void OnDoorSignal(Console& c, int sig) {
   if (sig == SIGINT) Halt(ExitCode::kCtrlBreak);
-  EndByLine(Con(), ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
+  EndByLine(c, ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
 }
 
 void Watchdog(Console& c) {
@@ -217,7 +210,7 @@ std::uint8_t GetKey(Console& c) {
     if (c.door.SysopKeys) {
       for (int slot = 1; slot <= 20; ++slot) {
         if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
-          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot]();
+          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c);
           c.in.ExtendedKey = false;
           break;
         }
@@ -278,14 +271,13 @@ std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
   }
 }
 
-void KitExitProcedure() {
-  Console& c = Con();
+void KitExitProcedure(Console& c) {
   if (!c.in.KeepPortOpen) {
     DebugLine("De-initializing FOSSIL");
     FossilClose(c);
   }
   LocalWrite(c, "\x1b[0m");
-  if (c.in.ExitHook) c.in.ExitHook();
+  if (c.in.ExitHook) c.in.ExitHook(c);
   FlushAll(c);
 }
 

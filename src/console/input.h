@@ -15,7 +15,8 @@ namespace lotrin {
 
 struct Console;
 
-using HotKeyProc = void (*)();
+// What a sysop's hot key (or the exit hook) does, on the console it came from.
+using HotKeyProc = void (*)(Console& c);
 
 struct ConsoleInputState {
   bool ExtendedKey = false;
@@ -58,9 +59,13 @@ void MinuteTick(Console& c);
 
 // Initial input state (kit start-up).
 void InputDefaults(Console& c);
-// The kit's exit procedure, on the door's console.
-void KitExitProcedure();
+// The kit's exit procedure: the line let go unless it stays open, the
+// sysop's colours reset, the exit hook, and both screens flushed.
+void KitExitProcedure(Console& c);
 // What SIGINT, SIGHUP and SIGTERM do: Ctrl-Break, or the caller gone.
-void OnDoorSignal(int sig);
+void OnDoorSignal(Console& c, int sig);
+// Everything shown so far handed to the caller's line and the sysop's
+// screen (before every wait).
+void FlushAll(Console& c);
 
 }  // namespace lotrin

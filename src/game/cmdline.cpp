@@ -138,7 +138,7 @@ void ParseCommandLine(const std::vector<std::string>& args) {
     DoorInfo.MultiNode = true;
   }
   if (!cl.illegal.empty()) Abort(cl.illegal);
-  plat::Delay(1000);
+  ConsoleDelay(Con(), 1000);
 }
 
 }  // namespace lotrin

@@ -90,16 +90,16 @@ void ExitCleanup(ExitCode code) {
   }
 }
 
-void TrapExit() {
+void TrapExit(Console& c) {
   DebugLine("Trapexit Begin");
   plat::RunErrorInfo& err = plat::RunError();
   const int code = plat::ExitCode();
   if (err.raised && !err.handled) {
     std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
-    LocalBelowScreen(Con());
-    StdOutLine(Con(), stamp + "Error : " + IntText(err.code) + " @ " + where);
-    StdOutLine(Con(), stamp + ErrorCodeText(err.code));
+    LocalBelowScreen(c);
+    StdOutLine(c, stamp + "Error : " + IntText(err.code) + " @ " + where);
+    StdOutLine(c, stamp + ErrorCodeText(err.code));
     AppendLog(LogName(".LOG"), stamp + "Error : " + IntText(err.code) + " (" + where + ")\r\n" +
                                    stamp + ErrorCodeText(err.code) + "\r\n\r\n");
     err.handled = true;
@@ -113,12 +113,11 @@ void TrapExit() {
   }
   std::string line = Stamp() + ExitReasonText(code);
   if (!ExitDetail.empty()) line += ": " + ExitDetail;
-  LocalBelowScreen(Con());
-  StdOutLine(Con(), line);
+  LocalBelowScreen(c);
+  StdOutLine(c, line);
   AppendLog(LogName(".ERR"), line + "\r\n\r\n");
   ExitCleanup(static_cast<ExitCode>(code & 0xFF));
-  LocalFlush(Con());
-  plat::Delay(1000);
+  ConsoleDelay(c, 1000);
 }
 
 }  // namespace lotrin

@@ -13,6 +13,8 @@
 
 namespace lotrin {
 
+struct Console;
+
 // driver.cpp: the program's main sequence.
 int DoorMain(int argc, char** argv);
 
@@ -164,7 +166,7 @@ void InstallHotKeys();
 std::uint16_t SourceFileNumber(const char* path);
 
 // exitpath.cpp
-void TrapExit();
+void TrapExit(Console& c);
 // The reason text of an exit code (an ExitCode's number): its name, or the
 // number when it has none.
 std::string ExitReasonText(int code);

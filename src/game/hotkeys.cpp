@@ -38,8 +38,7 @@ void ChatChar(Console& c, std::string& line, char ch, Colour side) {
   PutText(c, side, line);
 }
 
-void SysopChat() {
-  Console& c = Con();
+void SysopChat(Console& c) {
   DoorInfo.SysopKeys = false;
   GotoRowCol(c, 24, 1);
   NewLine(c);
@@ -74,17 +73,16 @@ void SysopChat() {
   RedrawGameScreen();
 }
 
-void GiveTwoMinutes() {
+void GiveTwoMinutes(Console&) {
   AddTime(2);
 }
 
-void TakeTwoMinutes() {
-  MinuteTick(Con());
-  MinuteTick(Con());
+void TakeTwoMinutes(Console& c) {
+  MinuteTick(c);
+  MinuteTick(c);
 }
 
-void LineNoise() {
-  Console& c = Con();
+void LineNoise(Console& c) {
   Randomize();
   const int n = Random(200);
   if (n < 25) return;
@@ -95,13 +93,12 @@ void LineNoise() {
   }
 }
 
-void HangUp() {
-  LocalLine(Con(), {14, 0}, " Hanging Up on User!! ");
-  DropDtr(Con());
+void HangUp(Console& c) {
+  LocalLine(c, {14, 0}, " Hanging Up on User!! ");
+  DropDtr(c);
 }
 
-void DosShell() {
-  Console& c = Con();
+void DosShell(Console& c) {
   if (!c.screen.attached) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
@@ -114,7 +111,7 @@ void DosShell() {
   RedrawGameScreen();
 }
 
-void QuitNow() {
+void QuitNow(Console&) {
   Halt(ExitCode::kNormal);
 }
 
