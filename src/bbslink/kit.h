@@ -6,9 +6,11 @@
 
 namespace lotrin {
 
+struct Console;
+
 // Unit initialisation: runs before anything else.
 void KitUnitInit();
-void KitStartup();
+void KitStartup(Console& c);
 void DebugLine(std::string_view text);
 // Appends a stamped line to the debug log with the given marker (" % ").
 void DebugLineMarked(std::string_view marker, std::string_view text);

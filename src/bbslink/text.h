@@ -11,6 +11,8 @@
 
 namespace lotrin {
 
+struct Console;
+
 std::string UpperCase(std::string_view s);
 // A text from the BBS's files (a name, a place) as the door shows and
 // stores it: every control character (C0, ESC among them, and DEL) becomes
@@ -22,7 +24,7 @@ std::string TrimRight(std::string_view s);
 // Makes sure the directory exists; returns it with one separator appended
 // ("\" for the empty text, meaning the current directory). Ends the run
 // with exit code 6 when it cannot be entered.
-std::string CheckDir(std::string_view dir);
+std::string CheckDir(Console& c, std::string_view dir);
 std::string DateText();  // MM-DD-YY
 std::string TimeText();  // HH:MM:SS
 // The same of a given moment.

@@ -81,12 +81,12 @@ std::string ErrorCodeText(int code) {
   return prefix + (text ? std::string(text) : IntText(code));
 }
 
-void ExitCleanup(ExitCode code) {
+void ExitCleanup(Console& c, ExitCode code) {
   if (DoorInfo.ExitInfoConverted) ConvertExitInfo();
   // An 11 that names a file of its own (the turns file) is no title screen.
   if (code == ExitCode::kMissingScreen && ExitDetail.empty()) {
     DoorInfo.StatusBar = false;
-    StdOutLine(Con(), std::string(1, kSquare) + " Missing ANSI or ASCII File!");
+    StdOutLine(c, std::string(1, kSquare) + " Missing ANSI or ASCII File!");
   }
 }
 
@@ -104,11 +104,11 @@ void TrapExit(Console& c) {
                                    stamp + ErrorCodeText(err.code) + "\r\n\r\n");
     err.handled = true;
     // The BBS must never find its file in our form, also after a failure.
-    ExitCleanup(ExitCode::kNormal);
+    ExitCleanup(c, ExitCode::kNormal);
     return;
   }
   if (code == 0) {
-    ExitCleanup(ExitCode::kNormal);
+    ExitCleanup(c, ExitCode::kNormal);
     return;
   }
   std::string line = Stamp() + ExitReasonText(code);
@@ -116,7 +116,7 @@ void TrapExit(Console& c) {
   LocalBelowScreen(c);
   StdOutLine(c, line);
   AppendLog(LogName(".ERR"), line + "\r\n\r\n");
-  ExitCleanup(static_cast<ExitCode>(code & 0xFF));
+  ExitCleanup(c, static_cast<ExitCode>(code & 0xFF));
   ConsoleDelay(c, 1000);
 }
 

@@ -39,7 +39,7 @@ void ChatChar(Console& c, std::string& line, char ch, Colour side) {
 }
 
 void SysopChat(Console& c) {
-  DoorInfo.SysopKeys = false;
+  c.door.SysopKeys = false;
   GotoRowCol(c, 24, 1);
   NewLine(c);
   PutLine(c, {14, 0},
@@ -69,12 +69,12 @@ void SysopChat(Console& c) {
   StdOutWrite(c, " ");
   NewLine(c);
   PutText(c, {14, 0}, "SYSOP leaving Chat... ");
-  DoorInfo.SysopKeys = true;
-  RedrawGameScreen();
+  c.door.SysopKeys = true;
+  RedrawGameScreen(c);
 }
 
-void GiveTwoMinutes(Console&) {
-  AddTime(2);
+void GiveTwoMinutes(Console& c) {
+  AddTime(c, 2);
 }
 
 void TakeTwoMinutes(Console& c) {
@@ -108,7 +108,7 @@ void DosShell(Console& c) {
   LocalRunShell(c);
   NewLine(c);
   PutLine(c, {15, 0}, " Thank you for Waiting... ");
-  RedrawGameScreen();
+  RedrawGameScreen(c);
 }
 
 void QuitNow(Console&) {
@@ -132,9 +132,8 @@ constexpr HotKey kHotKeys[] = {
 
 }  // namespace
 
-void InstallHotKeys() {
-  Console& c = Con();
-  DoorInfo.SysopKeys = true;
+void InstallHotKeys(Console& c) {
+  c.door.SysopKeys = true;
   for (int slot = 1; slot <= 20; ++slot) {
     c.in.SysopKeyCodes[slot] = "";
     c.in.SysopKeyProcs[slot] = nullptr;

@@ -85,6 +85,37 @@ TEST(ConsoleOutput, BytesSentBeforeTheLineOpensGoOutFirst) {
   EXPECT_EQ(r.Sent(), "\x1b[0;0;37;40m\x1b[0;0;37;40mx");
 }
 
+// Every wait of the console hands what was shown to the caller first, on
+// the console that waits: a delay that reads no keys, one that watches the
+// line, and a key wait.
+TEST(ConsoleOutput, EveryWaitHandsTheShownTextOverFirst) {
+  struct Case {
+    const char* name;
+    void (*wait)(ConsoleRig& r);
+  };
+  const Case cases[] = {
+      {"delay", [](ConsoleRig& r) { ConsoleDelay(r.c, 1000); }},
+      {"delay watching the line", [](ConsoleRig& r) { WaitDelay(r.c, 1000); }},
+      {"key wait",
+       [](ConsoleRig& r) {
+         r.Caller(1000, "k");
+         EXPECT_EQ(GetKey(r.c), 'k');
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    PutText(r.c, {7, 0}, "shown");
+    ASSERT_EQ(r.line.sent, "") << "the text waits in the transmit buffer";
+    const int waits = r.waits;
+    k.wait(r);
+    EXPECT_GT(r.waits, waits);
+    EXPECT_EQ(r.line.sent, "\x1b[0;0;37;40mshown");
+    EXPECT_EQ(r.line.queued, "");
+  }
+}
+
 TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
   struct Case {
     const char* name;
