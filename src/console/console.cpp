@@ -61,6 +61,11 @@ std::int64_t ConsoleMonotonicMs(Console& c) {
   return c.clock.ops->monotonicMs(c.clock.ctx);
 }
 
+void FlushAll(Console& c) {
+  FossilFlush(c);
+  LocalFlush(c);
+}
+
 void ConsoleDelay(Console& c, int ms) {
   const std::int64_t end = ConsoleMonotonicMs(c) + ms;
   for (;;) {

@@ -107,6 +107,9 @@ void ConsoleDefaults(Console& c);
 // The console's clock.
 plat::WallTime ConsoleNow(Console& c);
 std::int64_t ConsoleMonotonicMs(Console& c);
+// Everything shown so far handed to the caller's line and the sysop's
+// screen; every wait of the console does it first.
+void FlushAll(Console& c);
 // A delay that reads no input; signals still end it at once.
 void ConsoleDelay(Console& c, int ms);
 // From here until the release, the caller's line cannot end the run: a

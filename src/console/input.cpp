@@ -78,11 +78,6 @@ void InputDefaults(Console& c) {
   c.in.ExitHook = NoHook;
 }
 
-void FlushAll(Console& c) {
-  FossilFlush(c);
-  LocalFlush(c);
-}
-
 void OnDoorSignal(Console& c, int sig) {
   if (sig == SIGINT) Halt(ExitCode::kCtrlBreak);
   EndByLine(c, ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone

@@ -59,13 +59,10 @@ void MinuteTick(Console& c);
 
 // Initial input state (kit start-up).
 void InputDefaults(Console& c);
+// What SIGINT, SIGHUP and SIGTERM do: Ctrl-Break, or the caller gone.
+void OnDoorSignal(Console& c, int sig);
 // The kit's exit procedure: the line let go unless it stays open, the
 // sysop's colours reset, the exit hook, and both screens flushed.
 void KitExitProcedure(Console& c);
-// What SIGINT, SIGHUP and SIGTERM do: Ctrl-Break, or the caller gone.
-void OnDoorSignal(Console& c, int sig);
-// Everything shown so far handed to the caller's line and the sysop's
-// screen (before every wait).
-void FlushAll(Console& c);
 
 }  // namespace lotrin
