@@ -51,13 +51,4 @@ bool WriteAll(int fd, std::string_view bytes, int timeoutMs) {
   return true;
 }
 
-void Delay(int ms) {
-  std::int64_t end = MonotonicMs() + ms;
-  for (;;) {
-    std::int64_t left = end - MonotonicMs();
-    if (left <= 0) break;
-    WaitReady(nullptr, 0, static_cast<int>(left));
-  }
-}
-
 }  // namespace lotrin::plat

@@ -15,7 +15,5 @@ int WaitReady(pollfd* fds, int n, int timeoutMs);
 // descriptor (EAGAIN) is waited for with WaitReady, so a signal is seen at
 // once. False on an error, or when no byte could be written for timeoutMs.
 bool WriteAll(int fd, std::string_view bytes, int timeoutMs = 5000);
-// A plain delay: no input is read. Signals still end it at once.
-void Delay(int ms);
 
 }  // namespace lotrin::plat
