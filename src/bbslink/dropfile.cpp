@@ -85,13 +85,13 @@ int DorinfoPort(std::string_view line4) {
   return kNoPort;
 }
 
-void GetDorinfo(std::string_view node, std::string_view path) {
+void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
   DoorInfo.NodeNumber = node.substr(0, 2);
   std::string dorinfo = kDorinfoName;
   std::string exitinfo = kExitInfoName;
   DoorInfo.ExitPath = "";
   if (!path.empty()) {
-    std::string p = CheckDir(path);
+    std::string p = CheckDir(c, path);
     DoorInfo.ExitPath = p;
     dorinfo = DoorInfo.ExitPath.str() + dorinfo;
     exitinfo = DoorInfo.ExitPath.str() + exitinfo;
@@ -146,25 +146,25 @@ void GetDorinfo(std::string_view node, std::string_view path) {
   DoorInfo.Security = IntValue(line[11]);
   DoorInfo.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 
-  if (DoorInfo.StatusBar) DrawStatusBar(Con());
+  if (DoorInfo.StatusBar) DrawStatusBar(c);
   const ExitInfoForm form = DoorInfo.BbsForm;
   if (form == ExitInfoForm::kRa110) DebugLine("Assigning Online Message Name for RA 1.1x");
   if (form == ExitInfoForm::kRa200) DebugLine("Assigning Online Message Name for RA 2.00");
   if (form == ExitInfoForm::kQbbs275) DebugLine("Assigning Online Message Name for QBBS 2.75");
   if (form == ExitInfoForm::kQbbs276) DebugLine("Assigning Online Message Name for QBBS 2.76");
-  (void)GetSysDir();
+  (void)GetSysDir(c);
   DoorInfo.OnlineMessageName = "";
   if ((form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200) && DoorInfo.MultiNode) {
-    std::string dir = DoorInfo.SemaphoreDir.empty() ? GetSysDir() : DoorInfo.SemaphoreDir.str();
-    DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode()) + ".ra";
+    std::string dir = DoorInfo.SemaphoreDir.empty() ? GetSysDir(c) : DoorInfo.SemaphoreDir.str();
+    DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode(c)) + ".ra";
   }
   if ((form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276) && DoorInfo.MultiNode) {
-    const std::string dir = GetSysDir();  // its debug lines come before the look-up's
-    DoorInfo.OnlineMessageName = dir + "node0" + IntText(FindNode()) + ".dat";
+    const std::string dir = GetSysDir(c);  // its debug lines come before the look-up's
+    DoorInfo.OnlineMessageName = dir + "node0" + IntText(FindNode(c)) + ".dat";
   }
   DebugLine("Message name = " + DoorInfo.OnlineMessageName.str());
   DebugLine("GetDorinfo completed successfully!");
-  FillStatusPages(Con());
+  FillStatusPages(c);
 }
 
 }  // namespace lotrin

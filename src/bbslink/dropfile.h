@@ -8,7 +8,9 @@
 
 namespace lotrin {
 
-void GetDorinfo(std::string_view node, std::string_view path);
+struct Console;
+
+void GetDorinfo(Console& c, std::string_view node, std::string_view path);
 
 // The port line 4 of a DORINFO file names: the first of COM0 to COM4 found
 // anywhere in it, as 0 (local) to 4, or kNoPort.

@@ -35,11 +35,12 @@ void RestoreConsole() {
 // the caller has gone in a settlement, which still takes its turn at the
 // file.
 void RetryWaitOnConsole(int ms) {
-  if (plat::Exiting() || Con().in.EndHeld) {
-    plat::Delay(ms);
+  Console& c = Con();
+  if (plat::Exiting() || c.in.EndHeld) {
+    ConsoleDelay(c, ms);
     return;
   }
-  WaitDelay(Con(), ms);
+  WaitDelay(c, ms);
 }
 
 }  // namespace
@@ -63,28 +64,28 @@ bool DropFileLooksLocal() {
   return port == 0 || port == kNoPort;
 }
 
-void KitStartup() {
+void KitStartup(Console& c) {
   // The sysop's console is chosen before anything is shown.
   plat::InstallSignals();
-  plat::SetSignalAction(OnDoorSignal);
-  LocalOpen(Con(), DropFileLooksLocal());
+  plat::SetSignalAction([](int sig) { OnDoorSignal(Con(), sig); });
+  LocalOpen(c, DropFileLooksLocal());
   plat::AddFinalRestorer(RestoreConsole);
 
   // Environment: OUTBUFF, then RASEM.
   if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
     DoorInfo.OutputBuffered = true;
   } else {
-    SetFlowControl(Con());
+    SetFlowControl(c);
   }
-  std::string sem = CheckDir(Env("RASEM"));
+  std::string sem = CheckDir(c, Env("RASEM"));
   DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
   DoorInfoDefaults();
-  ConsoleDefaults(Con());
+  ConsoleDefaults(c);
   DoorInfo.StartDate = DateText();
   DoorInfo.StartTime = TimeText();
 
-  plat::SetExitProc(KitExitProcedure);
+  plat::SetExitProc([] { KitExitProcedure(Con()); });
   plat::SetShareRetry(8, 10);
   plat::SetRetryWait(RetryWaitOnConsole);
 
@@ -92,13 +93,12 @@ void KitStartup() {
   DoorInfo.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
     DoorInfo.DebugLog = true;
-    LocalLine(Con(), {15, 0},
+    LocalLine(c, {15, 0},
               "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
                   DoorInfo.LogExtension.str());
-    LocalFlush(Con());
-    plat::Delay(300);
+    ConsoleDelay(c, 300);
   }
-  LocalClearScreen(Con(), 0x07);
+  LocalClearScreen(c, 0x07);
 }
 
 }  // namespace lotrin

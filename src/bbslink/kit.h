@@ -6,9 +6,11 @@
 
 namespace lotrin {
 
+struct Console;
+
 // Unit initialisation: runs before anything else.
 void KitUnitInit();
-void KitStartup();
+void KitStartup(Console& c);
 // True when the drop file the door will read names COM0 or cannot be found.
 bool DropFileLooksLocal();
 

@@ -10,18 +10,18 @@
 
 namespace lotrin {
 
-std::string CheckDir(std::string_view dir) {
+std::string CheckDir(Console& c, std::string_view dir) {
   std::string d(dir);
   if (!d.empty() && (d.back() == '\\' || d.back() == '/')) d.pop_back();
   if (d.empty() && !dir.empty()) return std::string(1, dir.back());  // the root itself
   if (d.empty()) return "\\";
   if (plat::CurrentDir().empty()) Halt(ExitCode::kDirectory);
   if (!plat::IsDirectory(d) || !plat::CanEnter(d)) {
-    PutLine(Con(), {15, 0}, "A Directory Change error has occured trying to locate");
-    PutLine(Con(), {10, 0}, d);
+    PutLine(c, {15, 0}, "A Directory Change error has occured trying to locate");
+    PutLine(c, {10, 0}, d);
     // Without a console the sysop would see nothing of it.
-    SysopOnlyWithoutConsole(Con(), "A Directory Change error has occured trying to locate " + d);
-    if (DoorInfo.DebugLog) plat::Delay(2000);
+    SysopOnlyWithoutConsole(c, "A Directory Change error has occured trying to locate " + d);
+    if (DoorInfo.DebugLog) ConsoleDelay(c, 2000);
     Halt(ExitCode::kDirectory);
   }
   return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");

@@ -10,10 +10,12 @@
 
 namespace lotrin {
 
+struct Console;
+
 // Makes sure the directory exists; returns it with one separator appended
 // ("\" for the empty text, meaning the current directory). Ends the run
 // with exit code 6 when it cannot be entered.
-std::string CheckDir(std::string_view dir);
+std::string CheckDir(Console& c, std::string_view dir);
 std::string DateText();  // MM-DD-YY of now
 std::string TimeText();  // HH:MM:SS of now
 

@@ -44,15 +44,13 @@ std::size_t RecordSize() {
   return 0;
 }
 
-void Warn(const char* variable) {
-  Console& c = Con();
+void Warn(Console& c, const char* variable) {
   const std::string sq(1, static_cast<char>(254));
   LocalText(c, {15, 0}, sq + " WARNING!  Environment Variable ");
   LocalText(c, {14, 0}, variable);
   LocalLine(c, {15, 0}, "is not set.");
   LocalLine(c, {13, 0, true}, sq + " Multi-Node FUNCTIONs have been disabled!");
-  LocalFlush(c);
-  plat::Delay(2000);
+  ConsoleDelay(c, 2000);
 }
 
 // Every record of the file, with the system directory it was read from.
@@ -62,27 +60,27 @@ struct Useron {
 };
 
 // The system directory as GetSysDir finds it, without its debug lines.
-std::string SysDir() {
+std::string SysDir(Console& c) {
   std::string dir;
   if (RemoteAccess()) dir = Env("RA");
   if (QuickBbs()) dir = Env("QUICK");
   if (dir.empty()) {
     if (RemoteAccess() || QuickBbs()) {
       // Nothing to warn about where multi-node was never asked for.
-      if (DoorInfo.MultiNode) Warn(QuickBbs() ? "QUICK " : "RA ");
+      if (DoorInfo.MultiNode) Warn(c, QuickBbs() ? "QUICK " : "RA ");
       DoorInfo.BbsForm = ExitInfoForm::kUnknown;
       DoorInfo.MultiNode = false;
     }
     dir = ".\\";
   }
-  return CheckDir(dir);
+  return CheckDir(c, dir);
 }
 
-Useron ReadAll() {
+Useron ReadAll(Console& c) {
   Useron u;
   const std::size_t size = RecordSize();
   if (size == 0) return u;
-  u.dir = SysDir();
+  u.dir = SysDir(c);
   plat::DosFile f;
   if (plat::FileOpen(f, u.dir + "useron.bbs", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
     return u;
@@ -127,17 +125,17 @@ void LogCount(const Useron& u) {
 
 }  // namespace
 
-std::string GetSysDir() {
+std::string GetSysDir(Console& c) {
   DebugLine("Function : GetSysDir");
-  const std::string dir = SysDir();
+  const std::string dir = SysDir(c);
   DebugLine(dir);
   return dir;
 }
 
-UseronRecord ReadUseron(int node) {
+UseronRecord ReadUseron(Console& c, int node) {
   UseronRecord r;
   if (RecordSize() == 0 || node < 1 || node > 255) return r;
-  const Useron u = ReadAll();
+  const Useron u = ReadAll(c);
   LogRead(u, node);
   if (node > static_cast<int>(u.records.size())) return r;
   r.name = NameOf(u.records[static_cast<std::size_t>(node - 1)]);
@@ -145,16 +143,16 @@ UseronRecord ReadUseron(int node) {
   return r;
 }
 
-int NodeCount() {
+int NodeCount(Console& c) {
   if (RecordSize() == 0) return 0;
-  const Useron u = ReadAll();
+  const Useron u = ReadAll(c);
   LogCount(u);
   return static_cast<int>(u.records.size());
 }
 
-std::int16_t FindNode() {
+std::int16_t FindNode(Console& c) {
   if (RecordSize() == 0 || !DoorInfo.MultiNode) return 1;
-  const Useron u = ReadAll();
+  const Useron u = ReadAll(c);
   const std::string me = UpperCase(DoorInfo.UserName.str());
   const int count = static_cast<int>(u.records.size());
   for (int i = 0;; ++i) {

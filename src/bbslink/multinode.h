@@ -8,22 +8,24 @@
 
 namespace lotrin {
 
+struct Console;
+
 // The system directory that RA or QUICK names (ending in a separator), or
 // ".\" when no BBS type is known or the variable is unset; in that last
 // case the multi-node functions are switched off for the run, with a
 // warning on the sysop's console when multi-node was asked for.
-std::string GetSysDir();
+std::string GetSysDir(Console& c);
 
 struct UseronRecord {
   std::string name;
   bool read = false;
 };
 // Record k - 1 of USERON.BBS (node k, 1-255).
-UseronRecord ReadUseron(int node);
+UseronRecord ReadUseron(Console& c, int node);
 // How many records USERON.BBS holds, counted from node 1.
-int NodeCount();
+int NodeCount(Console& c);
 // The caller's node: 1 without a BBS type or multi-node, else the first node
 // whose name is the caller's (letter case aside), -1 when none is.
-std::int16_t FindNode();
+std::int16_t FindNode(Console& c);
 
 }  // namespace lotrin

@@ -36,13 +36,13 @@ std::string DorinfoName() {
 
 // Moves `minutes` between the caller's elapsed time and time limit in the
 // record (sign +1 adds to the limit), and in DoorInfo.
-void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
+void ChangeRecordTime(Console& c, ExitInfoRa200& rec, std::int16_t minutes, int sign) {
   rec.SetI16(ra200::kElapsed,
              SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
   rec.SetI16(ra200::kTmLimit,
              TimeLimitAfter(rec.U16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
   DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0) MarkStatusBarChanged(Con());
+  if (sign < 0) MarkStatusBarChanged(c);
 }
 
 // The DORINFO file as the BBS wrote it, with line 12 the new time limit.
@@ -89,13 +89,14 @@ std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
 // beside, flushed, renamed over), then the new DORINFO is renamed over the
 // old one. A failure, a file-size limit's among them, leaves both as the
 // BBS wrote them and ends the run with a run-time error that says what
-// happened.
-void ChangeTime(std::int16_t minutes, int sign) {
+// happened. Returns how far the caller's time left moved.
+long ChangeTime(Console& c, std::int16_t minutes, int sign) {
   if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
   const std::string old = ExitInfoFile(rec);
-  ChangeRecordTime(rec, minutes, sign);
+  const std::int16_t before = DoorInfo.TimeLeft;
+  ChangeRecordTime(c, rec, minutes, sign);
   plat::PendingReplace dorinfo;
   int rc =
       plat::FileReplaceBegin(dorinfo, DorinfoName(), DorinfoWithLimit(rec.I16(ra200::kTmLimit)));
@@ -111,20 +112,21 @@ void ChangeTime(std::int16_t minutes, int sign) {
     (void)plat::FileReplace(ExitInfoName(), old);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
-  if (sign > 0) MarkStatusBarChanged(Con());
+  if (sign > 0) MarkStatusBarChanged(c);
+  return static_cast<long>(DoorInfo.TimeLeft) - before;
 }
 
 }  // namespace
 
-void AddTime(std::int16_t minutes) {
-  ChangeTime(minutes, +1);
+long AddTime(Console& c, std::int16_t minutes) {
+  return ChangeTime(c, minutes, +1);
 }
 
-void SubtractTime(std::int16_t minutes) {
-  ChangeTime(minutes, -1);
+long SubtractTime(Console& c, std::int16_t minutes) {
+  return ChangeTime(c, minutes, -1);
 }
 
-std::int16_t MinutesToEvent() {
+std::int16_t MinutesToEvent(Console& c) {
   if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
   {
@@ -155,11 +157,11 @@ std::int16_t MinutesToEvent() {
     }
     if (result > 6) result -= 5;
   }
-  MarkStatusBarChanged(Con());
+  MarkStatusBarChanged(c);
   return static_cast<std::int16_t>(result);
 }
 
-void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minutes) {
+void BankDeposit(Console& c, std::string_view dir, std::string_view name, std::int16_t minutes) {
   std::string file = std::string(dir) + "THEBANK.EXT";
   std::string line = std::string(name.substr(0, 30)) + ":" + IntText(minutes) + "\r\n";
   plat::DosFile f;
@@ -168,7 +170,7 @@ void BankDeposit(std::string_view dir, std::string_view name, std::int16_t minut
   if (rc != 0) LOTRIN_RUNERROR(rc);
   rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
-  MarkStatusBarChanged(Con());
+  MarkStatusBarChanged(c);
 }
 
 }  // namespace lotrin

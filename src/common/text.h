@@ -12,6 +12,8 @@
 
 namespace lotrin {
 
+struct Console;
+
 std::string UpperCase(std::string_view s);
 // A text from the BBS's files (a name, a place) as the door shows and
 // stores it: every control character (C0, ESC among them, and DEL) becomes

@@ -18,11 +18,17 @@ constexpr ConsoleClockOps kSystemClockOps = {
     [](void*, pollfd* fds, int n, int timeoutMs) { return plat::WaitReady(fds, n, timeoutMs); },
 };
 
+// The console's waits: what was shown reaches both screens first.
+int ConsoleWait(Console& c, pollfd* fds, int n, int timeoutMs) {
+  FlushAll(c);
+  return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+}
+
 }  // namespace
 
 Console& Con() {
   static Console door = [] {
-    Console c;
+    Console c(DoorInfo);
     c.line = DoorLine();
     c.clock = SystemClock();
     return c;
@@ -35,15 +41,10 @@ ConsoleClock SystemClock() {
 }
 
 void ConsoleDefaults(Console& c) {
-  Console fresh;
-  fresh.line = c.line;
-  fresh.clock = c.clock;
-  fresh.end = c.end;
   // The sysop's console, chosen before anything was shown, stays open, and
   // so do the bytes that wait for the line.
-  fresh.screen = std::move(c.screen);
-  fresh.fossil = std::move(c.fossil);
-  c = std::move(fresh);
+  c.out = ConsoleOutputState{};
+  c.status = StatusBarState{};
   InputDefaults(c);
 }
 
@@ -51,7 +52,7 @@ void ConsoleEnd(Console& c, ExitCode code) {
   if (c.in.BeforeEnd != nullptr) {
     auto before = c.in.BeforeEnd;
     c.in.BeforeEnd = nullptr;  // once: an end during it ends the run
-    before(code);
+    before(c, code);
   }
   if (c.end != nullptr) c.end(code);
   Halt(code);
@@ -65,12 +66,17 @@ std::int64_t ConsoleMonotonicMs(Console& c) {
   return c.clock.ops->monotonicMs(c.clock.ctx);
 }
 
+void FlushAll(Console& c) {
+  FossilFlush(c);
+  LocalFlush(c);
+}
+
 void ConsoleDelay(Console& c, int ms) {
   const std::int64_t end = ConsoleMonotonicMs(c) + ms;
   for (;;) {
     const std::int64_t left = end - ConsoleMonotonicMs(c);
     if (left <= 0) break;
-    c.clock.ops->wait(c.clock.ctx, nullptr, 0, static_cast<int>(left));
+    ConsoleWait(c, nullptr, 0, static_cast<int>(left));
   }
 }
 
@@ -97,15 +103,14 @@ void WaitDelay(Console& c, int ms) {
     // wait at once.
     pollfd fds[2];
     int n = 0;
-    if (!stirred && !DoorInfo.LocalMode) {
+    if (!stirred && !c.door.LocalMode) {
       const int in = c.line.ops->inputFd(c.line.ctx);
       const int out = c.line.ops->outputFd(c.line.ctx);
       if (in >= 0) fds[n++] = pollfd{in, POLLRDHUP, 0};
       if (out >= 0 && out != in) fds[n++] = pollfd{out, 0, 0};
     }
     const int slice = stirred ? kCarrierRecheckMs : kDelaySliceMs;
-    stirred = c.clock.ops->wait(c.clock.ctx, fds, n,
-                                static_cast<int>(std::min<std::int64_t>(left, slice))) > 0;
+    stirred = ConsoleWait(c, fds, n, static_cast<int>(std::min<std::int64_t>(left, slice))) > 0;
   }
 }
 

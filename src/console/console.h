@@ -1,9 +1,12 @@
 // The console: one value that holds everything between the door and the two
 // screens and keyboards. Output state, input state, the FOSSIL services, the
 // status bar and the local screen live in it; the caller's bytes leave
-// through its line and its time comes from its clock. The door makes one at
-// kit start-up (Con()) on the real line and the real clock; a test makes its
-// own on a fake line and a fake clock and reads the 25 x 80 grid back.
+// through its line and its time comes from its clock. It reads and writes
+// the door's record it was made on (the caller, the connection, the kit's
+// options). The door has one (Con()) on the process's DoorInfo, the real
+// line and the real clock, which its main sequence takes once and hands to
+// everything that acts on it; a test makes its own on a record of its own,
+// a fake line and a fake clock and reads the 25 x 80 grid back.
 #pragma once
 
 #include <poll.h>
@@ -20,6 +23,8 @@
 #include "platform/clock.h"
 
 namespace lotrin {
+
+struct DoorInfoRecord;
 
 // The caller's line as the console sees it: the services of a FOSSIL driver.
 // In the door these are the Linux line (serial port, socket, standard I/O);
@@ -70,6 +75,9 @@ struct ConsoleClock {
 };
 
 struct Console {
+  explicit Console(DoorInfoRecord& record) : door(record) {}
+  // The door's record this console reads and writes.
+  DoorInfoRecord& door;
   ConsoleOutputState out;
   ConsoleInputState in;
   FossilState fossil;
@@ -82,14 +90,16 @@ struct Console {
   void (*end)(ExitCode code) = nullptr;
 };
 
-// The door's own console.
+// The door's own console: for the main sequence, which hands it down, and
+// for the kit's signal, exit and retry hooks, which have no other way to it.
 Console& Con();
 
 // The real line and the real clock, for the door.
 CallerLine DoorLine();
 ConsoleClock SystemClock();
 
-// Every part back to its defaults, keeping the line, the clock and the end.
+// Every part back to its defaults, keeping the record, the line, the clock
+// and the end (and the sysop's screen and the bytes that wait for the line).
 void ConsoleDefaults(Console& c);
 
 // Ends the run with the code through the console's end.
@@ -98,6 +108,9 @@ void ConsoleDefaults(Console& c);
 // The console's clock.
 plat::WallTime ConsoleNow(Console& c);
 std::int64_t ConsoleMonotonicMs(Console& c);
+// Everything shown so far handed to the caller's line and the sysop's
+// screen; every wait of the console does it first.
+void FlushAll(Console& c);
 // A delay that reads no input; signals still end it at once.
 void ConsoleDelay(Console& c, int ms);
 // From here until the release, the caller's line cannot end the run: a

@@ -12,7 +12,7 @@
 namespace lotrin {
 
 char AskDisplayMode(Console& c) {
-  DoorInfo.GraphicsMode = Graphics::kAscii;
+  c.door.GraphicsMode = Graphics::kAscii;
   NewLine(c);
   PutLine(c, {7, 0}, "Please select one of the following display choices: ");
   NewLine(c);
@@ -23,9 +23,9 @@ char AskDisplayMode(Console& c) {
   PutText(c, {7, 0}, "Select: ");
   const char key = static_cast<char>(GetKeyIn(c, "ACM"));
   PutLine(c, {7, 0}, std::string(1, key));
-  DoorInfo.GraphicsMode = key == 'A'   ? Graphics::kAscii
-                          : key == 'C' ? Graphics::kColour
-                                       : Graphics::kMono;
+  c.door.GraphicsMode = key == 'A'   ? Graphics::kAscii
+                        : key == 'C' ? Graphics::kColour
+                                     : Graphics::kMono;
   return key;
 }
 

@@ -101,7 +101,7 @@ CallerLine DoorLine() {
 }
 
 void FossilInit(Console& c, int port) {
-  if (DoorInfo.LocalMode) {
+  if (c.door.LocalMode) {
     c.fossil.FossilActive = true;
     return;
   }
@@ -123,7 +123,7 @@ void FossilInit(Console& c, int port) {
 }
 
 bool FossilPresent(Console& c) {
-  FossilInit(c, DoorInfo.ComPort);
+  FossilInit(c, c.door.ComPort);
   return c.fossil.FossilActive;
 }
 
@@ -133,7 +133,7 @@ void FossilClose(Console& c) {
 }
 
 void FossilFlush(Console& c) {
-  if (DoorInfo.LocalMode) return;
+  if (c.door.LocalMode) return;
   if (plat::Exiting()) {
     (void)Ops(c).flush(c.line.ctx, kExitFlushMs);
     return;
@@ -146,7 +146,7 @@ void FossilFlush(Console& c) {
 }
 
 void SendChar(Console& c, std::uint8_t ch) {
-  if (DoorInfo.LocalMode || c.in.EndHeld) return;  // a line that has ended gets nothing
+  if (c.door.LocalMode || c.in.EndHeld) return;  // a line that has ended gets nothing
   if (!Ops(c).isOpen(c.line.ctx)) {
     if (c.fossil.BeforeOpen.size() < plat::kLineQueueSize) {
       c.fossil.BeforeOpen += static_cast<char>(ch);
@@ -162,19 +162,19 @@ std::uint8_t ReceiveChar(Console& c) {
 }
 
 bool CharWaiting(Console& c) {
-  return !DoorInfo.LocalMode && Ops(c).waiting(c.line.ctx);
+  return !c.door.LocalMode && Ops(c).waiting(c.line.ctx);
 }
 
 bool CarrierPresent(Console& c) {
-  return DoorInfo.LocalMode || Ops(c).carrier(c.line.ctx);
+  return c.door.LocalMode || Ops(c).carrier(c.line.ctx);
 }
 
 bool OutputReady(Console& c) {
-  return DoorInfo.LocalMode || c.in.EndHeld || Ops(c).room(c.line.ctx);
+  return c.door.LocalMode || c.in.EndHeld || Ops(c).room(c.line.ctx);
 }
 
 void SetDtr(Console& c, int on) {
-  if (DoorInfo.LocalMode) return;
+  if (c.door.LocalMode) return;
   if (on == 0) FossilFlush(c);
   Ops(c).dtr(c.line.ctx, on != 0);
 }
@@ -191,11 +191,11 @@ void SetFlowControl(Console& c) {
 }
 
 int FossilKeyDeadlineMs(Console& c) {
-  return DoorInfo.LocalMode ? -1 : Ops(c).keyDeadlineMs(c.line.ctx);
+  return c.door.LocalMode ? -1 : Ops(c).keyDeadlineMs(c.line.ctx);
 }
 
 int FossilInputFd(Console& c) {
-  return DoorInfo.LocalMode ? -1 : Ops(c).inputFd(c.line.ctx);
+  return c.door.LocalMode ? -1 : Ops(c).inputFd(c.line.ctx);
 }
 
 }  // namespace lotrin

@@ -8,24 +8,13 @@
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
 #include "platform/runtime.h"
-#include "platform/wait.h"
 
 namespace lotrin {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-void NoHook() {}
-
-// Everything shown so far reaches both screens before the door waits.
-void FlushAll(Console& c) {
-  FossilFlush(c);
-  LocalFlush(c);
-}
-
-void FlushDoor() {
-  FlushAll(Con());
-}
+void NoHook(Console&) {}
 
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending
@@ -35,7 +24,7 @@ void WaitForInput(Console& c) {
   FlushAll(c);
   plat::WallTime t = ConsoleNow(c);
   int timeout = 60000 - t.msInMinute + 2;
-  if (DoorInfo.StatusBar) {
+  if (c.door.StatusBar) {
     int inSlot = (t.second % 5) * 1000 + t.hundredths * 10;
     int toSlot = 5000 - inSlot + 2;
     if (toSlot < timeout) timeout = toSlot;
@@ -64,13 +53,13 @@ bool LocalKey(Console& c) {
 // before the end are handled first. A remote caller plays on without it.
 void CheckLocalKeyboard(Console& c) {
   const plat::SysopTerm& t = c.screen.term;
-  if (!DoorInfo.LocalMode || t.inFd < 0 || t.inputOpen) return;
+  if (!c.door.LocalMode || t.inFd < 0 || t.inputOpen) return;
   if (!c.screen.keys.out.empty() || LocalKeyDeadlineMs(c) >= 0) return;
   ConsoleEnd(c, ExitCode::kCarrierLost);
 }
 
 bool RemoteKey(Console& c) {
-  return !DoorInfo.LocalMode && CharWaiting(c);
+  return !c.door.LocalMode && CharWaiting(c);
 }
 
 // A local key: one byte, or 0 and the scan code of a two-byte key.
@@ -88,12 +77,11 @@ std::uint8_t ReadLocalKey(Console& c) {
 void InputDefaults(Console& c) {
   c.in = ConsoleInputState{};
   c.in.ExitHook = NoHook;
-  plat::SetBeforeWait(FlushDoor);
 }
 
-void OnDoorSignal(int sig) {
+void OnDoorSignal(Console& c, int sig) {
   if (sig == SIGINT) Halt(ExitCode::kCtrlBreak);
-  EndByLine(Con(), ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
+  EndByLine(c, ExitCode::kCarrierLost);  // SIGHUP, SIGTERM: the caller has gone
 }
 
 void Watchdog(Console& c) {
@@ -103,7 +91,7 @@ void Watchdog(Console& c) {
   auto slot = static_cast<std::uint16_t>((t.minute * 60 + t.second) / 5);
   if (slot != c.in.LastSlot) {
     c.in.LastSlot = slot;
-    if (DoorInfo.StatusBar) DrawStatusBar(c);
+    if (c.door.StatusBar) DrawStatusBar(c);
   }
   auto m = static_cast<std::uint16_t>(t.hour * 60 + t.minute);
   if (m != c.in.LastMinuteStamp) {
@@ -116,7 +104,7 @@ void Watchdog(Console& c) {
 }
 
 void CheckCarrier(Console& c) {
-  if (!DoorInfo.LocalMode && !c.in.EndHeld && !CarrierPresent(c)) {
+  if (!c.door.LocalMode && !c.in.EndHeld && !CarrierPresent(c)) {
     EndByLine(c, ExitCode::kCarrierLost);
   }
 }
@@ -130,10 +118,10 @@ void EndByLine(Console& c, ExitCode code) {
 }
 
 void MinuteTick(Console& c) {
-  DoorInfo.TimeLeft = static_cast<std::int16_t>(DoorInfo.TimeLeft - 1);
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
-  if (DoorInfo.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
-  if (!DoorInfo.LocalMode && c.in.Waiting) {
+  c.door.TimeLeft = static_cast<std::int16_t>(c.door.TimeLeft - 1);
+  if (c.door.StatusBar) DrawStatusBar(c);
+  if (c.door.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
+  if (!c.door.LocalMode && c.in.Waiting) {
     if (c.in.InactivityCount > 0) --c.in.InactivityCount;
     if (c.in.InactivityCount == 1) {
       SendChar(c, 7);
@@ -207,7 +195,7 @@ std::uint8_t GetKey(Console& c) {
       } else if (scan >= scancode::kF3 && scan <= scancode::kF10) {
         SelectStatusPage(c, scan - scancode::kF1 + 1);
       } else if (scan == scancode::kAltD) {
-        c.out.Snoop = DoorInfo.LocalMode ? true : !c.out.Snoop;
+        c.out.Snoop = c.door.LocalMode ? true : !c.out.Snoop;
         DrawStatusBar(c);
       } else {
         c.in.ExtendedKey = false;
@@ -216,10 +204,10 @@ std::uint8_t GetKey(Console& c) {
     } else {
       return WaitRawKey(c);
     }
-    if (DoorInfo.SysopKeys) {
+    if (c.door.SysopKeys) {
       for (int slot = 1; slot <= 20; ++slot) {
         if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
-          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot]();
+          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c);
           c.in.ExtendedKey = false;
           break;
         }
@@ -263,7 +251,7 @@ std::string InputLine(Console& c, std::string_view echo, InputKind kind, int max
     PutText(c, c.out.Cur, e.empty() ? std::string(1, static_cast<char>(k)) : e);
   }
   NewLine(c);
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
+  if (c.door.StatusBar) DrawStatusBar(c);
   return buf;
 }
 
@@ -282,14 +270,13 @@ std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
   }
 }
 
-void KitExitProcedure() {
-  Console& c = Con();
+void KitExitProcedure(Console& c) {
   if (!c.in.KeepPortOpen) {
     DebugLine("De-initializing FOSSIL");
     FossilClose(c);
   }
   LocalWrite(c, "\x1b[0m");
-  if (c.in.ExitHook) c.in.ExitHook();
+  if (c.in.ExitHook) c.in.ExitHook(c);
   FlushAll(c);
 }
 

@@ -15,7 +15,8 @@ namespace lotrin {
 
 struct Console;
 
-using HotKeyProc = void (*)();
+// What a sysop's hot key (or the exit hook) does, on the console it came from.
+using HotKeyProc = void (*)(Console& c);
 
 struct ConsoleInputState {
   bool ExtendedKey = false;
@@ -41,7 +42,7 @@ struct ConsoleInputState {
   // Runs first when the console ends the run (with the end's code), if the
   // program using the kit installed one; it may not end the run itself
   // with another code unless its own work fails.
-  void (*BeforeEnd)(ExitCode code) = nullptr;
+  void (*BeforeEnd)(Console& c, ExitCode code) = nullptr;
 };
 
 std::uint8_t GetKey(Console& c);
@@ -65,9 +66,10 @@ void MinuteTick(Console& c);
 
 // Initial input state (kit start-up).
 void InputDefaults(Console& c);
-// The kit's exit procedure, on the door's console.
-void KitExitProcedure();
 // What SIGINT, SIGHUP and SIGTERM do: Ctrl-Break, or the caller gone.
-void OnDoorSignal(int sig);
+void OnDoorSignal(Console& c, int sig);
+// The kit's exit procedure: the line let go unless it stays open, the
+// sysop's colours reset, the exit hook, and both screens flushed.
+void KitExitProcedure(Console& c);
 
 }  // namespace lotrin

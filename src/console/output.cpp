@@ -13,7 +13,7 @@ void Emit(Console& c, std::string_view text) {
   std::string local;
   local.reserve(text.size());
   for (char ch : text) {
-    if (!DoorInfo.LocalMode) {
+    if (!c.door.LocalMode) {
       SendChar(c, static_cast<std::uint8_t>(ch));
       if (c.out.Snoop && ch != 7) local += ch;
     } else {
@@ -64,9 +64,9 @@ std::string At(int row, int col) {
 }
 
 void SetColor(Console& c, Colour colour) {
-  if (DoorInfo.GraphicsMode != Graphics::kColour) return;
+  if (c.door.GraphicsMode != Graphics::kColour) return;
   std::string seq = ColorSequence(colour);
-  if (!DoorInfo.LocalMode) SendAll(c, seq);
+  if (!c.door.LocalMode) SendAll(c, seq);
   LocalWrite(c, seq);
 }
 
@@ -81,7 +81,7 @@ void PutString(Console& c, std::string_view text, LineEnd lineEnd, Colour colour
 
 void PutLine(Console& c, Colour colour, std::string_view text) {
   PutString(c, text, LineEnd::kCrLf, colour);
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void PutText(Console& c, Colour colour, std::string_view text) {
@@ -98,18 +98,18 @@ void LocalLine(Console& c, Colour colour, std::string_view text) {
   SetColor(c, colour);
   LocalWrite(c, Cut255(std::string(text) + "\r\n"));
   SetColor(c, c.out.Cur);
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void NewLine(Console& c) {
-  if (!DoorInfo.LocalMode) SendAll(c, "\r\n");
-  if (c.out.Snoop || DoorInfo.LocalMode) LocalWrite(c, "\r\n");
-  if (DoorInfo.StatusBar) ScrollAboveStatus(c);
+  if (!c.door.LocalMode) SendAll(c, "\r\n");
+  if (c.out.Snoop || c.door.LocalMode) LocalWrite(c, "\r\n");
+  if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
 void EraseChar(Console& c, char ch) {
   const char seq[3] = {'\b', ch, '\b'};
-  if (!DoorInfo.LocalMode) {
+  if (!c.door.LocalMode) {
     Watchdog(c);
     SendAll(c, std::string_view(seq, 3));
   }
@@ -121,8 +121,8 @@ namespace {
 // The clear of both screens without the watchdog's look: ClearScreen looks
 // around it, and a display-file line that holds a clear around the line.
 void Clear(Console& c) {
-  const bool ascii = DoorInfo.GraphicsMode == Graphics::kAscii;
-  if (!DoorInfo.StatusBar) {
+  const bool ascii = c.door.GraphicsMode == Graphics::kAscii;
+  if (!c.door.StatusBar) {
     if (!ascii) {
       // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
       // terminals leave it where it was, so it is sent home as well.
@@ -130,11 +130,11 @@ void Clear(Console& c) {
       Emit(c, "\x1b[2J\x1b[H");
     } else {
       LocalClearScreen(c, 0x07);
-      if (!DoorInfo.LocalMode) SendChar(c, 12);
+      if (!c.door.LocalMode) SendChar(c, 12);
     }
     return;
   }
-  if (!DoorInfo.LocalMode) SendChar(c, 12);
+  if (!c.door.LocalMode) SendChar(c, 12);
   if (c.out.Snoop) {
     for (int row = 1; row <= 23; ++row) LocalClearEol(c, row, 1);
   }
@@ -150,7 +150,7 @@ void ClearScreen(Console& c) {
 }
 
 void GotoRowCol(Console& c, int row, int col) {
-  if (row > 25 || col > 80 || DoorInfo.GraphicsMode == Graphics::kAscii) return;
+  if (row > 25 || col > 80 || c.door.GraphicsMode == Graphics::kAscii) return;
   PutText(c, c.out.Cur, "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
@@ -175,7 +175,7 @@ void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view te
     }
   }
   Emit(c, std::string_view(t).substr(start));
-  if (!DoorInfo.OutputBuffered) {
+  if (!c.door.OutputBuffered) {
     while (!OutputReady(c)) FossilFlush(c);
   }
   Watchdog(c);

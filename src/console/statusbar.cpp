@@ -12,15 +12,15 @@ constexpr std::uint8_t kBarAttr = 0x70;
 
 std::string Placeholder(Console& c, char code) {
   switch (code) {
-    case 'R': return PadRight(IntText(DoorInfo.TimeLeft) + " Min", 8);
-    case 'S': return PadRight(IntText(static_cast<std::uint16_t>(DoorInfo.Security)), 5);
+    case 'R': return PadRight(IntText(c.door.TimeLeft) + " Min", 8);
+    case 'S': return PadRight(IntText(static_cast<std::uint16_t>(c.door.Security)), 5);
     case 'C': return TimeText(ConsoleNow(c)).substr(0, 5);
     case 'A':
-      return DoorInfo.GraphicsMode == Graphics::kColour ? "[ANSI]"
-             : DoorInfo.GraphicsMode == Graphics::kMono ? "[MONO]"
-                                                        : "      ";
+      return c.door.GraphicsMode == Graphics::kColour ? "[ANSI]"
+             : c.door.GraphicsMode == Graphics::kMono ? "[MONO]"
+                                                      : "      ";
     case 'B': {
-      std::string baud = ProperCase(VisibleText(DoorInfo.BaudText.str()));
+      std::string baud = ProperCase(VisibleText(c.door.BaudText.str()));
       return PadRight(FirstWords(1, baud) + " Bps", 10);
     }
     default: return "";
@@ -28,18 +28,18 @@ std::string Placeholder(Console& c, char code) {
 }
 
 void BuildPage3(Console& c) {
-  c.status.StatusTop[3] = "Program started on: " + DoorInfo.StartDate.str() + " at " +
-                          DoorInfo.StartTime.str().substr(0, 5) + "   Current Time : ~C   ~R Left";
-  c.status.StatusBottom[3] = "Flags:  A:[" + DoorInfo.Flags[0].str() + "]  B:[" +
-                             DoorInfo.Flags[1].str() + "]  C:[" + DoorInfo.Flags[2].str() +
-                             "]  D:[" + DoorInfo.Flags[3].str() + "]   [Snoop " +
-                             (c.out.Snoop ? "ON" : "OFF") + "]";
+  c.status.StatusTop[3] = "Program started on: " + c.door.StartDate.str() + " at " +
+                          c.door.StartTime.str().substr(0, 5) + "   Current Time : ~C   ~R Left";
+  c.status.StatusBottom[3] = "Flags:  A:[" + c.door.Flags[0].str() + "]  B:[" +
+                             c.door.Flags[1].str() + "]  C:[" + c.door.Flags[2].str() + "]  D:[" +
+                             c.door.Flags[3].str() + "]   [Snoop " + (c.out.Snoop ? "ON" : "OFF") +
+                             "]";
 }
 
 }  // namespace
 
 void KeepTextAboveBar(Console& c) {
-  c.screen.ansi.scrollBottom = DoorInfo.StatusBar ? 23 : plat::kRows;
+  c.screen.ansi.scrollBottom = c.door.StatusBar ? 23 : plat::kRows;
 }
 
 std::string ExpandStatusText(Console& c, const std::string& text) {
@@ -84,33 +84,33 @@ void MarkStatusBarChanged(Console& c) {
 void DrawChangedStatusBar(Console& c) {
   if (!c.status.Changed) return;
   c.status.Changed = false;
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
+  if (c.door.StatusBar) DrawStatusBar(c);
 }
 
 void FillStatusPages(Console& c) {
-  std::string name = ProperCase(VisibleText(DoorInfo.UserName.str()));
-  std::string location = ProperCase(VisibleText(DoorInfo.Location.str()));
+  std::string name = ProperCase(VisibleText(c.door.UserName.str()));
+  std::string location = ProperCase(VisibleText(c.door.Location.str()));
   int blanks = 50 - static_cast<int>(name.size()) - static_cast<int>(location.size());
   c.status.StatusTop[1] = name + " of " + location + " at ~B" + RepeatChar(blanks, ' ') + "[Line " +
-                          DoorInfo.NodeTag.str() + "]";
+                          c.door.NodeTag.str() + "]";
   c.status.StatusBottom[1] = "Security: ~S  Time : ~R     ~A              " +
-                             PadLeft(TrimRight(DoorInfo.ProgramName.str().substr(0, 20)), 20);
-  c.status.StatusTop[2] = "BBS Name:   " + ProperCase(VisibleText(DoorInfo.BbsName.str()));
-  c.status.StatusBottom[2] = "Sysop Name: " + ProperCase(VisibleText(DoorInfo.SysopName.str()));
+                             PadLeft(TrimRight(c.door.ProgramName.str().substr(0, 20)), 20);
+  c.status.StatusTop[2] = "BBS Name:   " + ProperCase(VisibleText(c.door.BbsName.str()));
+  c.status.StatusBottom[2] = "Sysop Name: " + ProperCase(VisibleText(c.door.SysopName.str()));
 }
 
 void SelectStatusPage(Console& c, int page) {
-  DoorInfo.StatusBar = true;
+  c.door.StatusBar = true;
   c.status.StatusPage = page;
   if (page == 10) {
-    DoorInfo.StatusBar = false;
+    c.door.StatusBar = false;
     KeepTextAboveBar(c);
     int row = LocalRow(c), col = LocalCol(c);
     LocalClearEol(c, 24, 1);
     LocalClearEol(c, 25, 1);
     LocalGoto(c, row, col);
   }
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
+  if (c.door.StatusBar) DrawStatusBar(c);
 }
 
 }  // namespace lotrin

@@ -30,14 +30,14 @@ std::string RunTicket() {
   return t;
 }
 
-void RecordBbsResult(long minutes) {
+void RecordBbsResult(Console& c, long minutes) {
   const std::string ticket = RunTicket();
   if (ticket.empty()) return;
   const std::string name = std::string(DoorInfo.ExitPath.str()) + "LOTRIN.RES";
   const std::string text = "node " + std::string(DoorInfo.NodeNumber.str()) + "\nnonce " + ticket +
                            "\nminutes " + std::to_string(minutes) + "\n";
   if (plat::FileReplace(name, text) != 0)
-    StdOutLine(Con(), "Cannot write " + name + ": the BBS keeps the caller's time as it was");
+    StdOutLine(c, "Cannot write " + name + ": the BBS keeps the caller's time as it was");
 }
 
 }  // namespace lotrin

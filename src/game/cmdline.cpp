@@ -18,8 +18,8 @@ std::string Boxed(const std::string& text) {
   return std::string(1, kSquare) + " " + text + " " + kSquare;
 }
 
-void Say(const std::string& text) {
-  StdOutLine(Con(), Boxed(text));
+void Say(Console& c, const std::string& text) {
+  StdOutLine(c, Boxed(text));
 }
 
 constexpr const char* kUsage[] = {
@@ -48,10 +48,10 @@ constexpr const char* kUsage[] = {
     "",
 };
 
-[[noreturn]] void Abort(const std::string& message) {
-  Say(message);
-  Say("Program aborted!");
-  for (const char* line : kUsage) StdOutLine(Con(), line);
+[[noreturn]] void Abort(Console& c, const std::string& message) {
+  Say(c, message);
+  Say(c, "Program aborted!");
+  for (const char* line : kUsage) StdOutLine(c, line);
   Halt(ExitCode::kNormal);
 }
 
@@ -120,9 +120,9 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
-void ParseCommandLine(const std::vector<std::string>& args) {
+void ParseCommandLine(Console& c, const std::vector<std::string>& args) {
   const CommandLine cl = ReadCommandLine(args);
-  for (const std::string& line : cl.said) Say(line);
+  for (const std::string& line : cl.said) Say(c, line);
   // What was read before an illegal parameter holds, as each parameter is
   // taken in turn.
   if (cl.coinMinutes != 0) GameState.CoinMinutes = cl.coinMinutes;
@@ -137,8 +137,8 @@ void ParseCommandLine(const std::vector<std::string>& args) {
     DoorInfo.NodeTag = cl.nodeTag;
     DoorInfo.MultiNode = true;
   }
-  if (!cl.illegal.empty()) Abort(cl.illegal);
-  plat::Delay(1000);
+  if (!cl.illegal.empty()) Abort(c, cl.illegal);
+  ConsoleDelay(c, 1000);
 }
 
 }  // namespace lotrin

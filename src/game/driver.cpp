@@ -25,8 +25,8 @@
 namespace lotrin {
 namespace {
 
-[[noreturn]] void Refuse(int delayMs) {
-  WaitDelay(Con(), delayMs);
+[[noreturn]] void Refuse(Console& c, int delayMs) {
+  WaitDelay(c, delayMs);
   Halt(ExitCode::kNormal);
 }
 
@@ -34,22 +34,23 @@ namespace {
 // counted. The sysop reads what is wrong in the exit line; the caller only
 // that the game is closed. The exit path hands EXITINFO.BBS back as the
 // BBS wrote it.
-[[noreturn]] void RefuseUnwritable(std::string problem) {
+[[noreturn]] void RefuseUnwritable(Console& c, std::string problem) {
   DebugLine("Cannot write the door's files: " + problem);
-  NewLine(Con());
-  PutLine(Con(), {12, 0}, "Sorry, Lotrin cannot be played right now.");
-  PutLine(Con(), {12, 0}, "The sysop has been told why.");
-  NewLine(Con());
-  WaitDelay(Con(), 3000);
+  NewLine(c);
+  PutLine(c, {12, 0}, "Sorry, Lotrin cannot be played right now.");
+  PutLine(c, {12, 0}, "The sysop has been told why.");
+  NewLine(c);
+  WaitDelay(c, 3000);
   Halt(ExitCode::kDoorDirectory, std::move(problem));
 }
 
 }  // namespace
 
 int DoorMain(int argc, char** argv) {
+  Console& c = Con();
   KitUnitInit();
-  KitStartup();
-  Con().in.ExitHook = TrapExit;
+  KitStartup(c);
+  c.in.ExitHook = TrapExit;
   DoorInfo.ProgramName = "Lotrin v3.0";
   DoorInfo.LogPrefix = "LT_";
   DoorInfo.UserName = "";
@@ -58,7 +59,7 @@ int DoorMain(int argc, char** argv) {
   GameStateInit();
   DoorInfo.TimeLeft = 30;
   std::vector<std::string> args(argv + 1, argv + argc);
-  ParseCommandLine(args);
+  ParseCommandLine(c, args);
 
   // What runs killed halfway through replacing a file left behind, beside
   // the door's changing files and the drop files (read from the current
@@ -66,7 +67,7 @@ int DoorMain(int argc, char** argv) {
   plat::RemoveStaleReplacements(DoorInfo.StateDir.str());
   plat::RemoveStaleReplacements("");
   DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
-  GetDorinfo(DoorInfo.NodeTag.str(), "");
+  GetDorinfo(c, DoorInfo.NodeTag.str(), "");
 
   GameState.Minutes = DoorInfo.TimeLeft;
   GameState.StartMinutes = DoorInfo.TimeLeft;
@@ -74,51 +75,51 @@ int DoorMain(int argc, char** argv) {
   GameState.PlayerName = VisibleText(DoorInfo.UserName.str());
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
-  if (DoorInfo.TimeLeft < 3) Con().in.EndAtTimeLimit = false;
-  SetColor(Con(), {7, 0});
+  if (DoorInfo.TimeLeft < 3) c.in.EndAtTimeLimit = false;
+  SetColor(c, {7, 0});
 
-  if (!FossilPresent(Con())) {
-    StdOutLine(Con(), "\aFossil not installed");
+  if (!FossilPresent(c)) {
+    StdOutLine(c, "\aFossil not installed");
     Halt(ExitCode::kNormal);
   }
   // Before the day's files are read or a turn is played; the caller's line
   // is open, so the caller can be told.
   std::string problem = DoorDirProblem(DoorInfo.StateDir.str());
-  if (!problem.empty()) RefuseUnwritable(std::move(problem));
-  if (DoorInfo.GraphicsMode == Graphics::kAscii) AskDisplayMode(Con());
+  if (!problem.empty()) RefuseUnwritable(c, std::move(problem));
+  if (DoorInfo.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
   if (DoorInfo.GraphicsMode == Graphics::kAscii) {
-    PutLine(Con(), {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
-    Refuse(1000);
+    PutLine(c, {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
+    Refuse(c, 1000);
   }
   if (DoorInfo.TimeLeft < 3) {
-    NewLine(Con());
-    PutLine(Con(), {15, 0}, "Sorry but you do not have enough time to play Lotrin");
-    NewLine(Con());
-    Refuse(3000);
+    NewLine(c);
+    PutLine(c, {15, 0}, "Sorry but you do not have enough time to play Lotrin");
+    NewLine(c);
+    Refuse(c, 3000);
   }
-  InstallHotKeys();
+  InstallHotKeys(c);
   GameState.HomeName = VisibleText(DoorInfo.BbsName.str());
-  PutLine(Con(), {10, 0}, "Lotrin - Version 3.0");
-  NewLine(Con());
-  if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
+  PutLine(c, {10, 0}, "Lotrin - Version 3.0");
+  NewLine(c);
+  if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
   DailyReset();
   LoadWonToday();
   if (IsBarredToday() || DayCapReached()) {
-    PutLine(Con(), {14, 0}, "The House guard, Bruno says:");
-    PutLine(Con(), {15, 0}, "----------------------------");
-    PutText(Con(), {12, 0}, "The boss says you've already had your fun in here today, ");
-    PutLine(Con(), {13, 0}, GameState.PlayerName.str());
-    PutLine(Con(), {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
-    PutLine(Con(), {12, 0}, "have a nice day.");
-    NewLine(Con());
-    PutText(Con(), {14, 0}, "Returning to ");
-    PutLine(Con(), {12, 0}, GameState.HomeName.str());
-    NewLine(Con());
-    Refuse(3000);
+    PutLine(c, {14, 0}, "The House guard, Bruno says:");
+    PutLine(c, {15, 0}, "----------------------------");
+    PutText(c, {12, 0}, "The boss says you've already had your fun in here today, ");
+    PutLine(c, {13, 0}, GameState.PlayerName.str());
+    PutLine(c, {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
+    PutLine(c, {12, 0}, "have a nice day.");
+    NewLine(c);
+    PutText(c, {14, 0}, "Returning to ");
+    PutLine(c, {12, 0}, GameState.HomeName.str());
+    NewLine(c);
+    Refuse(c, 3000);
   }
   LoadTurnsToday();
-  RunGameMenu();
+  RunGameMenu(c);
 }
 
 }  // namespace lotrin

@@ -61,7 +61,7 @@ std::string ErrorCodeText(int code) {
   return prefix + (text ? std::string(text) : IntText(code));
 }
 
-void ExitCleanup(ExitCode code) {
+void ExitCleanup(Console& c, ExitCode code) {
   if (DoorInfo.ExitInfoConverted) {
     ConvertExitInfoBack(DoorInfo.ExitPath.str());
     DoorInfo.ExitInfoConverted = false;
@@ -69,39 +69,38 @@ void ExitCleanup(ExitCode code) {
   // An 11 that names a file of its own (the turns file) is no title screen.
   if (code == ExitCode::kMissingScreen && ExitDetail.empty()) {
     DoorInfo.StatusBar = false;
-    StdOutLine(Con(), std::string(1, kSquare) + " Missing ANSI or ASCII File!");
+    StdOutLine(c, std::string(1, kSquare) + " Missing ANSI or ASCII File!");
   }
 }
 
-void TrapExit() {
+void TrapExit(Console& c) {
   DebugLine("Trapexit Begin");
   plat::RunErrorInfo& err = plat::RunError();
   const int code = plat::ExitCode();
   if (err.raised && !err.handled) {
     std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
     std::string stamp = Stamp();
-    LocalBelowScreen(Con());
-    StdOutLine(Con(), stamp + "Error : " + IntText(err.code) + " @ " + where);
-    StdOutLine(Con(), stamp + ErrorCodeText(err.code));
+    LocalBelowScreen(c);
+    StdOutLine(c, stamp + "Error : " + IntText(err.code) + " @ " + where);
+    StdOutLine(c, stamp + ErrorCodeText(err.code));
     AppendLog(LogName(".LOG"), stamp + "Error : " + IntText(err.code) + " (" + where + ")\r\n" +
                                    stamp + ErrorCodeText(err.code) + "\r\n\r\n");
     err.handled = true;
     // The BBS must never find its file in our form, also after a failure.
-    ExitCleanup(ExitCode::kNormal);
+    ExitCleanup(c, ExitCode::kNormal);
     return;
   }
   if (code == 0) {
-    ExitCleanup(ExitCode::kNormal);
+    ExitCleanup(c, ExitCode::kNormal);
     return;
   }
   std::string line = Stamp() + ExitReasonText(code);
   if (!ExitDetail.empty()) line += ": " + ExitDetail;
-  LocalBelowScreen(Con());
-  StdOutLine(Con(), line);
+  LocalBelowScreen(c);
+  StdOutLine(c, line);
   AppendLog(LogName(".ERR"), line + "\r\n\r\n");
-  ExitCleanup(static_cast<ExitCode>(code & 0xFF));
-  LocalFlush(Con());
-  plat::Delay(1000);
+  ExitCleanup(c, static_cast<ExitCode>(code & 0xFF));
+  ConsoleDelay(c, 1000);
 }
 
 }  // namespace lotrin

@@ -13,6 +13,8 @@
 
 namespace lotrin {
 
+struct Console;
+
 // driver.cpp: the program's main sequence.
 int DoorMain(int argc, char** argv);
 
@@ -32,26 +34,26 @@ struct CommandLine {
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
 // Reads the command line, echoes it to the sysop and sets the game's
 // settings; an illegal parameter ends the run with the usage text.
-void ParseCommandLine(const std::vector<std::string>& args);
+void ParseCommandLine(Console& c, const std::vector<std::string>& args);
 
 // wager.cpp
-void PlayTurn();
-std::int16_t AskWager();
-void AskBet();
-void RollDice();
+void PlayTurn(Console& c);
+std::int16_t AskWager(Console& c);
+void AskBet(Console& c);
+void RollDice(Console& c);
 std::int16_t RollDie();
-void PayOut(int left, int right);
-void CreditWin(std::int32_t coins);
-void DeductWager(std::int32_t coins);
+void PayOut(Console& c, int left, int right);
+void CreditWin(Console& c, std::int32_t coins);
+void DeductWager(Console& c, std::int32_t coins);
 std::uint16_t Random(std::uint16_t n);
 void Randomize();
-void DrawDie(int col, int face);
+void DrawDie(Console& c, int col, int face);
 // The three rows of a die face, "■" as character 254.
 const char* const* DieFace(int face);
 
 // menu.cpp
-[[noreturn]] void RunGameMenu();
-void DealCoins();
+[[noreturn]] void RunGameMenu(Console& c);
+void DealCoins(Console& c);
 
 // records.cpp
 void DailyReset();
@@ -77,16 +79,16 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
 // bbsresult.cpp
 std::string RunTicket();
-void RecordBbsResult(long minutes);
+void RecordBbsResult(Console& c, long minutes);
 
 // settle.cpp
-void SettleTime();
-[[noreturn]] void CloseGame();
-void ShowEventWarning();
+void SettleTime(Console& c);
+[[noreturn]] void CloseGame(Console& c);
+void ShowEventWarning(Console& c);
 
 // playerlog.cpp
 void AppendPlayerLog(int turns, std::string_view outcome);
-void ShowPlayerLog();
+void ShowPlayerLog(Console& c);
 std::string PlayerLogName();
 
 // screen.cpp
@@ -122,52 +124,52 @@ struct ScreenField {
 inline constexpr std::size_t kWholeText = std::string_view::npos;
 const ScreenField& FieldLayout(Field f);
 // Blanks the field (a field of several rows from its last row up).
-void ClearField(Field f);
+void ClearField(Console& c, Field f);
 // The cursor sequence for the field's first row, then the text (cut).
-void ShowField(Field f, std::string_view text);
+void ShowField(Console& c, Field f, std::string_view text);
 
-void DrawGameScreen();
-void RedrawGameScreen();
-void DrawBanner();
-void ClearBannerArea();
-void ShowTitleBar();
-void ClearPromptLine();
+void DrawGameScreen(Console& c);
+void RedrawGameScreen(Console& c);
+void DrawBanner(Console& c);
+void ClearBannerArea(Console& c);
+void ShowTitleBar(Console& c);
+void ClearPromptLine(Console& c);
 // A pause on the prompt line: the text where the title bar stands, a key,
 // the text erased and the prompt line cleared again.
-void PauseOnPromptLine(std::string_view text, Colour colour);
-void ShowPrompt(std::string_view text);
-void ClearWagerField();
-void ShowWagerField(std::string_view text);
-void ClearMinutesField();
-void ShowMinutesField(std::int32_t minutes);
-void ClearCoinsField();
-void ShowCoinsField(std::int32_t coins);
-void ClearCoinValueField();
-void ShowCoinValueField();
-void ShowMaxTurnsField();
-void ClearTurnsField();
-void ShowTurnsField(std::int16_t turns);
-void ShowVersionField();
-void ShowPlayerField();
-void ClearMenuKeyField();
-void ParkMenuCursor();
+void PauseOnPromptLine(Console& c, std::string_view text, Colour colour);
+void ShowPrompt(Console& c, std::string_view text);
+void ClearWagerField(Console& c);
+void ShowWagerField(Console& c, std::string_view text);
+void ClearMinutesField(Console& c);
+void ShowMinutesField(Console& c, std::int32_t minutes);
+void ClearCoinsField(Console& c);
+void ShowCoinsField(Console& c, std::int32_t coins);
+void ClearCoinValueField(Console& c);
+void ShowCoinValueField(Console& c);
+void ShowMaxTurnsField(Console& c);
+void ClearTurnsField(Console& c);
+void ShowTurnsField(Console& c, std::int16_t turns);
+void ShowVersionField(Console& c);
+void ShowPlayerField(Console& c);
+void ClearMenuKeyField(Console& c);
+void ParkMenuCursor(Console& c);
 
 // textfiles.cpp
-void ShowPagedFile(std::string_view name);
-void ShowHelpFile();
+void ShowPagedFile(Console& c, std::string_view name);
+void ShowHelpFile(Console& c);
 
 // hotkeys.cpp
-void InstallHotKeys();
+void InstallHotKeys(Console& c);
 
 // sourcefiles.cpp: the number that names a source file (the path as
 // __FILE__ gives it) in run-time error locations; 0xFFFF for one without.
 std::uint16_t SourceFileNumber(const char* path);
 
 // exitpath.cpp
-void TrapExit();
+void TrapExit(Console& c);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
-void ExitCleanup(ExitCode code);
+void ExitCleanup(Console& c, ExitCode code);
 
 // doordir.cpp: what keeps the door from writing its changing files in
 // `dir` (the date, turns and barred files, the turns lock, the node's

@@ -39,9 +39,8 @@ void ChatChar(Console& c, std::string& line, char ch, Colour side) {
   PutText(c, side, line);
 }
 
-void SysopChat() {
-  Console& c = Con();
-  DoorInfo.SysopKeys = false;
+void SysopChat(Console& c) {
+  c.door.SysopKeys = false;
   GotoRowCol(c, 24, 1);
   NewLine(c);
   PutLine(c, {14, 0},
@@ -71,21 +70,20 @@ void SysopChat() {
   StdOutWrite(c, " ");
   NewLine(c);
   PutText(c, {14, 0}, "SYSOP leaving Chat... ");
-  DoorInfo.SysopKeys = true;
-  RedrawGameScreen();
+  c.door.SysopKeys = true;
+  RedrawGameScreen(c);
 }
 
-void GiveTwoMinutes() {
-  AddTime(2);
+void GiveTwoMinutes(Console& c) {
+  AddTime(c, 2);
 }
 
-void TakeTwoMinutes() {
-  MinuteTick(Con());
-  MinuteTick(Con());
+void TakeTwoMinutes(Console& c) {
+  MinuteTick(c);
+  MinuteTick(c);
 }
 
-void LineNoise() {
-  Console& c = Con();
+void LineNoise(Console& c) {
   Randomize();
   const int n = Random(200);
   if (n < 25) return;
@@ -96,13 +94,12 @@ void LineNoise() {
   }
 }
 
-void HangUp() {
-  LocalLine(Con(), {14, 0}, " Hanging Up on User!! ");
-  DropDtr(Con());
+void HangUp(Console& c) {
+  LocalLine(c, {14, 0}, " Hanging Up on User!! ");
+  DropDtr(c);
 }
 
-void DosShell() {
-  Console& c = Con();
+void DosShell(Console& c) {
   if (!c.screen.attached) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
@@ -112,10 +109,10 @@ void DosShell() {
   LocalRunShell(c);
   NewLine(c);
   PutLine(c, {15, 0}, " Thank you for Waiting... ");
-  RedrawGameScreen();
+  RedrawGameScreen(c);
 }
 
-void QuitNow() {
+void QuitNow(Console&) {
   Halt(ExitCode::kNormal);
 }
 
@@ -133,9 +130,8 @@ constexpr HotKey kHotKeys[] = {
 
 }  // namespace
 
-void InstallHotKeys() {
-  Console& c = Con();
-  DoorInfo.SysopKeys = true;
+void InstallHotKeys(Console& c) {
+  c.door.SysopKeys = true;
   for (int slot = 1; slot <= 20; ++slot) {
     c.in.SysopKeyCodes[slot] = "";
     c.in.SysopKeyProcs[slot] = nullptr;

@@ -32,21 +32,20 @@ bool IsKitEnd(ExitCode code) {
          code == ExitCode::kInactivity || code == ExitCode::kCtsTimeout;
 }
 
-void SettleBeforeEnd(ExitCode code) {
+void SettleBeforeEnd(Console& c, ExitCode code) {
   if (!IsKitEnd(code) || GameState.Settled) return;  // a settlement under way ends by itself
-  Console& c = Con();
   HoldLineEnds(c);
   EndByLine(c, code);  // noted: the line counts as ended from here
   c.in.Waiting = false;
   c.in.EndAtTimeLimit = false;
   CloseOpenTurn();
-  SettleTime();
+  SettleTime(c);
 }
 
 }  // namespace
 
-void SettleKitEndsFromHere() {
-  if (DoorInfo.SettleOnKitEnd) Con().in.BeforeEnd = SettleBeforeEnd;
+void SettleKitEndsFromHere(Console& c) {
+  if (DoorInfo.SettleOnKitEnd) c.in.BeforeEnd = SettleBeforeEnd;
 }
 
 void TurnBegun() {

@@ -9,9 +9,11 @@
 
 namespace lotrin {
 
+struct Console;
+
 // From here the kit's ends settle (when the sysop asked for it): the coins
 // are dealt and the game is in play.
-void SettleKitEndsFromHere();
+void SettleKitEndsFromHere(Console& c);
 
 // The turn's steps: begun (before it is counted), rolled (the dice are
 // decided: what they pay, 0 for a loss), ended (paid or lost on screen).

@@ -18,12 +18,12 @@
 namespace lotrin {
 namespace {
 
-void Notice(int col, const char* const lines[6], const char* pause) {
-  ClearBannerArea();
-  for (int i = 0; i < 6; ++i) PutText(Con(), {11, 0}, At(8 + i, col) + lines[i]);
-  PauseOnPromptLine(pause, {13, 0});
-  DrawBanner();
-  ShowTitleBar();
+void Notice(Console& c, int col, const char* const lines[6], const char* pause) {
+  ClearBannerArea(c);
+  for (int i = 0; i < 6; ++i) PutText(c, {11, 0}, At(8 + i, col) + lines[i]);
+  PauseOnPromptLine(c, pause, {13, 0});
+  DrawBanner(c);
+  ShowTitleBar(c);
 }
 
 constexpr const char* kLastCoin[6] = {
@@ -38,78 +38,78 @@ constexpr const char* kTurnLimit[6] = {
     " Lotrin and we hope that you will",    " come back again tomorrow!",
 };
 
-void TurnLimitNotice() {
+void TurnLimitNotice(Console& c) {
   GameState.TurnLimitReached = true;
-  Notice(18, kTurnLimit, "     ---PAUSED---      ");
+  Notice(c, 18, kTurnLimit, "     ---PAUSED---      ");
 }
 
 }  // namespace
 
-void DealCoins() {
+void DealCoins(Console& c) {
   GameState.Coins = 0;
   GameState.Wager = 0;
   // Minutes over the coin's value, rounded to the nearest coin, halves away
   // from zero.
-  const std::int32_t m = GameState.Minutes, c = GameState.CoinMinutes;
-  GameState.Coins = m < 0 ? -((-2 * m + c) / (2 * c)) : (2 * m + c) / (2 * c);
-  ShowMinutesField(GameState.Minutes);
-  ClearCoinsField();
-  ShowCoinsField(GameState.Coins);
+  const std::int32_t m = GameState.Minutes, coin = GameState.CoinMinutes;
+  GameState.Coins = m < 0 ? -((-2 * m + coin) / (2 * coin)) : (2 * m + coin) / (2 * coin);
+  ShowMinutesField(c, GameState.Minutes);
+  ClearCoinsField(c);
+  ShowCoinsField(c, GameState.Coins);
   GameState.StartCoins = GameState.Coins;
-  ClearCoinValueField();
-  ShowCoinValueField();
+  ClearCoinValueField(c);
+  ShowCoinValueField(c);
 }
 
-void RunGameMenu() {
+void RunGameMenu(Console& c) {
   GameState.TurnLimitReached = false;
-  DrawGameScreen();
-  ClearPromptLine();
-  GameState.EventMinutes = MinutesToEvent();
+  DrawGameScreen(c);
+  ClearPromptLine(c);
+  GameState.EventMinutes = MinutesToEvent(c);
   if (GameState.EventMinutes < GameState.BankLimit) {
-    ShowEventWarning();
+    ShowEventWarning(c);
   } else {
-    DrawBanner();
+    DrawBanner(c);
   }
-  DealCoins();
-  SettleKitEndsFromHere();
-  ShowTitleBar();
+  DealCoins(c);
+  SettleKitEndsFromHere(c);
+  ShowTitleBar(c);
   Randomize();
   for (;;) {
-    ClearMenuKeyField();
-    ParkMenuCursor();
+    ClearMenuKeyField(c);
+    ParkMenuCursor(c);
     // The caller may think for minutes here: the screen goes out first, then
     // the heap's free pages go back to the system while the door waits.
-    FossilFlush(Con());
-    LocalFlush(Con());
+    FossilFlush(c);
+    LocalFlush(c);
     malloc_trim(0);
-    const std::uint8_t k = GetKeyIn(Con(), "HLPQR", 'P');
-    PutText(Con(), {14, 1}, std::string(1, static_cast<char>(k)));
+    const std::uint8_t k = GetKeyIn(c, "HLPQR", 'P');
+    PutText(c, {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
       if (GameState.Coins <= 0) continue;  // not in play: a stake always leaves a coin
       if (GameState.Coins == 1) {
-        Notice(16, kLastCoin, "   ---PAUSED--- ");
+        Notice(c, 16, kLastCoin, "   ---PAUSED--- ");
       } else if (GameState.TurnsToday >= GameState.MaxTurns) {
-        TurnLimitNotice();
+        TurnLimitNotice(c);
       } else {
-        PlayTurn();
-        if (GameState.TurnsToday >= GameState.MaxTurns) TurnLimitNotice();
+        PlayTurn(c);
+        if (GameState.TurnsToday >= GameState.MaxTurns) TurnLimitNotice(c);
       }
     } else if (k == 'H') {
-      ShowHelpFile();
+      ShowHelpFile(c);
     } else if (k == 'L') {
-      ShowPlayerLog();
+      ShowPlayerLog(c);
     } else if (k == 'R') {
-      RedrawGameScreen();
+      RedrawGameScreen(c);
     } else if (k == 'Q') {
-      ClearPromptLine();
-      ShowPrompt("                   Are you sure? [Y/n]: ");
-      const std::uint8_t a = GetKeyIn(Con(), "YN", 'Y');
-      PutText(Con(), {15, 0}, std::string(1, static_cast<char>(a)));
+      ClearPromptLine(c);
+      ShowPrompt(c, "                   Are you sure? [Y/n]: ");
+      const std::uint8_t a = GetKeyIn(c, "YN", 'Y');
+      PutText(c, {15, 0}, std::string(1, static_cast<char>(a)));
       if (a == 'Y') break;
-      ClearPromptLine();
+      ClearPromptLine(c);
     }
   }
-  CloseGame();
+  CloseGame(c);
 }
 
 }  // namespace lotrin

@@ -72,40 +72,40 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
   Check(rc);
 }
 
-void ShowPlayerLog() {
-  ClearBannerArea();
+void ShowPlayerLog(Console& c) {
+  ClearBannerArea(c);
   plat::DosFile f;
   if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
                           kShowAttempts, plat::GiveUp::kUnlessDenied) != 0) {
-    PutText(Con(), {11, 0}, At(6, 17) + "The log file is empty!");
-    WaitDelay(Con(), 1000);
-    DrawBanner();
+    PutText(c, {11, 0}, At(6, 17) + "The log file is empty!");
+    WaitDelay(c, 1000);
+    DrawBanner(c);
     return;
   }
-  PutText(Con(), {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
-  PutText(Con(), {15, 0}, At(6, 16) + " -------------------------------------");
+  PutText(c, {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
+  PutText(c, {15, 0}, At(6, 16) + " -------------------------------------");
   int k = 2;
   const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
-    PutText(Con(), {12, 0}, At(5 + k, 16) + " ");
+    PutText(c, {12, 0}, At(5 + k, 16) + " ");
     // A log written before names were cleaned may still hold what a
     // caller's name carried: it reaches the next caller only as text.
-    PutText(Con(), {12, 0}, VisibleText(line.substr(0, 39)));
+    PutText(c, {12, 0}, VisibleText(line.substr(0, 39)));
     ++k;
     if (k == 12) {
       k = 0;
-      PauseOnPromptLine("     ---PAUSED---      ", {10, 0});
-      ClearBannerArea();
+      PauseOnPromptLine(c, "     ---PAUSED---      ", {10, 0});
+      ClearBannerArea(c);
     }
     return plat::Visit::kNext;
   });
   Check(t.close);
   Check(t.read);
-  GotoRowCol(Con(), 2, 36);
-  PromptKey(Con(), "     ---PAUSED---      ", {10, 0});
-  ClearPromptLine();
-  ClearBannerArea();
-  DrawBanner();
-  ShowTitleBar();
+  GotoRowCol(c, 2, 36);
+  PromptKey(c, "     ---PAUSED---      ", {10, 0});
+  ClearPromptLine(c);
+  ClearBannerArea(c);
+  DrawBanner(c);
+  ShowTitleBar(c);
 }
 
 }  // namespace lotrin

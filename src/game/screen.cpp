@@ -114,8 +114,8 @@ static_assert(InFieldOrder(), "one entry per field, in the order of Field");
 
 // Every write of the game screen goes out here, the one place a colour
 // becomes the console's arguments.
-void Send(Colour c, std::string_view text) {
-  PutText(Con(), c, text);
+void Send(Console& c, Colour colour, std::string_view text) {
+  PutText(c, colour, text);
 }
 
 }  // namespace
@@ -124,133 +124,134 @@ const ScreenField& FieldLayout(Field f) {
   return kFields[static_cast<int>(f)];
 }
 
-void ClearField(Field id) {
+void ClearField(Console& c, Field id) {
   const ScreenField& f = FieldLayout(id);
   const std::string blanks(static_cast<std::size_t>(f.clearWidth), ' ');
-  for (int r = f.row + f.rows - 1; r >= f.row; --r) Send(f.clearColour, At(r, f.col) + blanks);
+  for (int r = f.row + f.rows - 1; r >= f.row; --r) Send(c, f.clearColour, At(r, f.col) + blanks);
 }
 
-void ShowField(Field id, std::string_view text) {
+void ShowField(Console& c, Field id, std::string_view text) {
   const ScreenField& f = FieldLayout(id);
-  Send(f.showColour, At(f.row, f.col) + std::string(text.substr(0, f.maxShown)));
+  Send(c, f.showColour, At(f.row, f.col) + std::string(text.substr(0, f.maxShown)));
 }
 
-void ClearPromptLine() {
-  ClearField(Field::kPromptLine);
+void ClearPromptLine(Console& c) {
+  ClearField(c, Field::kPromptLine);
 }
 
-void PauseOnPromptLine(std::string_view text, Colour colour) {
+void PauseOnPromptLine(Console& c, std::string_view text, Colour colour) {
   const ScreenField& at = FieldLayout(Field::kTitleBar);
-  ClearPromptLine();
-  GotoRowCol(Con(), at.row, at.col);
-  PromptKey(Con(), text, colour);
-  ClearPromptLine();
+  ClearPromptLine(c);
+  GotoRowCol(c, at.row, at.col);
+  PromptKey(c, text, colour);
+  ClearPromptLine(c);
 }
-void ShowPrompt(std::string_view text) {
-  ShowField(Field::kPromptLine, text);
-}
-
-void ClearWagerField() {
-  ClearField(Field::kWager);
-}
-void ShowWagerField(std::string_view text) {
-  ShowField(Field::kWager, text);
+void ShowPrompt(Console& c, std::string_view text) {
+  ShowField(c, Field::kPromptLine, text);
 }
 
-void ClearMinutesField() {
-  ClearField(Field::kMinutes);
+void ClearWagerField(Console& c) {
+  ClearField(c, Field::kWager);
 }
-void ShowMinutesField(std::int32_t minutes) {
-  ShowField(Field::kMinutes, IntText(minutes));
-}
-
-void ClearCoinsField() {
-  ClearField(Field::kCoins);
-}
-void ShowCoinsField(std::int32_t coins) {
-  ShowField(Field::kCoins, IntText(coins));
+void ShowWagerField(Console& c, std::string_view text) {
+  ShowField(c, Field::kWager, text);
 }
 
-void ClearCoinValueField() {
-  ClearField(Field::kCoinValue);
+void ClearMinutesField(Console& c) {
+  ClearField(c, Field::kMinutes);
 }
-void ShowCoinValueField() {
+void ShowMinutesField(Console& c, std::int32_t minutes) {
+  ShowField(c, Field::kMinutes, IntText(minutes));
+}
+
+void ClearCoinsField(Console& c) {
+  ClearField(c, Field::kCoins);
+}
+void ShowCoinsField(Console& c, std::int32_t coins) {
+  ShowField(c, Field::kCoins, IntText(coins));
+}
+
+void ClearCoinValueField(Console& c) {
+  ClearField(c, Field::kCoinValue);
+}
+void ShowCoinValueField(Console& c) {
   std::string text = " ";
   text += IntText(GameState.CoinMinutes);
   text += " mins";
-  ShowField(Field::kCoinValue, text);
+  ShowField(c, Field::kCoinValue, text);
 }
 
-void ShowMaxTurnsField() {
-  ShowField(Field::kTurnLimit, IntText(GameState.MaxTurns));
+void ShowMaxTurnsField(Console& c) {
+  ShowField(c, Field::kTurnLimit, IntText(GameState.MaxTurns));
 }
 
-void ClearTurnsField() {
-  ClearField(Field::kTurns);
+void ClearTurnsField(Console& c) {
+  ClearField(c, Field::kTurns);
 }
-void ShowTurnsField(std::int16_t turns) {
-  ShowField(Field::kTurns, IntText(turns));
-}
-
-void ShowVersionField() {
-  ShowField(Field::kVersion, std::string(" Lotrin - ") + "3.0");
-}
-void ShowPlayerField() {
-  ShowField(Field::kPlayer, "Player: " + GameState.PlayerName.str());
+void ShowTurnsField(Console& c, std::int16_t turns) {
+  ShowField(c, Field::kTurns, IntText(turns));
 }
 
-void ClearMenuKeyField() {
-  ClearField(Field::kMenuKey);
+void ShowVersionField(Console& c) {
+  ShowField(c, Field::kVersion, std::string(" Lotrin - ") + "3.0");
 }
-void ParkMenuCursor() {
-  ShowField(Field::kMenuKey, "");
+void ShowPlayerField(Console& c) {
+  ShowField(c, Field::kPlayer, "Player: " + GameState.PlayerName.str());
 }
 
-void ClearBannerArea() {
-  ClearField(Field::kBannerArea);
+void ClearMenuKeyField(Console& c) {
+  ClearField(c, Field::kMenuKey);
+}
+void ParkMenuCursor(Console& c) {
+  ShowField(c, Field::kMenuKey, "");
+}
+
+void ClearBannerArea(Console& c) {
+  ClearField(c, Field::kBannerArea);
 }
 
 // Each row in two writes: the cursor, then the art with its own colours.
-void DrawBanner() {
+void DrawBanner(Console& c) {
   const ScreenField& f = FieldLayout(Field::kBannerArea);
   for (int r = f.row; r < f.row + f.rows; ++r) {
-    Send(f.showColour, At(r, f.col));
-    Send(f.showColour, BannerRow(r - f.row));
+    Send(c, f.showColour, At(r, f.col));
+    Send(c, f.showColour, BannerRow(r - f.row));
   }
 }
 
-void ShowTitleBar() {
+void ShowTitleBar(Console& c) {
   const std::string sq(1, kSquare);
   if (DoorInfo.GraphicsMode == Graphics::kColour) {
-    ShowField(Field::kTitleBar, "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" +
-                                    "Lotrin " + "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
+    ShowField(c, Field::kTitleBar,
+              "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" + "Lotrin " +
+                  "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
   } else {
-    ShowField(Field::kTitleBar,
+    ShowField(c, Field::kTitleBar,
               " " + sq + " " + sq + " " + sq + " Lotrin " + sq + " " + sq + " " + sq + "  ");
   }
-  Send(kWhite, "\x1b[0;m");
+  Send(c, kWhite, "\x1b[0;m");
 }
 
-void DrawGameScreen() {
+void DrawGameScreen(Console& c) {
   std::string file = DoorInfo.ProgramDir.str() +
                      (DoorInfo.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
   if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
-  ShowTextFile(Con(), file);
-  ShowVersionField();
-  ShowPlayerField();
-  ShowMaxTurnsField();
-  ShowTurnsField(GameState.TurnsToday);
+  ShowTextFile(c, file);
+  ShowVersionField(c);
+  ShowPlayerField(c);
+  ShowMaxTurnsField(c);
+  ShowTurnsField(c, GameState.TurnsToday);
 }
 
-void RedrawGameScreen() {
-  DrawGameScreen();
-  DrawBanner();
-  ShowMinutesField(GameState.Minutes);
-  ShowCoinsField(GameState.Coins);
-  ShowCoinValueField();
+void RedrawGameScreen(Console& c) {
+  DrawGameScreen(c);
+  DrawBanner(c);
+  ShowMinutesField(c, GameState.Minutes);
+  ShowCoinsField(c, GameState.Coins);
+  ShowCoinValueField(c);
   const ScreenField& key = FieldLayout(Field::kMenuKey);
-  GotoRowCol(Con(), key.row, key.col);
+  GotoRowCol(c, key.row, key.col);
 }
 
 }  // namespace lotrin

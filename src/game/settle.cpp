@@ -22,8 +22,8 @@ std::string Sq() {
   return std::string(1, kSquare);
 }
 
-void Report(const std::string& label, long value) {
-  StdOutLine(Con(), Sq() + " " + label + IntText(value) + " " + Sq());
+void Report(Console& c, const std::string& label, long value) {
+  StdOutLine(c, Sq() + " " + label + IntText(value) + " " + Sq());
 }
 
 std::int16_t PlayedMinutesNow() {
@@ -32,12 +32,13 @@ std::int16_t PlayedMinutesNow() {
                                    (GameState.StartHour * 60 + GameState.StartMinute));
 }
 
-// Minutes handed to the kit's write-back, cut to what its 16-bit count holds.
-void Give(std::int32_t m) {
-  if (m > 0) AddTime(Sat16(m));
+// Minutes handed to the kit's write-back, cut to what its 16-bit count
+// holds; the result is how far the caller's time left moved.
+long Give(Console& c, std::int32_t m) {
+  return m > 0 ? AddTime(c, Sat16(m)) : 0;
 }
-void Take(std::int32_t m) {
-  SubtractTime(Sat16(m));
+long Take(Console& c, std::int32_t m) {
+  return SubtractTime(c, Sat16(m));
 }
 
 // The day's files that could not be written end the run once the
@@ -52,10 +53,10 @@ void EndIfDayFilesFailed(int rc, const std::string& file) {
 
 }  // namespace
 
-void SettleTime() {
+void SettleTime(Console& c) {
   GameState.Settled = true;
-  GotoRowCol(Con(), 23, 1);
-  PutLine(Con(), {15, 0}, " ");
+  GotoRowCol(c, 23, 1);
+  PutLine(c, {15, 0}, " ");
   GameState.Won = GameState.BrokeEven = GameState.Banked = false;
   const std::int32_t diff = GameState.Coins - GameState.StartCoins;
   GameState.ResultMinutes = (diff < 0 ? -diff : diff) * GameState.CoinMinutes;
@@ -67,19 +68,19 @@ void SettleTime() {
     std::string failed;
     const int dayFiles = SaveTurnsToday(&failed);
     GameState.PlayedMinutes = PlayedMinutesNow();
-    StdOutLine(Con(), "");
-    Report("Old Elapsed:    ", elapsed);
-    Report("Old TmLimit:    ", DoorInfo.TimeLeft);
+    StdOutLine(c, "");
+    Report(c, "Old Elapsed:    ", elapsed);
+    Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
     long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
     if (charge > 0) charge -= 1;
-    Take(charge);
+    Take(c, charge);
     elapsed += Sat16(charge);
-    Report("New Elapsed:    ", elapsed);
-    Report("New TmLimit:    ", DoorInfo.TimeLeft);
-    RecordBbsResult(0);
+    Report(c, "New Elapsed:    ", elapsed);
+    Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
+    RecordBbsResult(c, 0);
     EndIfDayFilesFailed(dayFiles, failed);
-    LocalFlush(Con());
-    WaitDelay(Con(), 1000);
+    LocalFlush(c);
+    WaitDelay(c, 1000);
     return;
   }
 
@@ -89,11 +90,11 @@ void SettleTime() {
                     GameState.BrokeBank
                         ? " Won " + IntText(GameState.ResultMinutes) + " mins, broke the bank"
                         : " Won " + IntText(GameState.ResultMinutes) + " minutes");
-    GameState.EventMinutes = MinutesToEvent();
+    GameState.EventMinutes = MinutesToEvent(c);
     if (GameState.EventMinutes <= GameState.Minutes && GameState.TimeBankOn) {
       GameState.Banked = true;
       GameState.BankedMinutes = GameState.Minutes - GameState.EventMinutes;
-      BankDeposit(GameState.BankPath.str(), GameState.PlayerName.str(),
+      BankDeposit(c, GameState.BankPath.str(), GameState.PlayerName.str(),
                   Sat16(GameState.BankedMinutes));
     }
   } else {
@@ -107,77 +108,73 @@ void SettleTime() {
     failed = turnsFailed;
   }
   GameState.PlayedMinutes = PlayedMinutesNow();
-  StdOutLine(Con(), "");
-  Report("Old Elapsed:    ", elapsed);
-  Report("Old TmLimit:    ", DoorInfo.TimeLeft);
-  const std::int16_t before = DoorInfo.TimeLeft;
+  StdOutLine(c, "");
+  Report(c, "Old Elapsed:    ", elapsed);
+  Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
+  long moved = 0;  // how far the caller's time left moved
   if (!GameState.Won) {
-    Take(GameState.ResultMinutes);
+    moved = Take(c, GameState.ResultMinutes);
   } else if (GameState.Banked && GameState.ResultMinutes < GameState.BankedMinutes) {
     // More went to the bank than was won: the caller started with more time
     // than remains before the event. The time ends at the event exactly, so
     // time and bank together hold the start plus the winnings.
     std::int32_t over = DoorInfo.TimeLeft - GameState.EventMinutes;
-    if (over > 0) Take(over);
-    if (over < 0) Give(-over);
+    if (over > 0) moved = Take(c, over);
+    if (over < 0) moved = Give(c, -over);
   } else if (GameState.Banked) {
-    Give(GameState.ResultMinutes - GameState.BankedMinutes);
+    moved = Give(c, GameState.ResultMinutes - GameState.BankedMinutes);
   } else {
-    Give(GameState.ResultMinutes);
+    moved = Give(c, GameState.ResultMinutes);
   }
-  elapsed -= DoorInfo.TimeLeft - before;
-  Report("New Elapsed:    ", elapsed);
-  Report("New TmLimit:    ", DoorInfo.TimeLeft);
-  StdOutLine(Con(), "");
+  elapsed -= moved;
+  Report(c, "New Elapsed:    ", elapsed);
+  Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
+  StdOutLine(c, "");
   // What reaches the caller: the winnings the time bank left, or the loss.
-  RecordBbsResult(GameState.Won ? static_cast<long>(DoorInfo.TimeLeft) - before
-                                : -static_cast<long>(GameState.ResultMinutes));
+  RecordBbsResult(c, GameState.Won ? moved : -static_cast<long>(GameState.ResultMinutes));
   EndIfDayFilesFailed(dayFiles, failed);
-  LocalFlush(Con());
-  WaitDelay(Con(), 1000);
+  LocalFlush(c);
+  WaitDelay(c, 1000);
 }
 
-void CloseGame() {
+void CloseGame(Console& c) {
   // The settlement runs whole once begun: a caller who hangs up in it (or
   // in the pause before it, when the bank was broken) is settled as one who
   // stayed, and the run then ends with carrier lost.
-  HoldLineEnds(Con());
-  SettleTime();
-  ReleaseLineEnds(Con());
-  ClearScreen(Con());
-  PutLine(Con(), {14, 0}, "The House Says:");
-  PutLine(Con(), {15, 0}, "---------------");
+  HoldLineEnds(c);
+  SettleTime(c);
+  ReleaseLineEnds(c);
+  ClearScreen(c);
+  PutLine(c, {14, 0}, "The House Says:");
+  PutLine(c, {15, 0}, "---------------");
   if (GameState.TurnLimitReached) {
-    PutLine(Con(), {13, 0},
+    PutLine(c, {13, 0},
             "You have reached the maximum number of turns allowed: (" +
                 IntText(GameState.MaxTurns) + ")");
-    NewLine(Con());
+    NewLine(c);
   }
   if (GameState.BrokeEven) {
-    PutLine(Con(), {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
-    PutLine(Con(), {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
-    PutLine(Con(), {11, 0}, "the game and will come back again soon.");
-    NewLine(Con());
-    NewLine(Con());
+    PutLine(c, {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
+    PutLine(c, {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
+    PutLine(c, {11, 0}, "the game and will come back again soon.");
+    NewLine(c);
+    NewLine(c);
   } else {
     if (GameState.Won) {
-      PutLine(Con(), {11, 0}, "Congratulations, you came out ahead!");
-      PutLine(Con(), {11, 0},
-              "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(c, {11, 0}, "Congratulations, you came out ahead!");
+      PutLine(c, {11, 0}, "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
       if (GameState.EventMinutes <= GameState.Minutes) {
-        NewLine(Con());
-        PutLine(Con(), {14, 0},
+        NewLine(c);
+        PutLine(c, {14, 0},
                 "ATTENTION!  A system event is scheduled in " + IntText(GameState.EventMinutes) +
                     " minutes.");
-        PutLine(Con(), {14, 0}, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
+        PutLine(c, {14, 0}, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
         if (GameState.TimeBankOn) {
-          NewLine(Con());
-          PutLine(Con(), {11, 0},
-                  "A time bank utility IS currently being used.  Therefore, any time");
-          PutLine(Con(), {11, 0},
-                  "that you would normally lose due to the upcoming system event will");
-          PutLine(Con(), {11, 0}, "instead be automatically banked by the time bank utility.");
-          NewLine(Con());
+          NewLine(c);
+          PutLine(c, {11, 0}, "A time bank utility IS currently being used.  Therefore, any time");
+          PutLine(c, {11, 0}, "that you would normally lose due to the upcoming system event will");
+          PutLine(c, {11, 0}, "instead be automatically banked by the time bank utility.");
+          NewLine(c);
           const std::pair<const char*, std::int32_t> rows[4] = {
               {"Your time limit:                                        ", GameState.Minutes},
               {"System event in:                                        ", GameState.EventMinutes},
@@ -185,50 +182,47 @@ void CloseGame() {
               {"Time automatically deposited in your time bank account: ", GameState.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
-            PutText(Con(), {12, 0}, label);
-            PutText(Con(), {13, 0}, IntText(value));
-            PutLine(Con(), {12, 0}, " minutes");
+            PutText(c, {12, 0}, label);
+            PutText(c, {13, 0}, IntText(value));
+            PutLine(c, {12, 0}, " minutes");
           }
-          NewLine(Con());
-          WaitDelay(Con(), 5000);
+          NewLine(c);
+          WaitDelay(c, 5000);
         } else {
-          NewLine(Con());
-          PutLine(Con(), {11, 0},
-                  "A time bank utility is NOT currently being used.  Therefore, you");
-          PutLine(Con(), {11, 0},
+          NewLine(c);
+          PutLine(c, {11, 0}, "A time bank utility is NOT currently being used.  Therefore, you");
+          PutLine(c, {11, 0},
                   "are likely to lose some of your winnings when the BBS is restarted.");
-          NewLine(Con());
-          WaitDelay(Con(), 4000);
+          NewLine(c);
+          WaitDelay(c, 4000);
         }
       }
     } else {
-      PutLine(Con(), {11, 0}, "We're sorry you didn't do too well.");
-      PutLine(Con(), {11, 0}, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(c, {11, 0}, "We're sorry you didn't do too well.");
+      PutLine(c, {11, 0}, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
     }
-    NewLine(Con());
+    NewLine(c);
     if (GameState.BrokeBank) {
-      PutLine(Con(), {11, 0}, "You won all that the House will allow for one day!  You aren't");
-      PutLine(Con(), {11, 0}, "cheating, are you?   The House will not allow you to play again");
-      PutLine(Con(), {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
-      PutLine(Con(), {11, 0}, "on your winnings!");
-      NewLine(Con());
+      PutLine(c, {11, 0}, "You won all that the House will allow for one day!  You aren't");
+      PutLine(c, {11, 0}, "cheating, are you?   The House will not allow you to play again");
+      PutLine(c, {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
+      PutLine(c, {11, 0}, "on your winnings!");
+      NewLine(c);
     }
   }
   if (GameState.PlayedMinutes >= 0) {
-    PutLine(Con(), {11, 0},
-            "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
+    PutLine(c, {11, 0}, "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
   }
-  NewLine(Con());
-  PutText(Con(), {13, 0}, "Returning to ");
-  PutLine(Con(), {10, 0}, GameState.HomeName.str());
+  NewLine(c);
+  PutText(c, {13, 0}, "Returning to ");
+  PutLine(c, {10, 0}, GameState.HomeName.str());
   Halt(ExitCode::kNormal);
 }
 
-void ShowEventWarning() {
+void ShowEventWarning(Console& c) {
   const bool bank = GameState.TimeBankOn;
-  auto line = [](int row, const std::string& text, int fg = 12) {
-    PutText(Con(), {static_cast<std::uint8_t>(fg), 0},
-            "\x1b[" + std::to_string(row) + ";16;H" + text);
+  auto line = [&c](int row, const std::string& text, int fg = 12) {
+    PutText(c, {static_cast<std::uint8_t>(fg), 0}, "\x1b[" + std::to_string(row) + ";16;H" + text);
   };
   line(6, " WARNING! A system event is scheduled");
   line(7, " in " + IntText(GameState.EventMinutes) + " minutes. Any time that you win");
@@ -237,8 +231,8 @@ void ShowEventWarning() {
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");
   line(11, bank ? " for the event to take place. " : " take place. ");
   line(13, "         You have been warned!", 14);
-  PauseOnPromptLine("    ---PAUSED--- ", {13, 0});
-  DrawBanner();
+  PauseOnPromptLine(c, "    ---PAUSED--- ", {13, 0});
+  DrawBanner(c);
 }
 
 }  // namespace lotrin

@@ -24,48 +24,48 @@ void Finish(const plat::TextResult& t) {
 
 }  // namespace
 
-void ShowPagedFile(std::string_view name) {
+void ShowPagedFile(Console& c, std::string_view name) {
   int count = 0;
   const std::string file = DoorInfo.ProgramDir.str() + std::string(name.substr(0, 12));
   const plat::TextResult t = plat::ReadTextFile(file, kShown, [&](const std::string& line) {
-    PutLine(Con(), {11, 0}, line);
-    if (++count % 23 == 0) PromptKey(Con(), "---- Paused----", {6, 0});
+    PutLine(c, {11, 0}, line);
+    if (++count % 23 == 0) PromptKey(c, "---- Paused----", {6, 0});
     return plat::Visit::kNext;
   });
   if (t.open != 0) return;
   Finish(t);
-  PromptKey(Con(), "---- Paused----", {6, 0});
+  PromptKey(c, "---- Paused----", {6, 0});
 }
 
-void ShowHelpFile() {
-  ClearBannerArea();
+void ShowHelpFile(Console& c) {
+  ClearBannerArea(c);
   int k = 0;
   const std::string name = DoorInfo.ProgramDir.str() + "Lotrin.Hlp";
   if (!plat::FileExists(name) || plat::IsDirectory(name)) {
-    PutText(Con(), {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
-    WaitDelay(Con(), 2000);
-    DrawBanner();
+    PutText(c, {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
+    WaitDelay(c, 2000);
+    DrawBanner(c);
     return;
   }
   // Q at a pause ends the showing there.
   const plat::TextResult t = plat::ReadTextFile(name, kShown, [&](const std::string& line) {
-    PutText(Con(), {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
-    PutText(Con(), {13, 0}, line.substr(0, 39));
+    PutText(c, {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
+    PutText(c, {13, 0}, line.substr(0, 39));
     if (++k == 12) {
       k = 0;
-      ClearPromptLine();
-      PutText(Con(), {13, 0}, At(2, 36) + "     ---PAUSED---      ");
-      std::uint8_t key = GetKey(Con());
+      ClearPromptLine(c);
+      PutText(c, {13, 0}, At(2, 36) + "     ---PAUSED---      ");
+      std::uint8_t key = GetKey(c);
       if (key == 'Q' || key == 'q') return plat::Visit::kStop;
-      ClearPromptLine();
-      ClearBannerArea();
+      ClearPromptLine(c);
+      ClearBannerArea(c);
     }
     return plat::Visit::kNext;
   });
   if (t.open != 0) return;
   Finish(t);
-  DrawBanner();
-  ShowTitleBar();
+  DrawBanner(c);
+  ShowTitleBar(c);
 }
 
 }  // namespace lotrin

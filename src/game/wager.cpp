@@ -31,10 +31,10 @@ constexpr int kLeftDieCol = 22;
 constexpr int kRightDieCol = 30;
 constexpr int kDieTopRow = 19;
 
-void BlankDie(int col) {
+void BlankDie(Console& c, int col) {
   for (int r = 0; r < 3; ++r) {
-    GotoRowCol(Con(), kDieTopRow + r, col);
-    PutText(Con(), {1, 1}, "       ");
+    GotoRowCol(c, kDieTopRow + r, col);
+    PutText(c, {1, 1}, "       ");
   }
 }
 
@@ -44,11 +44,11 @@ const char* const* DieFace(int face) {
   return kFaces[(face >= 1 && face <= 6) ? face : 0];
 }
 
-void DrawDie(int col, int face) {
+void DrawDie(Console& c, int col, int face) {
   const char* const* rows = DieFace(face);
   for (int r = 0; r < 3; ++r) {
-    GotoRowCol(Con(), kDieTopRow + r, col);
-    PutText(Con(), {1, 7}, rows[r]);
+    GotoRowCol(c, kDieTopRow + r, col);
+    PutText(c, {1, 7}, rows[r]);
   }
 }
 
@@ -73,115 +73,115 @@ std::int16_t RollDie() {
   return static_cast<std::int16_t>(r);
 }
 
-void DeductWager(std::int32_t w) {
+void DeductWager(Console& c, std::int32_t w) {
   GameState.Coins -= w;
-  ClearCoinsField();
-  ShowCoinsField(GameState.Coins);
+  ClearCoinsField(c);
+  ShowCoinsField(c, GameState.Coins);
   GameState.Minutes -= w * GameState.CoinMinutes;
-  ClearMinutesField();
-  ShowMinutesField(GameState.Minutes);
+  ClearMinutesField(c);
+  ShowMinutesField(c, GameState.Minutes);
 }
 
-void CreditWin(std::int32_t c) {
-  GameState.Coins += c;
-  ClearCoinsField();
-  ShowCoinsField(GameState.Coins);
-  ClearMinutesField();
+void CreditWin(Console& c, std::int32_t coins) {
+  GameState.Coins += coins;
+  ClearCoinsField(c);
+  ShowCoinsField(c, GameState.Coins);
+  ClearMinutesField(c);
   GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
-  ShowMinutesField(GameState.Minutes);
+  ShowMinutesField(c, GameState.Minutes);
   RefreshDayCap();
   if (GameState.Minutes >= GameState.BankLimit) {
     // The bank is broken: from here the game settles whatever the caller
     // does, and a hang-up only cuts the pause short.
-    HoldLineEnds(Con());
-    ClearPromptLine();
-    ShowPrompt("             You Broke the Bank!");
+    HoldLineEnds(c);
+    ClearPromptLine(c);
+    ShowPrompt(c, "             You Broke the Bank!");
     GameState.BrokeBank = true;
-    WaitDelay(Con(), 3000);
-    CloseGame();
+    WaitDelay(c, 3000);
+    CloseGame(c);
   }
 }
 
-std::int16_t AskWager() {
+std::int16_t AskWager(Console& c) {
   for (;;) {
-    ClearPromptLine();
+    ClearPromptLine(c);
     std::string prompt = "Enter number of coins to wager (1.." + IntText(GameState.MaxWager);
     prompt += GameState.LastWager.empty() ? "):" : ") [" + GameState.LastWager.str() + "]:";
-    ShowPrompt(prompt);
-    PutText(Con(), {15, 0}, " ");
-    std::string answer = InputLine(Con(), "", InputKind::kAny, 3);
+    ShowPrompt(c, prompt);
+    PutText(c, {15, 0}, " ");
+    std::string answer = InputLine(c, "", InputKind::kAny, 3);
     if (answer.empty() && !GameState.LastWager.empty()) answer = GameState.LastWager.str();
     std::int16_t v = 0;
     if (!ParseInt16(answer, v) || v <= 0) continue;
     if (v > GameState.MaxWager || v > GameState.Coins - 1) {
-      ClearPromptLine();
-      ShowPrompt("You cannot wager that many coins!");
-      WaitDelay(Con(), 2000);
+      ClearPromptLine(c);
+      ShowPrompt(c, "You cannot wager that many coins!");
+      WaitDelay(c, 2000);
       continue;
     }
     GameState.LastWager = IntText(v);
-    ShowWagerField(GameState.LastWager.str());
-    ClearPromptLine();
+    ShowWagerField(c, GameState.LastWager.str());
+    ClearPromptLine(c);
     return v;
   }
 }
 
-void AskBet() {
+void AskBet(Console& c) {
   GameState.BetUnder = GameState.BetOver = GameState.BetSeven = false;
-  ClearPromptLine();
-  ShowPrompt("Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
-  const std::uint8_t k = GetKeyIn(Con(), "UOS");
-  PutText(Con(), {15, 0}, std::string(1, static_cast<char>(k)));
+  ClearPromptLine(c);
+  ShowPrompt(c, "Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
+  const std::uint8_t k = GetKeyIn(c, "UOS");
+  PutText(c, {15, 0}, std::string(1, static_cast<char>(k)));
   GameState.BetUnder = k == 'U';
   GameState.BetOver = k == 'O';
   GameState.BetSeven = k == 'S';
 }
 
-void PayOut(int left, int right) {
-  ClearPromptLine();
+void PayOut(Console& c, int left, int right) {
+  ClearPromptLine(c);
   int sum = left + right;
   if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
     std::int32_t amount = 2 * GameState.Wager;
-    ShowPrompt("                       Paying " + IntText(amount) + " Coins");
-    CreditWin(amount);
+    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins");
+    CreditWin(c, amount);
   } else if (sum == 7 && GameState.BetSeven) {
     std::int32_t amount = 4 * GameState.Wager;
-    ShowPrompt("                       Paying " + IntText(amount) + " Coins!");
-    CreditWin(amount);
+    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins!");
+    CreditWin(c, amount);
   } else {
-    ShowPrompt("                           You Lose!");
+    ShowPrompt(c, "                           You Lose!");
   }
 }
 
-void RollDice() {
-  ClearPromptLine();
-  ShowTitleBar();
-  BlankDie(kLeftDieCol);
-  BlankDie(kRightDieCol);
+void RollDice(Console& c) {
+  ClearPromptLine(c);
+  ShowTitleBar(c);
+  BlankDie(c, kLeftDieCol);
+  BlankDie(c, kRightDieCol);
   int left = RollDie();
   int right = RollDie();
   TurnRolled(left, right);
   for (int frame = 0; frame < 5; ++frame) {
     int a = RollDie();
     int b = RollDie();
-    DrawDie(kLeftDieCol, a);
-    DrawDie(kRightDieCol, b);
+    DrawDie(c, kLeftDieCol, a);
+    DrawDie(c, kRightDieCol, b);
   }
-  DrawDie(kLeftDieCol, left);
-  DrawDie(kRightDieCol, right);
-  PayOut(left, right);
+  DrawDie(c, kLeftDieCol, left);
+  DrawDie(c, kRightDieCol, right);
+  PayOut(c, left, right);
 }
 
-void PlayTurn() {
+void PlayTurn(Console& c) {
   TurnBegun();
-  ClearWagerField();
+  ClearWagerField(c);
   GameState.TurnsToday = static_cast<std::int16_t>(GameState.TurnsToday + 1);
-  ClearTurnsField();
-  ShowTurnsField(GameState.TurnsToday);
-  GameState.Wager = AskWager();
-  DeductWager(GameState.Wager);
-  AskBet();
-  RollDice();
+  ClearTurnsField(c);
+  ShowTurnsField(c, GameState.TurnsToday);
+  GameState.Wager = AskWager(c);
+  DeductWager(c, GameState.Wager);
+  AskBet(c);
+  RollDice(c);
   TurnEnded();
 }
 

@@ -249,9 +249,9 @@ int RunShell(int inFd, int outFd) {
   while (!Reaped(pid, status)) {
     if (pidfd.Valid()) {
       pollfd p{pidfd.Get(), POLLIN, 0};
-      WaitQuiet(&p, 1, -1);
+      WaitReady(&p, 1, -1);
     } else {
-      WaitQuiet(nullptr, 0, 200);  // a kernel without pidfd: look again now and then
+      WaitReady(nullptr, 0, 200);  // a kernel without pidfd: look again now and then
     }
   }
   gChild = gShell = -1;

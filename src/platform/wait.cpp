@@ -10,20 +10,8 @@
 #include "platform/runtime.h"
 
 namespace lotrin::plat {
-namespace {
-void (*gBeforeWait)() = nullptr;
-}  // namespace
-
-void SetBeforeWait(void (*hook)()) {
-  gBeforeWait = hook;
-}
 
 int WaitReady(pollfd* fds, int n, int timeoutMs) {
-  if (gBeforeWait) gBeforeWait();
-  return WaitQuiet(fds, n, timeoutMs);
-}
-
-int WaitQuiet(pollfd* fds, int n, int timeoutMs) {
   CheckSignals();
   struct timespec ts {};
   struct timespec* tsp = nullptr;
@@ -57,19 +45,10 @@ bool WriteAll(int fd, std::string_view bytes, int timeoutMs) {
     const std::int64_t left = progress + timeoutMs - MonotonicMs();
     if (left <= 0) return false;
     pollfd p{fd, POLLOUT, 0};
-    WaitQuiet(&p, 1, static_cast<int>(left));
+    WaitReady(&p, 1, static_cast<int>(left));
     if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
   }
   return true;
-}
-
-void Delay(int ms) {
-  std::int64_t end = MonotonicMs() + ms;
-  for (;;) {
-    std::int64_t left = end - MonotonicMs();
-    if (left <= 0) break;
-    WaitReady(nullptr, 0, static_cast<int>(left));
-  }
 }
 
 }  // namespace lotrin::plat

@@ -11,16 +11,9 @@ namespace lotrin::plat {
 // Waits until an fd is ready, the time-out (ms, -1 for none) passes, or a
 // signal arrives (then the signal action runs). Returns poll's count.
 int WaitReady(pollfd* fds, int n, int timeoutMs);
-// The same wait without the before-wait hook, for the writers that the hook
-// itself calls.
-int WaitQuiet(pollfd* fds, int n, int timeoutMs);
 // Writes every byte to fd: short writes go on, EINTR is retried, a full
-// descriptor (EAGAIN) is waited for with WaitQuiet, so a signal is seen at
+// descriptor (EAGAIN) is waited for with WaitReady, so a signal is seen at
 // once. False on an error, or when no byte could be written for timeoutMs.
 bool WriteAll(int fd, std::string_view bytes, int timeoutMs = 5000);
-// A plain delay: no input is read. Signals still end it at once.
-void Delay(int ms);
-// Runs before every wait and delay (the console hands its output over there).
-void SetBeforeWait(void (*hook)());
 
 }  // namespace lotrin::plat

@@ -82,6 +82,12 @@ inline const std::string& Dir() {
   return dir;
 }
 
+// The targets' console, on the process's record (the readers fill that).
+inline Console& Door() {
+  static Console door(DoorInfo);
+  return door;
+}
+
 // Everything back to what a run starts with, the door's files gone.
 inline void Fresh() {
   const std::string& dir = Dir();
@@ -96,7 +102,7 @@ inline void Fresh() {
   DoorInfo.GraphicsMode = Graphics::kColour;
   DoorInfo.TimeLeft = 1000;
   GameStateInit();
-  Console& c = Con();
+  Console& c = Door();
   c.line = CallerLine{&kLineOps, nullptr};
   c.clock = ConsoleClock{&kClockOps, nullptr};
   ConsoleDefaults(c);

@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(after.size() >= last.size() &&
           after.compare(after.size() - last.size(), std::string::npos, last) == 0);
 
-  ShowPlayerLog();
+  ShowPlayerLog(fuzz::Door());
   return 0;
 }

@@ -19,20 +19,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   switch (data[0] & 3) {
     case 0:
       fuzz::Put("Lotrin.Hlp", text);
-      ShowHelpFile();
+      ShowHelpFile(fuzz::Door());
       break;
     case 1:
       fuzz::Put("Lotrin.TXT", text);
-      ShowPagedFile("Lotrin.TXT");
+      ShowPagedFile(fuzz::Door(), "Lotrin.TXT");
       break;
     case 2:
       fuzz::Put("Lotrin.ANS", text);
-      DrawGameScreen();
+      DrawGameScreen(fuzz::Door());
       break;
     default:
       DoorInfo.GraphicsMode = Graphics::kMono;
       fuzz::Put("Lotrin.ASC", text);
-      RedrawGameScreen();
+      RedrawGameScreen(fuzz::Door());
       break;
   }
   return 0;

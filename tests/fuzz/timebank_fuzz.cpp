@@ -4,7 +4,7 @@
 // SubtractTime. The minutes to the event are 1 to 1440; a write-back moves
 // exactly the two words of the record, saturated (the time limit, an
 // unsigned word, within 0 to 32767), and line 12 of the DORINFO file, and
-// nothing else in either file.
+// nothing else in either file; it says how far the time left moved.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -32,19 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Put("EXITINFO.BBS", record);
   fuzz::Put("DORINFO1.DEF", dorinfo);
 
-  const std::int16_t toEvent = MinutesToEvent();
+  const std::int16_t toEvent = MinutesToEvent(fuzz::Door());
   Require(toEvent >= 1 && toEvent <= 1440);
 
   ExitInfoRa200 rec;
   std::copy(record.begin(), record.end(), rec.bytes.begin());
   const std::int16_t elapsed = rec.I16(ra200::kElapsed);
   const long limit = std::min<long>(rec.U16(ra200::kTmLimit), 32767);
-  if (add) {
-    AddTime(minutes);
-  } else {
-    SubtractTime(minutes);
-  }
+  const std::int16_t timeLeft = DoorInfo.TimeLeft;
+  const long moved = add ? AddTime(fuzz::Door(), minutes) : SubtractTime(fuzz::Door(), minutes);
   const long sign = add ? 1 : -1;
+  Require(DoorInfo.TimeLeft == SatAdd16(timeLeft, sign * minutes));
+  Require(moved == DoorInfo.TimeLeft - static_cast<long>(timeLeft));
   ExitInfoRa200 want = rec;
   want.SetI16(ra200::kElapsed, SatAdd16(elapsed, -sign * minutes));
   want.SetI16(ra200::kTmLimit,

@@ -48,6 +48,10 @@ struct Input {
 };
 
 struct ConsoleRig {
+  // The door's record the console reads and writes: the rig's own, or one
+  // the test hands it (the process's DoorInfo, for code that reads that).
+  DoorInfoRecord own;
+  DoorInfoRecord& door;
   Console c;
   FakeLine line;
   // Fake time: ms since the start time below, which is 2026-12-20 10:17:05.
@@ -58,11 +62,12 @@ struct ConsoleRig {
   // A run that waits this long in fake time is stuck: the test fails.
   std::int64_t giveUpMs = 4 * 3600 * 1000;
 
-  ConsoleRig() {
-    DoorInfo = DoorInfoRecord{};
-    DoorInfo.LocalMode = false;
-    DoorInfo.GraphicsMode = Graphics::kColour;
-    DoorInfo.TimeLeft = 60;
+  ConsoleRig() : ConsoleRig(own) {}
+  explicit ConsoleRig(DoorInfoRecord& record) : door(record), c(record) {
+    door = DoorInfoRecord{};
+    door.LocalMode = false;
+    door.GraphicsMode = Graphics::kColour;
+    door.TimeLeft = 60;
     c.line = CallerLine{&kLineOps, this};
     c.clock = ConsoleClock{&kClockOps, this};
     c.end = [](ExitCode code) { throw Ended{code}; };

@@ -64,7 +64,7 @@ TEST(ConsoleOutput, WhoSeesWhat) {
     SCOPED_TRACE(k.name);
     ConsoleRig r;
     r.OpenLine();
-    DoorInfo.LocalMode = k.local;
+    r.door.LocalMode = k.local;
     r.c.out.Snoop = k.snoop;
     PutText(r.c, {15, 0}, "hi\a");
     EXPECT_EQ(r.Sent(), k.sent);
@@ -85,6 +85,37 @@ TEST(ConsoleOutput, BytesSentBeforeTheLineOpensGoOutFirst) {
   EXPECT_EQ(r.Sent(), "\x1b[0;0;37;40m\x1b[0;0;37;40mx");
 }
 
+// Every wait of the console hands what was shown to the caller first, on
+// the console that waits: a delay that reads no keys, one that watches the
+// line, and a key wait.
+TEST(ConsoleOutput, EveryWaitHandsTheShownTextOverFirst) {
+  struct Case {
+    const char* name;
+    void (*wait)(ConsoleRig& r);
+  };
+  const Case cases[] = {
+      {"delay", [](ConsoleRig& r) { ConsoleDelay(r.c, 1000); }},
+      {"delay watching the line", [](ConsoleRig& r) { WaitDelay(r.c, 1000); }},
+      {"key wait",
+       [](ConsoleRig& r) {
+         r.Caller(1000, "k");
+         EXPECT_EQ(GetKey(r.c), 'k');
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ConsoleRig r;
+    r.OpenLine();
+    PutText(r.c, {7, 0}, "shown");
+    ASSERT_EQ(r.line.sent, "") << "the text waits in the transmit buffer";
+    const int waits = r.waits;
+    k.wait(r);
+    EXPECT_GT(r.waits, waits);
+    EXPECT_EQ(r.line.sent, "\x1b[0;0;37;40mshown");
+    EXPECT_EQ(r.line.queued, "");
+  }
+}
+
 TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
   struct Case {
     const char* name;
@@ -101,9 +132,9 @@ TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
     SCOPED_TRACE(k.name);
     ConsoleRig r;
     r.OpenLine();
-    DoorInfo.GraphicsMode = k.graphics;
+    r.door.GraphicsMode = k.graphics;
     FillStatusPages(r.c);
-    DoorInfo.StatusBar = k.statusBar;
+    r.door.StatusBar = k.statusBar;
     if (k.statusBar) DrawStatusBar(r.c);
     const std::string bar = r.Row(24);
     GotoRowCol(r.c, 10, 10);
@@ -134,7 +165,7 @@ TEST(ConsoleOutput, TextKeepsAboveTheStatusBar) {
   ConsoleRig r;
   r.OpenLine();
   FillStatusPages(r.c);
-  DoorInfo.StatusBar = true;
+  r.door.StatusBar = true;
   DrawStatusBar(r.c);
   const std::string bar = r.Row(24);
   for (int i = 1; i <= 30; ++i) PutLine(r.c, {15, 0}, "line " + std::to_string(i));
@@ -174,19 +205,19 @@ TEST(ConsoleKeys, AKeyFromEachSideInOneWaitIsNotLost) {
 TEST(ConsoleKeys, StatusBarKeysOnTheSysopsKeyboard) {
   ConsoleRig r;
   r.OpenLine();
-  DoorInfo.UserName = "Jane Doe";
-  DoorInfo.BbsName = "LOTRIN TEST BBS";
+  r.door.UserName = "Jane Doe";
+  r.door.BbsName = "LOTRIN TEST BBS";
   FillStatusPages(r.c);
   r.Sysop(100, "\x1bOQ");  // F2: page 2
   r.Caller(200, "x");
   EXPECT_EQ(GetKey(r.c), 'x') << "a status-bar key is no key for the game";
-  EXPECT_TRUE(DoorInfo.StatusBar);
+  EXPECT_TRUE(r.door.StatusBar);
   EXPECT_EQ(r.Row(24).substr(1, 27), "BBS Name:   Lotrin Test Bbs");
   EXPECT_EQ(r.AttrAt(24, 2), 0x70);
   r.Sysop(300, "\x1b[21~");  // F10: hidden
   r.Caller(400, "y");
   EXPECT_EQ(GetKey(r.c), 'y');
-  EXPECT_FALSE(DoorInfo.StatusBar);
+  EXPECT_FALSE(r.door.StatusBar);
   EXPECT_EQ(r.Row(24), std::string(80, ' '));
   EXPECT_EQ(r.Sent(), "") << "the caller never sees the bar";
 }
@@ -261,19 +292,19 @@ TEST(ConsoleLineInput, EchoCharacterHidesWhatIsTyped) {
 TEST(ConsoleWatchdog, EveryMinuteCostsOneAndTheLastEndsTheRun) {
   ConsoleRig r;
   r.OpenLine();
-  DoorInfo.TimeLeft = 3;
+  r.door.TimeLeft = 3;
   r.Caller(kMinute, "a");  // 10:18:05
   EXPECT_EQ(GetKey(r.c), 'a');
-  EXPECT_EQ(DoorInfo.TimeLeft, 2) << "10:18 has begun";
+  EXPECT_EQ(r.door.TimeLeft, 2) << "10:18 has begun";
   EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 2);
-  EXPECT_EQ(DoorInfo.TimeLeft, 0);
+  EXPECT_EQ(r.door.TimeLeft, 0);
   EXPECT_EQ(r.Now().hour * 60 + r.Now().minute, 10 * 60 + 20);
 }
 
 TEST(ConsoleWatchdog, InactivityWarnsOnceThenDrops) {
   ConsoleRig r;
   r.OpenLine();
-  DoorInfo.TimeLeft = 100;
+  r.door.TimeLeft = 100;
   const int code = EndOf([&] {
     for (;;) {
       GetKey(r.c);
@@ -285,16 +316,16 @@ TEST(ConsoleWatchdog, InactivityWarnsOnceThenDrops) {
   // ends 2 ms past its minute).
   EXPECT_EQ(r.Sent(), "\a\a\a\a");
   EXPECT_EQ(r.nowMs, (4 * 60 + 55) * 1000 + 2 + 1000);
-  EXPECT_EQ(DoorInfo.TimeLeft, 95);
+  EXPECT_EQ(r.door.TimeLeft, 95);
 }
 
 TEST(ConsoleWatchdog, NoInactivityDropInLocalMode) {
   ConsoleRig r;
-  DoorInfo.LocalMode = true;
-  DoorInfo.TimeLeft = 30;
+  r.door.LocalMode = true;
+  r.door.TimeLeft = 30;
   r.Sysop(20 * kMinute, "k");
   EXPECT_EQ(GetKey(r.c), 'k');
-  EXPECT_EQ(DoorInfo.TimeLeft, 10);
+  EXPECT_EQ(r.door.TimeLeft, 10);
 }
 
 TEST(ConsoleWatchdog, CarrierLossEndsEveryWait) {
@@ -340,7 +371,7 @@ TEST(ConsoleWatchdog, DelaysWatchTheLine) {
     SCOPED_TRACE(k.name);
     ConsoleRig r;
     r.OpenLine();
-    DoorInfo.LocalMode = k.local;
+    r.door.LocalMode = k.local;
     r.Caller(100, "abc");
     if (k.hangUpAt >= 0) r.HangUp(k.hangUpAt);
     EXPECT_EQ(EndOf([&] { WaitDelay(r.c, 3000); }), k.exitCode);
@@ -461,8 +492,8 @@ TEST(ConsoleWatchdog, AMarkedBarIsDrawnAtTheNextLookOrFrame) {
 TEST(ConsoleWatchdog, StatusBarClockRedrawsInItsFiveSecondSlot) {
   ConsoleRig r;
   r.OpenLine();
-  DoorInfo.StartDate = "12-20-26";
-  DoorInfo.StartTime = "10:17:05";
+  r.door.StartDate = "12-20-26";
+  r.door.StartTime = "10:17:05";
   FillStatusPages(r.c);
   SelectStatusPage(r.c, 3);
   EXPECT_NE(r.Row(24).find("Current Time : 10:17"), std::string::npos) << r.Row(24);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console_rig.h"
 #include "door/doorinfo.h"
 
 namespace lotrin {
@@ -36,6 +37,10 @@ const Form kForms[] = {
 
 class MultiNode : public ::testing::Test {
  protected:
+  // The kit's look-ups read the process's record: the rig's console is
+  // made on it, and shows the sysop's warnings.
+  testing::ConsoleRig rig{DoorInfo};
+
   void SetUp() override {
     dir = fs::temp_directory_path() / ("multinode_" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -86,17 +91,17 @@ TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
     DoorInfo.MultiNode = true;
     setenv(f.variable, dir.c_str(), 1);
     WriteUseron(f, {"Sam Sysop", "John Smith", "JANE DOE", "Jane Doe"});
-    EXPECT_EQ(FindNode(), 3) << "the first match, letter case aside";
-    EXPECT_EQ(NodeCount(), 4);
-    EXPECT_EQ(ReadUseron(2).name, "John Smith");
-    EXPECT_FALSE(ReadUseron(5).read);
+    EXPECT_EQ(FindNode(rig.c), 3) << "the first match, letter case aside";
+    EXPECT_EQ(NodeCount(rig.c), 4);
+    EXPECT_EQ(ReadUseron(rig.c, 2).name, "John Smith");
+    EXPECT_FALSE(ReadUseron(rig.c, 5).read);
     WriteUseron(f, {"Sam Sysop", "John Smith"});
-    EXPECT_EQ(FindNode(), -1) << "not online";
+    EXPECT_EQ(FindNode(rig.c), -1) << "not online";
     fs::remove(dir / "USERON.BBS");
-    EXPECT_EQ(FindNode(), -1) << "no USERON.BBS";
-    EXPECT_EQ(NodeCount(), 0);
+    EXPECT_EQ(FindNode(rig.c), -1) << "no USERON.BBS";
+    EXPECT_EQ(NodeCount(rig.c), 0);
     DoorInfo.MultiNode = false;
-    EXPECT_EQ(FindNode(), 1) << "no multi-node: node 1";
+    EXPECT_EQ(FindNode(rig.c), 1) << "no multi-node: node 1";
     unsetenv(f.variable);
   }
 }
@@ -104,10 +109,10 @@ TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
 TEST_F(MultiNode, SystemDirectoryFromTheVariable) {
   DoorInfo.BbsForm = ExitInfoForm::kRa200;
   setenv("RA", dir.c_str(), 1);
-  EXPECT_EQ(GetSysDir(), dir.string() + "/") << "a separator is added";
+  EXPECT_EQ(GetSysDir(rig.c), dir.string() + "/") << "a separator is added";
   EXPECT_TRUE(DoorInfo.MultiNode);
   DoorInfo = DoorInfoRecord{};
-  EXPECT_EQ(GetSysDir(), "./") << "no BBS type: the current directory";
+  EXPECT_EQ(GetSysDir(rig.c), "./") << "no BBS type: the current directory";
 }
 
 TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsoleOnly) {
@@ -128,9 +133,9 @@ TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsol
     DoorInfo.BbsForm = k.form;
     DoorInfo.MultiNode = k.multiNode;
     DoorInfo.GraphicsMode = Graphics::kColour;  // as the drop file has set it by then
-    Console& c = Con();
+    Console& c = rig.c;
     plat::GridClear(c.screen.grid, 0x07);
-    EXPECT_EQ(GetSysDir(), "./");
+    EXPECT_EQ(GetSysDir(rig.c), "./");
     EXPECT_FALSE(DoorInfo.MultiNode);
     EXPECT_FALSE(BbsTypeKnown());
     std::string row1, row2;
@@ -155,7 +160,7 @@ TEST_F(MultiNode, DebugLinesAreThoseOfARecordByRecordLookUp) {
   DoorInfo.DebugLog = true;
   setenv("RA", dir.c_str(), 1);
   WriteUseron(kForms[0], {"Sam Sysop", "Jane Doe"}, 4);
-  ASSERT_EQ(FindNode(), 2);
+  ASSERT_EQ(FindNode(rig.c), 2);
   const std::string d = dir.string() + "/";
   const std::vector<std::string> sysDir = {"Function : GetSysDir", d};
   std::vector<std::string> want;

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "console/output.h"
 #include "console/video.h"
+#include "console_rig.h"
 #include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
@@ -129,16 +130,20 @@ TEST(ColorSequenceTest, AnsiForms) {
 // the picture written out here in Unicode.
 class LocalScreenTest : public ::testing::Test {
  protected:
+  // The game's screen code reads the process's record: the rig's console
+  // is made on it.
+  testing::ConsoleRig rig{DoorInfo};
+
   void SetUp() override {
     DoorInfo.LocalMode = true;
     DoorInfo.TimeLeft = 1000;
     DoorInfo.StatusBar = false;
-    Con().screen.attached = false;
-    Con().screen.stderrForSysop = false;
+    rig.c.screen.attached = false;
+    rig.c.screen.stderrForSysop = false;
   }
   std::u32string Row(int row, int col, int n) {
     std::u32string s;
-    for (int c = col; c < col + n; ++c) s += Cp437ToUnicode(Con().screen.grid.At(row, c).ch);
+    for (int c = col; c < col + n; ++c) s += Cp437ToUnicode(rig.c.screen.grid.At(row, c).ch);
     return s;
   }
 };
@@ -154,16 +159,16 @@ TEST_F(LocalScreenTest, BannerArt) {
   };
   for (Graphics mode : {Graphics::kColour, Graphics::kMono}) {
     DoorInfo.GraphicsMode = mode;
-    DrawBanner();
+    DrawBanner(rig.c);
     for (int r = 0; r < 12; ++r)
       EXPECT_EQ(Row(5 + r, 16, 39), want[r])
           << "mode " << static_cast<int>(mode) << " row " << 5 + r;
   }
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
   DoorInfo.GraphicsMode = Graphics::kColour;
-  DrawBanner();
-  EXPECT_EQ(Con().screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
-  EXPECT_EQ(Con().screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
+  DrawBanner(rig.c);
+  EXPECT_EQ(rig.c.screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
+  EXPECT_EQ(rig.c.screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
 }
 
 TEST_F(LocalScreenTest, DieFaces) {
@@ -178,9 +183,9 @@ TEST_F(LocalScreenTest, DieFaces) {
       {U" ■   ■ ", U" ■   ■ ", U" ■   ■ "},
   };
   for (int face = 1; face <= 6; ++face) {
-    DrawDie(22, face);
+    DrawDie(rig.c, 22, face);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(Row(19 + r, 22, 7), want[face][r]) << face;
-    EXPECT_EQ(Con().screen.grid.At(19, 22).attr, 0x71);  // blue on light grey
+    EXPECT_EQ(rig.c.screen.grid.At(19, 22).attr, 0x71);  // blue on light grey
   }
 }
 

@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/output.h"
 #include "console/video.h"
+#include "console_rig.h"
 #include "door/doorinfo.h"
 #include "game/game.h"
 #include "game/gamestate.h"
@@ -49,6 +50,10 @@ class ScreenFieldsDrawn : public ::testing::Test {
   static constexpr std::uint8_t kMark = '#';
   static constexpr std::uint8_t kMarkAttr = 0x07;
 
+  // The game's screen code reads the process's record: the rig's console
+  // is made on it.
+  testing::ConsoleRig rig{DoorInfo};
+
   void SetUp() override {
     DoorInfo.LocalMode = true;
     DoorInfo.GraphicsMode = Graphics::kColour;
@@ -56,9 +61,9 @@ class ScreenFieldsDrawn : public ::testing::Test {
     DoorInfo.TimeLeft = 1000;
     // The console and the local screen agree on light grey to start with,
     // so that every field's own colour is sent.
-    Con().out.Cur = {7, 0};
-    SetColor(Con(), {7, 0});
-    Marked(Con().screen.grid);
+    rig.c.out.Cur = {7, 0};
+    SetColor(rig.c, {7, 0});
+    Marked(rig.c.screen.grid);
   }
 
   static void Marked(plat::Grid& g) {
@@ -78,10 +83,10 @@ class ScreenFieldsDrawn : public ::testing::Test {
     }
   }
 
-  static void ExpectScreen(const plat::Grid& want) {
+  void ExpectScreen(const plat::Grid& want) {
     for (int r = 1; r <= plat::kRows; ++r) {
       for (int c = 1; c <= plat::kCols; ++c) {
-        const plat::Cell& got = Con().screen.grid.At(r, c);
+        const plat::Cell& got = rig.c.screen.grid.At(r, c);
         const plat::Cell& exp = want.At(r, c);
         EXPECT_EQ(got.ch, exp.ch) << "character at row " << r << " column " << c;
         EXPECT_EQ(got.attr, exp.attr) << "colour at row " << r << " column " << c;
@@ -93,7 +98,7 @@ class ScreenFieldsDrawn : public ::testing::Test {
 TEST_F(ScreenFieldsDrawn, ClearsBlankTheirCellsOnly) {
   struct Case {
     const char* name;
-    std::function<void()> clear;
+    std::function<void(Console&)> clear;
     int firstRow, lastRow, col, width;
     std::uint8_t attr;
   };
@@ -109,8 +114,8 @@ TEST_F(ScreenFieldsDrawn, ClearsBlankTheirCellsOnly) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Marked(Con().screen.grid);
-    c.clear();
+    Marked(rig.c.screen.grid);
+    c.clear(rig.c);
     plat::Grid want;
     Marked(want);
     for (int r = c.firstRow; r <= c.lastRow; ++r) {
@@ -127,27 +132,29 @@ TEST_F(ScreenFieldsDrawn, ShowsLandInPlaceAndCut) {
   const std::string longPrompt(120, 'p');
   struct Case {
     const char* name;
-    std::function<void()> show;
+    std::function<void(Console&)> show;
     int row, col;
     std::string text;
     std::uint8_t attr;
   };
   const Case cases[] = {
-      {"prompt line cut to 100", [&] { ShowPrompt(longPrompt); }, 2, 16, std::string(100, 'p'),
+      {"prompt line cut to 100", [&](Console& con) { ShowPrompt(con, longPrompt); }, 2, 16,
+       std::string(100, 'p'), 0x0A},
+      {"wager cut to 5", [](Console& con) { ShowWagerField(con, "123456789"); }, 3, 3, "12345",
        0x0A},
-      {"wager cut to 5", [] { ShowWagerField("123456789"); }, 3, 3, "12345", 0x0A},
-      {"minutes cut to 5", [] { ShowMinutesField(1234567); }, 7, 3, "12345", 0x0A},
-      {"coins in full", [] { ShowCoinsField(1234567); }, 11, 3, "1234567", 0x0A},
+      {"minutes cut to 5", [](Console& con) { ShowMinutesField(con, 1234567); }, 7, 3, "12345",
+       0x0A},
+      {"coins in full", [](Console& con) { ShowCoinsField(con, 1234567); }, 11, 3, "1234567", 0x0A},
       {"coin value", ShowCoinValueField, 15, 2, " 3 mins", 0x0A},
       {"turn limit", ShowMaxTurnsField, 19, 3, "7", 0x0A},
-      {"turns", [] { ShowTurnsField(12); }, 23, 3, "12", 0x0A},
+      {"turns", [](Console& con) { ShowTurnsField(con, 12); }, 23, 3, "12", 0x0A},
       {"version", ShowVersionField, 23, 15, " Lotrin - 3.0", 0x0B},
       {"player", ShowPlayerField, 23, 39, "Player: Ann Other", 0x0B},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Marked(Con().screen.grid);
-    c.show();
+    Marked(rig.c.screen.grid);
+    c.show(rig.c);
     plat::Grid want;
     Marked(want);
     Put(want, c.row, c.col, c.attr, c.text);
@@ -156,12 +163,12 @@ TEST_F(ScreenFieldsDrawn, ShowsLandInPlaceAndCut) {
 }
 
 TEST_F(ScreenFieldsDrawn, MenuCursorIsParkedWithoutText) {
-  ParkMenuCursor();
+  ParkMenuCursor(rig.c);
   plat::Grid want;
   Marked(want);
   ExpectScreen(want);
-  EXPECT_EQ(Con().screen.grid.row, 21);
-  EXPECT_EQ(Con().screen.grid.col, 48);
+  EXPECT_EQ(rig.c.screen.grid.row, 21);
+  EXPECT_EQ(rig.c.screen.grid.col, 48);
 }
 
 TEST(ScreenFields, EachEntryIsItsOwnField) {

@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "console/statusbar.h"
+#include "console_rig.h"
 #include "door/doorinfo.h"
 
 namespace lotrin {
@@ -80,16 +81,19 @@ TEST(TextRoutines, CountsPastSixteenBitsAreHeldAtTheLimits) {
 }
 
 TEST(StatusBarText, Placeholders) {
-  DoorInfo.TimeLeft = 7;
-  DoorInfo.Security = 100;
-  DoorInfo.GraphicsMode = Graphics::kMono;
-  DoorInfo.BaudText = "38400 BAUD,N,8,1";
-  EXPECT_EQ(ExpandStatusText(Con(), "~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
-  DoorInfo.TimeLeft = 123;
-  EXPECT_EQ(ExpandStatusText(Con(), "~R"), "123 Min ");
-  EXPECT_EQ(ExpandStatusText(Con(), "a~Xb~"), "a?Xb?");
-  DoorInfo.Security = -1;  // shown unsigned
-  EXPECT_EQ(ExpandStatusText(Con(), "~S"), "65535");
+  // The console reads the record it was made on, not the process's.
+  testing::ConsoleRig r;
+  DoorInfo = DoorInfoRecord{};
+  r.door.TimeLeft = 7;
+  r.door.Security = 100;
+  r.door.GraphicsMode = Graphics::kMono;
+  r.door.BaudText = "38400 BAUD,N,8,1";
+  EXPECT_EQ(ExpandStatusText(r.c, "~R|~S|~A|~B"), "7 Min   |100  |[MONO]|38400 Bps ");
+  r.door.TimeLeft = 123;
+  EXPECT_EQ(ExpandStatusText(r.c, "~R"), "123 Min ");
+  EXPECT_EQ(ExpandStatusText(r.c, "a~Xb~"), "a?Xb?");
+  r.door.Security = -1;  // shown unsigned
+  EXPECT_EQ(ExpandStatusText(r.c, "~S"), "65535");
 }
 
 }  // namespace

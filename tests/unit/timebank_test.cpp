@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "console_rig.h"
 #include "door/doorinfo.h"
 #include "exitinfo/ra200.h"
 #include "platform/files.h"
@@ -21,7 +22,7 @@ TEST(MinutesToEvent, StayWithinADay) {
   std::string dir = (std::filesystem::temp_directory_path() / "lotrin-event-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   dir += "/";
-  DoorInfo = DoorInfoRecord{};
+  testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
   DoorInfo.ExitPath = dir;
   const char* const times[] = {"23:50", "00:00", "46:50", "-9:-9", "12:99", "99:99", "ab:cd", ""};
   for (const char* t : times) {
@@ -37,9 +38,51 @@ TEST(MinutesToEvent, StayWithinADay) {
     ASSERT_EQ(
         plat::FileReplace(dir + "EXITINFO.BBS", std::string(rec.bytes.begin(), rec.bytes.end())),
         plat::kDosOk);
-    const int minutes = MinutesToEvent();
+    const int minutes = MinutesToEvent(r.c);
     EXPECT_GE(minutes, 1);
     EXPECT_LE(minutes, 1440);
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The write-back tells how far it moved the caller's time left: the minutes
+// asked for, less where the 16-bit count stops.
+TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
+  struct Case {
+    std::int16_t timeLeft;
+    bool add;
+    std::int16_t minutes;
+    long moved;
+    std::int16_t after;
+  } cases[] = {
+      {60, true, 5, 5, 65},
+      {60, false, 5, -5, 55},
+      {60, false, 0, 0, 60},
+      {32760, true, 20, 7, 32767},
+      {-32760, false, 20, -8, -32768},
+      {-32768, true, 32767, 32767, -1},
+  };
+  std::string dir = (std::filesystem::temp_directory_path() / "lotrin-moved-XXXXXX").string();
+  ASSERT_NE(mkdtemp(dir.data()), nullptr);
+  dir += "/";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.timeLeft << (k.add ? " + " : " - ") << k.minutes);
+    testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
+    DoorInfo.ExitPath = dir;
+    DoorInfo.TimeLeft = k.timeLeft;
+    ExitInfoRa200 rec;
+    rec.SetI16(ra200::kTmLimit, 60);
+    ASSERT_EQ(
+        plat::FileReplace(dir + "EXITINFO.BBS", std::string(rec.bytes.begin(), rec.bytes.end())),
+        plat::kDosOk);
+    ASSERT_EQ(plat::FileReplace(dir + "DORINFO1.DEF",
+                                "BBS\r\nSAM\r\nSYSOP\r\nCOM0\r\n38400\r\n 0\r\nJANE\r\nDOE\r\n"
+                                "Town\r\n1\r\n100\r\n60\r\n"),
+              plat::kDosOk);
+    const long moved = k.add ? AddTime(r.c, k.minutes) : SubtractTime(r.c, k.minutes);
+    EXPECT_EQ(moved, k.moved);
+    EXPECT_EQ(DoorInfo.TimeLeft, k.after);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
