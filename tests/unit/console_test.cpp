@@ -439,7 +439,7 @@ TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
 TEST(ConsoleWatchdog, ADisplayFileLineGoesOutWholeBeforeTheTimeLimitEndsTheRun) {
   ConsoleRig r;
   r.OpenLine();
-  DoorInfo.TimeLeft = 1;
+  r.door.TimeLeft = 1;
   const std::string full(plat::kLineQueueSize, 'x');
   PutText(r.c, {15, 0}, full);  // the transmit buffer is full
   ASSERT_EQ(r.Sent().size(), full.size());
@@ -447,7 +447,7 @@ TEST(ConsoleWatchdog, ADisplayFileLineGoesOutWholeBeforeTheTimeLimitEndsTheRun) 
   EXPECT_EQ(EndOf([&] { PutFileLine(r.c, LineEnd::kCrLf, {15, 0}, "ab\x1b[2Jcd"); }), 2);
   EXPECT_EQ(r.Sent().substr(full.size()), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 3), "cd ");
-  EXPECT_EQ(DoorInfo.TimeLeft, 0);
+  EXPECT_EQ(r.door.TimeLeft, 0);
 }
 
 // The minutes change outside the console (the write-back, a sysop's two
@@ -478,7 +478,7 @@ TEST(ConsoleWatchdog, AMarkedBarIsDrawnAtTheNextLookOrFrame) {
     r.OpenLine();
     FillStatusPages(r.c);
     SelectStatusPage(r.c, k.shown ? 1 : 10);
-    DoorInfo.TimeLeft = 62;
+    r.door.TimeLeft = 62;
     MarkStatusBarChanged(r.c);
     r.Caller(100, "k");
     k.next(r.c);
