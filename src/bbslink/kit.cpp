@@ -98,6 +98,9 @@ void KitStartup() {
     LocalFlush(Con());
     plat::Delay(300);
   }
+  const std::string scores = UpperCase(Env("LOTRIN_SCORES"));
+  DoorInfo.ScoresKept = scores == "ON" || scores == "SHOW";
+  DoorInfo.ScoresShown = scores == "SHOW";
   LocalClearScreen(Con(), 0x07);
 }
 

@@ -99,6 +99,7 @@ int DoorMain(int argc, char** argv) {
   PutLine(Con(), {10, 0}, "Lotrin - Version 3.0");
   NewLine(Con());
   if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile("Lotrin.TXT");
+  ShowScores();
 
   DailyReset();
   if (IsBarredToday()) {

@@ -79,6 +79,14 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 std::string RunTicket();
 void RecordBbsResult(long minutes);
 
+// scores.cpp: the door directory's scoreboard (LOTRIN_SCORES). The
+// settlement counts its game once the drop files are settled; the daily
+// reset starts today's part afresh; the start shows it to the caller.
+void RecordScore();
+void ScoresNewDay();
+void ShowScores();
+std::string ScoreBoardFile();
+
 // settle.cpp
 void SettleTime();
 [[noreturn]] void CloseGame();

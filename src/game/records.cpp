@@ -220,6 +220,7 @@ void DailyReset() {
   // in between leaves yesterday's date, and the next run clears again.
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
+  ScoresNewDay();
   RealToBytes(today, rec);
   const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
   CloseOrFail(f);  // held deny-write until the new date is in place

@@ -76,6 +76,7 @@ void SettleTime() {
     Report("New Elapsed:    ", elapsed);
     Report("New TmLimit:    ", DoorInfo.TimeLeft);
     RecordBbsResult(0);
+    RecordScore();
     EndIfDayFilesFailed(dayFiles, failed);
     LocalFlush(Con());
     WaitDelay(Con(), 1000);
@@ -131,6 +132,7 @@ void SettleTime() {
   // What reaches the caller: the winnings the time bank left, or the loss.
   RecordBbsResult(GameState.Won ? static_cast<long>(DoorInfo.TimeLeft) - before
                                 : -static_cast<long>(GameState.ResultMinutes));
+  RecordScore();
   EndIfDayFilesFailed(dayFiles, failed);
   LocalFlush(Con());
   WaitDelay(Con(), 1000);
