@@ -455,7 +455,6 @@ std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_vie
   out.push_back(ansi ? "\x1b[0m" : "");
   PartLines(out, ansi, b.allTime,
             b.allTime.day.empty() ? " All time" : " All time, since " + ShowDay(b.allTime.day));
-  out.push_back(ansi ? "\x1b[0m" : "");
   Row bank{ansi, {}};
   bank.Put(14, " Last bank broken: ");
   if (b.bankBroken) {

@@ -83,7 +83,7 @@ void AddScoreGame(ScoreBoard& b, const ScoreResult& r);
 // A new day: today's part starts afresh for `day` ("YYYY-MM-DD").
 void NewScoreDay(ScoreBoard& b, std::string_view day, std::string_view now);
 
-// The bulletin's 23 lines without their ends, each at most 79 columns
+// The bulletin's 22 lines without their ends, each at most 79 columns
 // wide: with ANSI colours and code page 437 (ansi), or plain ASCII.
 // `today` ("YYYY-MM-DD") says whether today's part is still today's.
 std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_view today, bool ansi);
