@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -84,8 +85,11 @@ int RunProgram(std::vector<std::string> argv, std::string& out) {
 int Scores(const std::vector<std::string>& args, std::string& out, bool frozen = false) {
   std::vector<std::string> argv;
   if (frozen && !FakeTimeLibrary().empty()) {
-    argv = {"/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=2026-12-20 10:17:05",
-            "TZ=UTC"};
+    // A sanitizer build runs under the preload only when told to.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    argv = {
+        "/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary(), "FAKETIME=2026-12-20 10:17:05", "TZ=UTC",
+        "ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
   }
   argv.push_back(LOTRIN_SCORES_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
@@ -647,6 +651,7 @@ TEST_F(ScoresTest, TodayRollsOverWithTheDaysFiles) {
       << out;
 
   // The same day again: no reset, the game adds to today's part.
+  CloseDoor(door);
   WriteDrop();
   Start({"2", "60", "20"}, kScoresOn);
   ASSERT_TRUE(AtMenu()) << Dump(door);
