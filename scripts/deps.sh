@@ -10,6 +10,7 @@ set -euo pipefail
 play=(cmake g++ make)
 test=(pkg-config libgtest-dev libvterm-dev faketime libfaketime strace socat inetutils-telnet
   man-db groff-base util-linux binutils
+  python3-jsonschema  # the scoreboard's JSON against its schema
   libnspr4 libarchive13 libsqlite3-0 libssl3 zlib1g)  # what the Synchronet runtime for the tests links
 package=(dpkg-dev file adduser passwd)
 ci=(clang libclang-rt-dev clang-format)

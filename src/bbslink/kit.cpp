@@ -98,6 +98,9 @@ void KitStartup(Console& c) {
                   DoorInfo.LogExtension.str());
     ConsoleDelay(c, 300);
   }
+  const std::string scores = UpperCase(Env("LOTRIN_SCORES"));
+  DoorInfo.ScoresKept = scores == "ON" || scores == "SHOW";
+  DoorInfo.ScoresShown = scores == "SHOW";
   LocalClearScreen(c, 0x07);
 }
 

@@ -53,6 +53,8 @@ struct DoorInfoRecord {
   bool MultiNode = false;
   bool DebugLog = false;
   bool OutputBuffered = false;
+  bool ScoresKept = false;   // LOTRIN_SCORES=ON or SHOW: the scoreboard is kept
+  bool ScoresShown = false;  // LOTRIN_SCORES=SHOW: and shown at start
   bool StatusBar = false;
   bool SysopKeys = false;
   // The sysop's choices beyond the classic door (LOTRIN_SETTLE, LOTRIN_DAYCAP).

@@ -103,7 +103,9 @@ int DoorMain(int argc, char** argv) {
   NewLine(c);
   if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
-  DailyReset();
+  ShowScores(c);
+
+  DailyReset(c);
   LoadWonToday();
   if (IsBarredToday() || DayCapReached()) {
     PutLine(c, {14, 0}, "The House guard, Bruno says:");

@@ -56,7 +56,7 @@ const char* const* DieFace(int face);
 void DealCoins(Console& c);
 
 // records.cpp
-void DailyReset();
+void DailyReset(Console& c);
 bool IsBarredToday();
 void LoadTurnsToday();
 // The settlement's writes of the day's files: 0, or what keeps them from
@@ -80,6 +80,14 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 // bbsresult.cpp
 std::string RunTicket();
 void RecordBbsResult(Console& c, long minutes);
+
+// scores.cpp: the door directory's scoreboard (LOTRIN_SCORES). The
+// settlement counts its game once the drop files are settled; the daily
+// reset starts today's part afresh; the start shows it to the caller.
+void RecordScore(Console& c);
+void ScoresNewDay(Console& c);
+void ShowScores(Console& c);
+std::string ScoreBoardFile();
 
 // settle.cpp
 void SettleTime(Console& c);

@@ -194,7 +194,7 @@ double BytesToReal(const std::uint8_t in[6]) {
   return std::bit_cast<double>(sign | (x << 52) | (m << 13));
 }
 
-void DailyReset() {
+void DailyReset(Console& c) {
   GameState.NewDay = false;
   plat::WallTime t = plat::Now();
   const double today = DayNumber(t.year, t.month, t.day);
@@ -222,6 +222,7 @@ void DailyReset() {
   DeleteDayFile(BarredFile());
   DeleteDayFile(TurnsFile());
   if (DoorInfo.DayCap) DeleteDayFile(WonFile());
+  ScoresNewDay(c);
   RealToBytes(today, rec);
   const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
   CloseOrFail(f);  // held deny-write until the new date is in place

@@ -78,6 +78,8 @@ void SettleTime(Console& c) {
     Report(c, "New Elapsed:    ", elapsed);
     Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
     RecordBbsResult(c, 0);
+
+    RecordScore(c);
     EndIfDayFilesFailed(dayFiles, failed);
     LocalFlush(c);
     WaitDelay(c, 1000);
@@ -132,6 +134,8 @@ void SettleTime(Console& c) {
   StdOutLine(c, "");
   // What reaches the caller: the winnings the time bank left, or the loss.
   RecordBbsResult(c, GameState.Won ? moved : -static_cast<long>(GameState.ResultMinutes));
+
+  RecordScore(c);
   EndIfDayFilesFailed(dayFiles, failed);
   LocalFlush(c);
   WaitDelay(c, 1000);

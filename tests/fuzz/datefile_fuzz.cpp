@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RealToBytes(DayNumber(t.year, t.month, t.day), today);
   const std::string todays(reinterpret_cast<const char*>(today), 6);
 
-  DailyReset();
+  DailyReset(fuzz::Door());
   if (GameState.NewDay) {
     Require(fuzz::Get("Lotrin.DTE") == todays);
     Require(!fuzz::Has("Lotrin.USR") && !fuzz::Has("Lotrin.TRN"));
