@@ -43,6 +43,7 @@ void ConsoleDefaults(Console& c) {
   // so do the bytes that wait for the line.
   fresh.screen = std::move(c.screen);
   fresh.fossil = std::move(c.fossil);
+  fresh.spy = std::move(c.spy);
   c = std::move(fresh);
   InputDefaults(c);
 }

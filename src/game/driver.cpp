@@ -65,6 +65,7 @@ int DoorMain(int argc, char** argv) {
   plat::RemoveStaleReplacements("");
   ConvertExitInfo();
   GetDorinfo(DoorInfo.NodeTag.str(), "");
+  SpyOpen(Con());
 
   GameState.Minutes = DoorInfo.TimeLeft;
   GameState.StartMinutes = DoorInfo.TimeLeft;

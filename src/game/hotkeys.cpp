@@ -102,7 +102,7 @@ void HangUp() {
 
 void DosShell() {
   Console& c = Con();
-  if (!c.screen.attached) return;  // no sysop's terminal to lend
+  if (!c.screen.attached && !SpyShellWanted(c)) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
   PutLine(c, {15, 0}, "Please wait... SysOp Jumping to DOS ");
