@@ -218,7 +218,6 @@ void SpyOpen(Console& c) {
   static bool restorerAdded = false;
   if (!restorerAdded) plat::AddFinalRestorer(RemoveAtEnd);
   restorerAdded = true;
-  DebugLine("Spy socket " + path);
 }
 
 void SpyClose(Console& c) {
