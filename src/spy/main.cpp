@@ -233,7 +233,15 @@ int Attach(const std::string& path, const std::string& node) {
   plat::SetSignalAction(OnSignal);
   plat::SysopRaw(s.term);
   TakeSize(s, true);
-  bool small = s.view.rows < plat::kRows || s.view.cols < plat::kCols;
+  const bool small = s.view.rows < plat::kRows || s.view.cols < plat::kCols;
+  if (small) {
+    // Told as the door's own console tells it; the bottom rows (the status
+    // bar keeps its place) and the left columns are shown.
+    static_cast<void>(
+        plat::WriteAll(1, "lotrin-spy: this terminal is " + std::to_string(s.view.cols) + "x" +
+                              std::to_string(s.view.rows) +
+                              "; the door's screen is 80x25, so part of it is not shown.\r\n"));
+  }
   bool detached = false, ended = false;
   while (!gQuit) {
     pollfd fds[2] = {{s.term.inFd, POLLIN, 0}, {s.sock.Get(), POLLIN, 0}};

@@ -9,8 +9,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "door_fixture.h"
@@ -319,19 +321,20 @@ TEST_F(SpyTest, AStalledSpyDoesNotHoldUpTheCaller) {
   const int fd = ConnectRaw(socks[0]);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(Send(door, "p") && WaitText(door, "Enter number of coins")) << Dump(door);
-  // Every echo changes the screen: a new screen for the spy before each
-  // wait, until its socket takes no more.
+  // Every echo changes the screen: a new screen for the spy before the
+  // door reads the next key. The screen of a key is queued after the
+  // caller's echo, so what is queued two keys later is more, unless the
+  // socket takes no more.
+  std::vector<int> queued;
   int full = -1;
-  for (int round = 0; round < 400; ++round) {
+  for (int round = 0; round < 2000 && full < 0; ++round) {
     ASSERT_TRUE(Send(door, round % 2 == 0 ? "1" : "\b"));
     ASSERT_TRUE(SentToCaller(round % 2 == 0 ? "1" : "\b \b")) << "round " << round;
     door->raw.clear();
-    const int q = Queued(fd);
-    if (round > 0 && q == full) break;
-    full = q;
+    queued.push_back(Queued(fd));
+    if (round >= 2 && queued[round] == queued[round - 2]) full = queued[round];
   }
   ASSERT_GT(full, 0);
-  ASSERT_EQ(Queued(fd), full) << "the spy's socket is full";
   // The caller goes on at once: the game answers every key.
   ASSERT_TRUE(Send(door, "7\r") && WaitText(door, "Betting on")) << Dump(door);
   // The spy reads again and gets the newest screen.
@@ -405,6 +408,42 @@ TEST_F(SpyTest, ASpyKilledInItsShellHangsTheShellUp) {
   EXPECT_FALSE(Exists("/proc/" + std::to_string(std::stoi(pid)) + "/stat")) << "the shell is gone";
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
   EXPECT_EQ(Quit(), 0);
+}
+
+// A spy that sends without end (here a watcher, whose keys the door drops)
+// is read a slice at a time: the caller's game goes on meanwhile.
+TEST_F(SpyTest, AFloodingSpyDoesNotStopTheGame) {
+  StartCaller();
+  const std::vector<std::string> socks = Sockets();
+  ASSERT_EQ(socks.size(), 1u);
+  Door* sysop = AttachedSpy();
+  ASSERT_NE(sysop, nullptr);
+  const int fd = ConnectRaw(socks[0]);
+  ASSERT_GE(fd, 0);
+  std::atomic<bool> stop{false};
+  std::atomic<long> sent{0};
+  std::thread flood([&] {
+    std::string burst;
+    for (int i = 0; i < 1000; ++i)
+      burst += std::string(
+          "K\x04\x00"
+          "xxxx",
+          7);
+    while (!stop) {
+      const ssize_t n = send(fd, burst.data(), burst.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += n;
+    }
+  });
+  for (int i = 0; i < 100 && sent < 1000000; ++i) Pump(door, 20);
+  EXPECT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_TRUE(Turn("3", 'o')) << Dump(door);
+  EXPECT_GT(sent.load(), 1000000) << "the door kept reading the flood";
+  EXPECT_EQ(Quit(), 0);
+  stop = true;
+  shutdown(fd, SHUT_RDWR);
+  flood.join();
+  close(fd);
 }
 
 }  // namespace
