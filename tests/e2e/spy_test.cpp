@@ -335,6 +335,9 @@ TEST_F(SpyTest, AStalledSpyDoesNotHoldUpTheCaller) {
     if (round >= 2 && queued[round] == queued[round - 2]) full = queued[round];
   }
   ASSERT_GT(full, 0);
+  if (queued.size() % 2 == 1) {  // the last key typed a digit
+    ASSERT_TRUE(Send(door, "\b") && SentToCaller("\b \b")) << Dump(door);
+  }
   // The caller goes on at once: the game answers every key.
   ASSERT_TRUE(Send(door, "7\r") && WaitText(door, "Betting on")) << Dump(door);
   // The spy reads again and gets the newest screen.
