@@ -449,5 +449,26 @@ TEST_F(SpyTest, AFloodingSpyDoesNotStopTheGame) {
   close(fd);
 }
 
+// A spy's terminal made smaller than 80 x 25 shows what the door's own
+// console would: the bottom rows, the status bar on its last two, and the
+// left columns, never past its edges.
+TEST_F(SpyTest, ASmallTerminalShowsTheBottomRowsAndTheLeftColumns) {
+  StartCaller();
+  Door* s = AttachedSpy();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(Send(s, kF3));
+  ASSERT_TRUE(WaitRow(s, 25, "Flags:  A:[")) << Dump(s);
+  winsize ws{};
+  ws.ws_row = 20;
+  ws.ws_col = 60;
+  ASSERT_EQ(ioctl(s->master, TIOCSWINSZ, &ws), 0);  // and SIGWINCH to the spy
+  EXPECT_TRUE(WaitRow(s, 20, "Flags:  A:[")) << Dump(s);
+  EXPECT_NE(Row(s, 19).find("Program started on"), std::string::npos) << Dump(s);
+  EXPECT_NE(Row(s, 18).find("Player: Jane Doe"), std::string::npos) << Dump(s);
+  EXPECT_EQ(Row(s, 20).find("Snoop"), std::string::npos) << "column 68 is past the edge";
+  EXPECT_EQ(Row(s, 21).find_first_not_of(' '), std::string::npos) << Dump(s);
+  EXPECT_EQ(Quit(), 0);
+}
+
 }  // namespace
 }  // namespace lotrin::e2e
