@@ -23,6 +23,9 @@ namespace {
 const std::string kF3 = "\x1bOR";
 const std::string kUp = "\x1b[A";
 const std::string kDetach = "\x1d";
+const std::string kAltC =
+    "\x1b"
+    "c";
 
 class SpyTest : public RemoteDoorTest {
  protected:
@@ -164,9 +167,7 @@ TEST_F(SpyTest, ChatBothWaysFromTheSpy) {
   StartCaller();
   Door* s = AttachedSpy();
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(Send(s,
-                   "\x1b"
-                   "c"));
+  ASSERT_TRUE(Send(s, kAltC));
   ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
   ASSERT_TRUE(Send(s, "Hello caller"));
   ASSERT_TRUE(WaitText(door, "Hello caller")) << Dump(door);
@@ -186,17 +187,15 @@ TEST_F(SpyTest, DetachLeavesTheCallerPlaying) {
   EXPECT_EQ(WaitExit(s), 0);
   EXPECT_NE(s->raw.find("detached from node 01"), std::string::npos) << s->raw;
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  ASSERT_NE(AttachedSpy(), nullptr) << "the door still offers its console";
   EXPECT_EQ(Quit(), 0);
-  // Attached again: the door still offers its console.
 }
 
 TEST_F(SpyTest, KillingTheSpyMidChatEndsTheChat) {
   StartCaller();
   Door* s = AttachedSpy();
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(Send(s,
-                   "\x1b"
-                   "c"));
+  ASSERT_TRUE(Send(s, kAltC));
   ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
   ASSERT_TRUE(Send(s, "Gone soon"));
   ASSERT_TRUE(WaitText(door, "Gone soon")) << Dump(door);

@@ -50,9 +50,11 @@ TEST_F(InstallTest, PutsEveryFileInPlace) {
       {in.doorDir + "/Lotrin.Hlp", 0644},
       {in.doorDir + "/Lotrin.DTE", 0644},
       {in.wrapper, 0755},
+      {in.bin + "/lotrin-spy", 0755},
       {in.serial, 0755},
       {in.man + "/man6/lotrin.6", 0644},
       {in.man + "/man8/lotrin-door.8", 0644},
+      {in.man + "/man1/lotrin-spy.1", 0644},
       {in.prefix + "/share/lotrin/install-xtrn.ini", 0644},
   };
   for (const Want& f : files) {
