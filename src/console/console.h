@@ -17,6 +17,7 @@
 #include "console/fossil.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "console/spy.h"
 #include "console/statusbar.h"
 #include "console/video.h"
 #include "door/exitcode.h"
@@ -83,6 +84,7 @@ struct Console {
   FossilState fossil;
   StatusBarState status;
   LocalScreenState screen;
+  SpyState spy;
   CallerLine line;
   ConsoleClock clock;
   // How the console ends the run (carrier lost, time up, inactivity, CTS

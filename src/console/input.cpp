@@ -33,13 +33,16 @@ void WaitForInput(Console& c) {
     if (due >= 0 && due < timeout) timeout = due;
   }
   if (timeout < 1) timeout = 1;
-  pollfd fds[2];
+  pollfd fds[3 + kMaxSpies];
   int n = 0;
   int local = LocalInputFd(c);
   if (local >= 0) fds[n++] = pollfd{local, POLLIN, 0};
   int line = FossilInputFd(c);
   if (line >= 0) fds[n++] = pollfd{line, POLLIN, 0};
+  const int spies = n;
+  n += SpyPollFds(c, fds + n, 1 + kMaxSpies);
   c.clock.ops->wait(c.clock.ctx, fds, n, timeout);
+  SpyPolled(c, fds + spies, n - spies);
 }
 
 bool LocalKey(Console& c) {

@@ -154,6 +154,7 @@ void LocalKeepStderrOff(Console& c, int fd) {
 void LocalFlush(Console& c) {
   LocalScreenState& s = c.screen;
   DrawChangedStatusBar(c);  // no frame goes out with a bar that is behind
+  SpyFlush(c);
   if (!s.attached) return;
   // After any change of size the terminal's screen is unknown: it may have
   // moved rows into its scrollback or back, rewrapped them or cut them. The
@@ -178,6 +179,7 @@ void LocalInvalidate(Console& c) {
 }
 
 bool LocalRunShell(Console& c) {
+  if (SpyShellWanted(c)) return SpyRunShell(c);
   LocalScreenState& s = c.screen;
   if (!s.attached) return false;
   // Everything shown so far reaches both screens before the door waits.
@@ -198,6 +200,7 @@ void LocalTakeInput(Console& c) {
     if (!in.empty()) plat::KeysFeed(s.keys, in, now);
   }
   plat::KeysTimeout(s.keys, now);
+  SpyTakeInput(c);
 }
 
 bool LocalKeyPressed(Console& c) {
@@ -210,6 +213,8 @@ std::uint8_t LocalReadKey(Console& c) {
   if (c.screen.keys.out.empty()) return 0;
   std::uint8_t k = c.screen.keys.out.front();
   c.screen.keys.out.pop_front();
+  c.spy.lastKeyFromSpy = c.spy.fromSpy > 0;
+  if (c.spy.fromSpy > 0) --c.spy.fromSpy;
   return k;
 }
 

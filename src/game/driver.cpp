@@ -68,6 +68,7 @@ int DoorMain(int argc, char** argv) {
   plat::RemoveStaleReplacements("");
   DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
   GetDorinfo(c, DoorInfo.NodeTag.str(), "");
+  SpyOpen(c);
 
   GameState.Minutes = DoorInfo.TimeLeft;
   GameState.StartMinutes = DoorInfo.TimeLeft;

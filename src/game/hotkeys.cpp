@@ -100,7 +100,7 @@ void HangUp(Console& c) {
 }
 
 void DosShell(Console& c) {
-  if (!c.screen.attached) return;  // no sysop's terminal to lend
+  if (!c.screen.attached && !SpyShellWanted(c)) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
   PutLine(c, {15, 0}, "Please wait... SysOp Jumping to DOS ");

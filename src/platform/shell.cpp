@@ -260,4 +260,10 @@ int RunShell(int inFd, int outFd) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+void ExecShellOn(int fd) {
+  const std::string program = ShellProgram();
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  ExecShell(fd, fd, program.c_str(), argv);
+}
+
 }  // namespace lotrin::plat

@@ -16,5 +16,9 @@ std::string ShellProgram();
 // foreground are as before when it returns. Its exit status (127 when the
 // program could not be run), or -1 when no process could be started.
 int RunShell(int inFd, int outFd);
+// In a child that has already taken its terminal: the shell on fd as its
+// standard input, output and error, with the signals a shell expects and
+// nothing else of the program's. Never returns.
+[[noreturn]] void ExecShellOn(int fd);
 
 }  // namespace lotrin::plat

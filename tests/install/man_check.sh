@@ -9,7 +9,7 @@ prefix=$(mktemp -d "${TMPDIR:-/tmp}/lotrin-man.XXXXXX") || exit 1
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
 fail=0
-for page in man6/lotrin.6 man6/lotrin-scores.6 man8/lotrin-door.8; do
+for page in man6/lotrin.6 man6/lotrin-scores.6 man8/lotrin-door.8 man1/lotrin-spy.1; do
   file=$prefix/share/man/$page
   if [ ! -f "$file" ]; then
     echo "FAIL: $page is not installed"

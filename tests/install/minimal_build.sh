@@ -19,7 +19,7 @@ fi
 notice=$(grep -c "Tests skipped" "$work/configure.log")
 [ "$notice" -eq 1 ] || { echo "FAIL: expected one notice that the tests are skipped"; cat "$work/configure.log"; exit 1; }
 grep "Tests skipped" "$work/configure.log"
-"$cmake" --build "$work/build" --target lotrin lotrin-scores -j2 >"$work/build.log" 2>&1 ||
+"$cmake" --build "$work/build" --target lotrin lotrin-scores lotrin-spy -j2 >"$work/build.log" 2>&1 ||
   { echo "FAIL: building the door"; tail -n 40 "$work/build.log"; exit 1; }
 "$cmake" --install "$work/build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   { echo "FAIL: installing"; cat "$work/install.log"; exit 1; }

@@ -45,10 +45,11 @@ echo "built $deb"
 list=$(dpkg-deb --fsys-tarfile "$deb" | tar -t) || fail "cannot list the package"
 outside=$(printf '%s\n' "$list" | grep -v -e '^\./$' -e '^\./usr/')
 [ -z "$outside" ] || fail "files outside /usr: $outside"
-for f in usr/bin/lotrin-door usr/bin/lotrin-scores usr/share/lotrin/lotrin-scores.schema.json \
-  usr/sbin/lotrin-serial usr/libexec/lotrin/lotrin \
+for f in usr/bin/lotrin-door usr/bin/lotrin-scores usr/bin/lotrin-spy \
+  usr/share/lotrin/lotrin-scores.schema.json usr/sbin/lotrin-serial usr/libexec/lotrin/lotrin \
   usr/libexec/lotrin/Lotrin.ANS usr/libexec/lotrin/Lotrin.ASC usr/libexec/lotrin/Lotrin.Hlp \
-  usr/libexec/lotrin/Lotrin.DTE usr/share/man/man6/lotrin.6.gz usr/share/man/man8/lotrin-door.8.gz; do
+  usr/libexec/lotrin/Lotrin.DTE usr/share/man/man6/lotrin.6.gz usr/share/man/man8/lotrin-door.8.gz \
+  usr/share/man/man1/lotrin-spy.1.gz; do
   printf '%s\n' "$list" | grep -qx "\./$f" || fail "the package lacks /$f"
 done
 

@@ -463,5 +463,60 @@ TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
   EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES")) << "the result was applied";
 }
 
+// lotrin-spy, installed beside the wrapper, attached to the door a caller
+// plays under Synchronet: the caller's screen, a status page, two minutes
+// more in both drop files, a chat both ways; after it detaches the caller
+// plays on.
+TEST_F(SbbsTest, ASpyHasTheSysopsSeat) {
+  const std::string spyDir = root + "/spy";
+  env.emplace_back("LOTRIN_SPY_DIR", spyDir);
+  StartBbs();
+  LogIn("xtrn=LOTRIN");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(Exists(in.bin + "/lotrin-spy")) << "installed beside the wrapper";
+  const std::string node = bbs + "/node1/";
+  const int before = ExitTmLimit(ReadFile(node + "EXITINFO.BBS"));
+
+  NodeDir here{root, root + "/", root + "/"};
+  Door* spy = StartDoor(here, {"1"}, {}, {{"LD_PRELOAD", ""}, {"LOTRIN_SPY_DIR", spyDir}},
+                        in.bin + "/lotrin-spy");
+  ASSERT_NE(spy, nullptr);
+  EXPECT_TRUE(WaitText(spy, "Player: Jane Doe", 10000)) << Dump(spy) << spy->raw << Logs();
+  ASSERT_TRUE(Send(spy, "\x1bOR"));  // F3
+  EXPECT_TRUE(WaitRow(spy, 24, "Program started on: ")) << Dump(spy);
+  ASSERT_TRUE(Send(spy, "\x1b[A"));
+  bool more = false;
+  for (int i = 0; i < 200 && !more; ++i) {
+    Pump(caller, 50);
+    more = ExitTmLimit(ReadFile(node + "EXITINFO.BBS")) == before + 2;
+  }
+  EXPECT_TRUE(more) << "EXITINFO.BBS has two minutes more";
+  EXPECT_EQ(std::atoi(LineOf(ReadFile(node + "DORINFO1.DEF"), 12).c_str()), before + 2);
+
+  ASSERT_TRUE(Send(spy,
+                   "\x1b"
+                   "c"));
+  ASSERT_TRUE(WaitText(caller, "SYSOP Breaking In For Chat....")) << Dump(caller);
+  ASSERT_TRUE(Send(spy, "Hello caller"));
+  EXPECT_TRUE(WaitText(caller, "Hello caller")) << Dump(caller);
+  ASSERT_TRUE(Send(caller, " and sysop"));
+  EXPECT_TRUE(WaitText(spy, "Hello caller and sysop")) << Dump(spy);
+  ASSERT_TRUE(SendSlow(spy, "\x1b", 150));
+  bool left = false;
+  for (int i = 0; i < 200 && !left; ++i) {
+    Pump(caller, 50);
+    left = caller->raw.find("SYSOP leaving Chat... ") != std::string::npos;
+  }
+  EXPECT_TRUE(left) << Dump(caller);
+  ASSERT_TRUE(AtMenu(caller)) << Dump(caller);
+
+  ASSERT_TRUE(Send(spy, "\x1d"));  // Ctrl-]: detach
+  EXPECT_EQ(WaitExit(spy), 0) << spy->raw;
+  CloseDoor(spy);
+  EXPECT_NE(PlayOne(), 0);
+  LeaveAfterPause();
+}
+
 }  // namespace
 }  // namespace lotrin::install

@@ -2,6 +2,7 @@
 // samples in samples/, in their letter cases and line ends): what it makes of
 // them, what it refuses, and a game played through it for each BBS.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -453,6 +454,30 @@ INSTANTIATE_TEST_SUITE_P(
         TicketCase{"NotANonce", "node 1\nuser 1\nnonce ../../0123456789abcdef012345678\n", nullptr},
         TicketCase{"ShortNonce", "node 1\nuser 1\nnonce 0123\n", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --no-spy: the door offers no socket for lotrin-spy; without it, one.
+TEST_F(WrapperTest, SpySocketUnlessTheSysopSaysNo) {
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "--no-spy" : "no --no-spy");
+    const std::string spyDir = node.root + (off ? "/spy-off" : "/spy-on");
+    WriteFile(NodeFile("DORINFO1.DEF"), Sample("synchronet/DORINFO1.DEF"));
+    WriteFile(NodeFile("EXITINFO.BBS"), Sample("synchronet/EXITINFO.BBS"));
+    std::vector<std::string> args = {node.nodeDir, "1"};
+    if (off) args.insert(args.begin(), "--no-spy");
+    door = StartDoor(node, args, {}, {{"LOTRIN_SPY_DIR", spyDir}}, in.wrapper);
+    ASSERT_NE(door, nullptr);
+    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    int sockets = 0;
+    if (DIR* d = opendir(spyDir.c_str())) {
+      while (dirent* e = readdir(d)) sockets += std::string(e->d_name).ends_with(".sock") ? 1 : 0;
+      closedir(d);
+    }
+    EXPECT_EQ(sockets, off ? 0 : 1);
+    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+  }
+}
 
 // DOOR32.SYS over a real TCP connection: the test is the BBS, which accepts
 // the caller and passes the socket down as a handle; the caller's terminal is
