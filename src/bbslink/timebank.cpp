@@ -52,9 +52,7 @@ std::string DorinfoWithLimit(std::int16_t limit) {
   if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // the write-back cannot be made
   std::string bytes;
-  rc = plat::FileReadAll(f, bytes);
-  const int cr = plat::FileClose(f);
-  if (rc == 0) rc = cr;
+  rc = plat::FileReadAllClose(f, bytes);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
 }
@@ -68,9 +66,7 @@ std::string ExitInfoFile(ExitInfoRa200& rec) {
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
   std::string bytes;
-  rc = plat::FileReadAll(f, bytes);
-  const int cr = plat::FileClose(f);
-  if (rc == 0) rc = cr;
+  rc = plat::FileReadAllClose(f, bytes);
   if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
   if (rc != 0) LOTRIN_RUNERROR(rc);
   std::copy_n(bytes.begin(), kExitInfoSize, rec.bytes.begin());

@@ -103,9 +103,7 @@ int SaveWonToday(std::string* failed) {
   int rc = plat::FileOpenRetry(f, WonFile(), plat::Access::kRead, plat::Share::kDenyWrite,
                                kRetryLimit, plat::GiveUp::kOnMissing);
   if (rc == 0) {
-    rc = plat::FileReadAll(f, old);
-    const int cr = plat::FileClose(f);
-    if (cr != 0) return cr;
+    rc = plat::FileReadAllClose(f, old);
     if (rc != 0) return rc;
   } else if (rc != plat::kDosFileNotFound) {
     return rc;

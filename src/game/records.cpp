@@ -275,9 +275,7 @@ int SaveTurnsToday(std::string* failed) {
   int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string old;
-  rc = plat::FileReadAll(f, old);
-  const int cr = plat::FileClose(f);
-  if (cr != 0) return cr;
+  rc = plat::FileReadAllClose(f, old);
   if (rc != 0) return rc;
   const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
   rc = plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));

@@ -188,6 +188,12 @@ struct Row {
   }
 };
 
+// A label and its count, as the bulletin shows them side by side.
+void PutCount(Row& r, const char* label, std::int64_t v) {
+  r.Put(3, label);
+  r.Put(15, std::to_string(Held(v)));
+}
+
 std::string ShowDay(std::string_view day) {  // "YYYY-MM-DD" -> "MM-DD-YYYY"
   if (!IsDay(day)) return std::string(day);
   return std::string(day.substr(5, 2)) + "-" + std::string(day.substr(8, 2)) + "-" +
@@ -222,18 +228,13 @@ void PartLines(std::vector<std::string>& out, bool ansi, const ScorePart& p, std
   h.Put(14, heading);
   out.push_back(h.bytes);
   Row c{ansi, {}};
-  c.Put(3, "   Games ");
-  c.Put(15, std::to_string(Held(p.games)));
-  c.Put(3, "   Turns ");
-  c.Put(15, std::to_string(Held(p.turns)));
-  c.Put(3, "   Minutes played ");
-  c.Put(15, std::to_string(Held(p.played)));
+  PutCount(c, "   Games ", p.games);
+  PutCount(c, "   Turns ", p.turns);
+  PutCount(c, "   Minutes played ", p.played);
   out.push_back(c.bytes);
   Row m{ansi, {}};
-  m.Put(3, "   Minutes won ");
-  m.Put(15, std::to_string(Held(p.won)));
-  m.Put(3, "   Minutes lost ");
-  m.Put(15, std::to_string(Held(p.lost)));
+  PutCount(m, "   Minutes won ", p.won);
+  PutCount(m, "   Minutes lost ", p.lost);
   out.push_back(m.bytes);
   Row l{ansi, {}};
   l.Put(10, "   Biggest wins");

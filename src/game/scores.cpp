@@ -57,10 +57,8 @@ int ReadBoard(ScoreBoard& b, bool& foreign) {
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc != 0) return rc;
   std::string text;
-  rc = plat::FileReadAll(f, text);
-  const int cr = plat::FileClose(f);
+  rc = plat::FileReadAllClose(f, text);
   if (rc != 0) return rc;
-  if (cr != 0) return cr;
   foreign = !ParseScoreBoard(text, b);
   return plat::kDosOk;
 }

@@ -140,6 +140,8 @@ int RemoveStaleReplacements(std::string_view dir);
 
 // The whole rest of an open file.
 int FileReadAll(DosFile& f, std::string& out);
+// The same, and the file closed: 0, or the read's failure, else the close's.
+int FileReadAllClose(DosFile& f, std::string& out);
 
 // The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
 void SetShareRetry(int retries, int delay);

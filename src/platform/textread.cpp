@@ -39,6 +39,12 @@ int FileReadAll(DosFile& f, std::string& out) {
   }
 }
 
+int FileReadAllClose(DosFile& f, std::string& out) {
+  const int rc = FileReadAll(f, out);
+  const int cr = FileClose(f);
+  return rc != kDosOk ? rc : cr;
+}
+
 void TextBegin(TextReader& r, DosFile& f) {
   r.file = &f;
   r.buf.clear();

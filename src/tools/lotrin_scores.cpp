@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     std::string text;
     int rc = lotrin::plat::FileOpen(f, name, lotrin::plat::Access::kRead,
                                     lotrin::plat::Share::kDenyNone);
-    if (rc == 0) rc = lotrin::plat::FileReadAll(f, text);
+    if (rc == 0) rc = lotrin::plat::FileReadAllClose(f, text);
     if (rc != 0) {
       std::fprintf(stderr, "lotrin-scores: cannot read %s (DOS result %d)\n", name.c_str(), rc);
       return 1;
