@@ -123,7 +123,11 @@ void EndByLine(Console& c, ExitCode code) {
 void MinuteTick(Console& c) {
   c.door.TimeLeft = static_cast<std::int16_t>(c.door.TimeLeft - 1);
   if (c.door.StatusBar) DrawStatusBar(c);
-  if (c.door.TimeLeft < 1 && c.in.EndAtTimeLimit) ConsoleEnd(c, ExitCode::kTimeLimit);
+  // Work that must be done whatever the caller does (the settlement) is not
+  // cut off by the last minute: the time it settles is the caller's.
+  if (c.door.TimeLeft < 1 && c.in.EndAtTimeLimit && !c.in.HoldLineEnds) {
+    ConsoleEnd(c, ExitCode::kTimeLimit);
+  }
   if (!c.door.LocalMode && c.in.Waiting) {
     if (c.in.InactivityCount > 0) --c.in.InactivityCount;
     if (c.in.InactivityCount == 1) {

@@ -425,6 +425,21 @@ TEST(ConsoleWatchdog, HeldLineEndsComeAtTheRelease) {
   EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 1);
 }
 
+// The last minute running out while the ends are held (the settlement
+// under way) does not cut the work short: the run goes on past the release.
+TEST(ConsoleWatchdog, TheLastMinuteDoesNotCutHeldWorkShort) {
+  ConsoleRig r;
+  r.OpenLine();
+  r.door.TimeLeft = 1;
+  HoldLineEnds(r.c);
+  r.nowMs += kMinute;
+  EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "settling"); }), -1);
+  EXPECT_EQ(r.door.TimeLeft, 0);
+  EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "settled"); }), -1);
+  EXPECT_EQ(EndOf([&] { ReleaseLineEnds(r.c); }), -1);
+  EXPECT_NE(r.Sent().find("settled"), std::string::npos);
+}
+
 TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
   ConsoleRig r;
   r.OpenLine();
