@@ -134,7 +134,13 @@ void Clear(Console& c) {
     }
     return;
   }
-  if (!c.door.LocalMode) SendChar(c, 12);
+  // The bar keeps its rows on the sysop's screen only: the caller's whole
+  // screen is cleared, and never through the local side. An ANSI caller
+  // gets the clear and the home as above (a form feed moves xterm-like
+  // terminals down a row instead of clearing them).
+  if (!c.door.LocalMode) {
+    SendAll(c, ascii ? "\f" : "\x1b[2J\x1b[H");
+  }
   if (c.out.Snoop) {
     for (int row = 1; row <= 23; ++row) LocalClearEol(c, row, 1);
   }

@@ -2,6 +2,7 @@
 // caller is at the menu, in the stake prompt or at a pause of the help file:
 // each does its work, and the wait it broke into goes on afterwards.
 #include <string>
+#include <utility>
 
 #include "door_fixture.h"
 
@@ -22,9 +23,10 @@ const char* WhereName(Where w) {
 class HotKeyTest : public RemoteDoorTest {
  protected:
   // A caller on a pty with the sysop watching on a terminal of their own.
-  void StartWatched(EnvList env = {}) {
+  void StartWatched(EnvList env = {}, std::string suffix = "") {
     RemoteOptions opt;
     opt.sysopTty = true;
+    opt.suffix = std::move(suffix);
     ASSERT_NE(StartLine(opt, {"2", "60", "20"}, std::move(env)), nullptr);
     ASSERT_TRUE(AtMenu()) << Dump(door);
     ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
@@ -233,6 +235,33 @@ TEST_F(HotKeyTest, TwoMinutesUpForAnUnlimitedCaller) {
   EXPECT_EQ(DorinfoLines().at(11), "32767");
   EXPECT_EQ(Quit(), 0) << Dump(door);
   ExpectBbsTime(32767, 13, "32767");
+}
+
+// With the sysop's status bar shown, a clear still clears the whole of the
+// caller's screen, on a terminal that takes a form feed for a line feed too:
+// after a chat the board is drawn again where it belongs, not a row up.
+TEST_F(HotKeyTest, WithTheBarShownTheRedrawAfterAChatLinesUp) {
+  StartWatched({}, ",utf8");
+  const std::string top = Row(door, 1);
+  const std::string bottom = Row(door, 23);
+  ASSERT_NE(bottom.find("Player: Jane Doe"), std::string::npos) << Dump(door);
+  ASSERT_TRUE(SysopKeys("\x1bOP"));  // F1: the bar on rows 24-25
+  ASSERT_TRUE(WaitRow(remote.sysop, 25, "Time :")) << Dump(remote.sysop);
+  ASSERT_TRUE(
+      SysopKeys("\x1b"
+                "c"));
+  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  ASSERT_TRUE(SysopKeys("Hello caller"));
+  ASSERT_TRUE(WaitText(door, "Hello caller")) << Dump(door);
+  ASSERT_TRUE(SendSlow(remote.sysop, "\x1b", 150));
+  ASSERT_TRUE(Redrawn("Hello caller")) << Dump(door);
+  bool lined = false;
+  for (int i = 0; i < 200 && !lined; ++i) {
+    lined = Row(door, 1) == top && Row(door, 23) == bottom;
+    if (!lined) Pump(door, 50);
+  }
+  EXPECT_TRUE(lined) << Dump(door);
+  EXPECT_EQ(Quit(), 0);
 }
 
 TEST_F(HotKeyTest, ChatLineWrapsAtTheLastBlank) {

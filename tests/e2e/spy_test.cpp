@@ -246,8 +246,8 @@ TEST_F(SpyTest, WithTheSysopsTerminalBothWork) {
 }
 
 // The caller's bytes of one scripted game, with or without a spy watching.
-// (The status bar is left hidden: while it is shown the door clears the
-// caller's screen with a form feed, whoever showed it.)
+// (The status bar is left hidden: the bar shown, the door clears only the
+// caller's screen, not the sysop's, whoever showed it.)
 class SpyBytesTest : public SpyTest {
  protected:
   std::string Game(bool watched) {

@@ -126,7 +126,8 @@ TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
   const Case cases[] = {
       {"colour: the cursor goes home too", Graphics::kColour, false, "\x1b[2J\x1b[H"},
       {"ascii", Graphics::kAscii, false, "\f"},
-      {"status bar shown", Graphics::kColour, true, "\f"},
+      {"status bar shown", Graphics::kColour, true, "\x1b[2J\x1b[H"},
+      {"status bar shown, ascii", Graphics::kAscii, true, "\f"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
