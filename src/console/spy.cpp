@@ -96,6 +96,7 @@ void Accept(Console& c) {
         break;
       }
     }
+    if (slot == nullptr && c.spy.peers.size() < kMaxSpies) slot = &c.spy.peers.emplace_back();
     if (slot == nullptr) {
       std::string bye;
       plat::WireAppend(bye, plat::Wire::kNotice, "Too many spies on this node already.");
@@ -220,7 +221,7 @@ void SpyOpen(Console& c) {
 }
 
 void SpyClose(Console& c) {
-  for (SpyPeer& p : c.spy.peers) p = SpyPeer{};
+  c.spy.peers.clear();
   c.spy.listen.Reset();
   if (!c.spy.path.empty()) static_cast<void>(unlink(c.spy.path.c_str()));
   c.spy.path.clear();

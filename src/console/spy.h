@@ -12,10 +12,9 @@
 #include <poll.h>
 #include <sys/types.h>
 
-#include <array>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/fd.h"
 #include "platform/grid.h"
@@ -42,11 +41,12 @@ struct SpyState {
   plat::UniqueFd listen;
   std::string path;  // the socket's path, removed at every end
   short listenRevents = 0;
-  std::array<SpyPeer, kMaxSpies> peers;
-  std::deque<std::uint8_t> keys;  // from the sysop's spy, not yet in the console's queue
-  int fromSpy = 0;                // leading keys of the console's queue that came from a spy
-  bool lastKeyFromSpy = false;    // the last local key read came from a spy
-  bool chatBySpy = false;         // a spy's Alt-C started the chat that runs now
+  // At most kMaxSpies; none (and nothing held for them) while nobody looks.
+  std::vector<SpyPeer> peers;
+  std::vector<std::uint8_t> keys;  // from the sysop's spy, not yet in the console's queue
+  int fromSpy = 0;                 // leading keys of the console's queue that came from a spy
+  bool lastKeyFromSpy = false;     // the last local key read came from a spy
+  bool chatBySpy = false;          // a spy's Alt-C started the chat that runs now
 };
 
 // Where the door's sockets are: LOTRIN_SPY_DIR, else the user's runtime
