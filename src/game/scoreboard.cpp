@@ -175,7 +175,9 @@ struct Row {
     if (ansi) {
       bytes += "\x1b[0;";
       if (fg >= 8) bytes += "1;";
-      bytes += "3" + std::to_string(PcToAnsi(fg)) + "m";
+      bytes += '3';
+      bytes += std::to_string(PcToAnsi(fg));
+      bytes += 'm';
     }
     bytes += text;
     width += text.size();
@@ -208,6 +210,14 @@ std::string Cut(std::string s, std::size_t n) {
   return s;
 }
 
+// "+12", "-3": built by appending (GCC 12 warns falsely of an overlap in
+// a literal added to a new string when it inlines the sum).
+std::string Signed(char sign, std::int64_t v) {
+  std::string s(1, sign);
+  s += std::to_string(v);
+  return s;
+}
+
 std::string RightAligned(std::string s, std::size_t n) {
   if (s.size() < n) s.insert(0, n - s.size(), ' ');
   return s;
@@ -215,11 +225,13 @@ std::string RightAligned(std::string s, std::size_t n) {
 
 // A list entry, 39 columns: place, name, minutes.
 void Entry(Row& r, std::size_t place, const ScoreGame& g, bool win) {
-  r.Put(7, RightAligned(std::to_string(place), 2) + ". ");
+  std::string at = RightAligned(std::to_string(place), 2);
+  at += ". ";
+  r.Put(7, at);
   std::string name = Cut(ScoreNameShown(g.name, !r.ansi), kNameShown);
   name.resize(kNameShown, ' ');
   r.Put(15, name + " ");
-  r.Put(win ? 10 : 12, RightAligned((win ? "+" : "-") + std::to_string(g.minutes), 6));
+  r.Put(win ? 10 : 12, RightAligned(Signed(win ? '+' : '-', g.minutes), 6));
   r.Put(7, " min");
 }
 
@@ -460,7 +472,7 @@ std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_vie
   bank.Put(14, " Last bank broken: ");
   if (b.bankBroken) {
     bank.Put(15, Cut(ScoreNameShown(b.lastBank.name, !ansi), kBankNameShown) + "  ");
-    bank.Put(10, "+" + std::to_string(b.lastBank.minutes));
+    bank.Put(10, Signed('+', b.lastBank.minutes));
     bank.Put(7, " min  " + ShowWhen(b.lastBank.when) + "  node " + b.lastBank.node);
   } else {
     bank.Put(8, "none yet");

@@ -320,7 +320,7 @@ int Main(int argc, char** argv) {
       return 2;
     }
     std::string tag = what;
-    while (tag.size() < 2) tag.insert(0, "0");
+    while (tag.size() < 2) tag.insert(tag.begin(), '0');
     std::erase_if(found, [&](const Found& f) { return NodeOf(f) != tag; });
     if (found.empty()) {
       std::fprintf(stderr, "lotrin-spy: no door is running on node %s (looked in %s)\n",

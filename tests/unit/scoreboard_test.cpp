@@ -77,7 +77,11 @@ ScoreResult Game(const std::string& name, int minutes, int turns = 1) {
 
 TEST(ScoreBoard, AGameCountsInBothPartsAndTheListsKeepTheBiggestFive) {
   ScoreBoard b;
-  for (int m : {4, 9, 9, 1, 12, 9, 2, 0, -3, -8}) AddScoreGame(b, Game("G" + std::to_string(m), m));
+  for (int m : {4, 9, 9, 1, 12, 9, 2, 0, -3, -8}) {
+    std::string name(1, 'G');
+    name += std::to_string(m);
+    AddScoreGame(b, Game(name, m));
+  }
   AddScoreGame(b, Game("Second nine", 9));
   for (const ScorePart* p : {&b.today, &b.allTime}) {
     EXPECT_EQ(p->day, "2026-12-20");
