@@ -111,12 +111,15 @@ struct Session {
   int termRows = plat::kRows, termCols = plat::kCols;
   std::string node;
   std::vector<std::string> notices;
+  bool doorClosed = false;  // a send failed: the door has closed the connection
 };
 
 void SendToDoor(Session& s, plat::Wire type, std::string_view body) {
   std::string msg;
   plat::WireAppend(msg, type, body);
-  if (!plat::WriteAll(s.sock.Get(), msg, 5000)) gQuit = true;
+  // What the door sent before it closed (a refusal, its end) is still to
+  // be read: the loop reads it and ends.
+  if (!plat::WriteAll(s.sock.Get(), msg, 5000)) s.doorClosed = true;
 }
 
 // The terminal's size: what of the grid it shows, and the door is told
@@ -260,7 +263,12 @@ int Attach(const std::string& path, const std::string& node) {
     }
     SendKeys(s);
     if (detached) break;
-    if (fds[1].revents != 0 && !FromDoor(s)) {
+    if ((fds[1].revents != 0 || s.doorClosed) && !FromDoor(s)) {
+      ended = true;
+      break;
+    }
+    if (s.doorClosed) {
+      static_cast<void>(FromDoor(s));
       ended = true;
       break;
     }
