@@ -123,6 +123,24 @@ class RemoteDoorTest : public DoorTest {
     door = remote.caller;
     return door;
   }
+  // The caller has been sent these bytes, whether or not they still show.
+  bool SentToCaller(const std::string& bytes) {
+    for (int i = 0; i < 200; ++i) {
+      if (door->raw.find(bytes) != std::string::npos) return true;
+      if (!Pump(door, 50)) return door->raw.find(bytes) != std::string::npos;
+    }
+    return false;
+  }
+  // The game screen is drawn again: the text is gone, the player field back.
+  bool Redrawn(const std::string& gone) {
+    for (int i = 0; i < 200; ++i) {
+      const std::string s = Screen(door);
+      if (s.find(gone) == std::string::npos && s.find("Player: Jane Doe") != std::string::npos)
+        return true;
+      Pump(door, 50);
+    }
+    return false;
+  }
   Remote remote;
 };
 

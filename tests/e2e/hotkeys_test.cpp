@@ -66,23 +66,15 @@ class HotKeyTest : public RemoteDoorTest {
     EXPECT_EQ(Quit(), 0) << Dump(door);
   }
   bool SysopKeys(const std::string& keys) { return Send(remote.sysop, keys); }
-  // The caller has been sent these bytes, whether or not they still show.
-  bool SentToCaller(const std::string& bytes) {
-    for (int i = 0; i < 200; ++i) {
-      if (door->raw.find(bytes) != std::string::npos) return true;
-      if (!Pump(door, 50)) return door->raw.find(bytes) != std::string::npos;
+  // Alt-C on the sysop's terminal: the chat begins on the caller's screen.
+  ::testing::AssertionResult BreakInForChat() {
+    if (!SysopKeys("\x1b"
+                   "c"))
+      return ::testing::AssertionFailure() << "Alt-C not sent";
+    if (!WaitText(door, "SYSOP Breaking In For Chat....")) {
+      return ::testing::AssertionFailure() << Dump(door);
     }
-    return false;
-  }
-  // The game screen is drawn again: the text is gone, the player field back.
-  bool Redrawn(const std::string& gone) {
-    for (int i = 0; i < 200; ++i) {
-      const std::string s = Screen(door);
-      if (s.find(gone) == std::string::npos && s.find("Player: Jane Doe") != std::string::npos)
-        return true;
-      Pump(door, 50);
-    }
-    return false;
+    return ::testing::AssertionSuccess();
   }
 };
 
@@ -95,10 +87,7 @@ std::string PlaceName(const ::testing::TestParamInfo<Where>& info) {
 TEST_P(EveryPlace, ChatBothSidesThenBack) {
   StartWatched();
   GoTo(GetParam());
-  ASSERT_TRUE(
-      SysopKeys("\x1b"
-                "c"));
-  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  ASSERT_TRUE(BreakInForChat());
   ASSERT_TRUE(SysopKeys("Hello caller"));
   ASSERT_TRUE(WaitText(door, "Hello caller")) << Dump(door);
   ASSERT_TRUE(Send(door, " and sysop"));
@@ -247,10 +236,7 @@ TEST_F(HotKeyTest, WithTheBarShownTheRedrawAfterAChatLinesUp) {
   ASSERT_NE(bottom.find("Player: Jane Doe"), std::string::npos) << Dump(door);
   ASSERT_TRUE(SysopKeys("\x1bOP"));  // F1: the bar on rows 24-25
   ASSERT_TRUE(WaitRow(remote.sysop, 25, "Time :")) << Dump(remote.sysop);
-  ASSERT_TRUE(
-      SysopKeys("\x1b"
-                "c"));
-  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  ASSERT_TRUE(BreakInForChat());
   ASSERT_TRUE(SysopKeys("Hello caller"));
   ASSERT_TRUE(WaitText(door, "Hello caller")) << Dump(door);
   ASSERT_TRUE(SendSlow(remote.sysop, "\x1b", 150));
@@ -266,10 +252,7 @@ TEST_F(HotKeyTest, WithTheBarShownTheRedrawAfterAChatLinesUp) {
 
 TEST_F(HotKeyTest, ChatLineWrapsAtTheLastBlank) {
   StartWatched();
-  ASSERT_TRUE(
-      SysopKeys("\x1b"
-                "c"));
-  ASSERT_TRUE(WaitText(door, "SYSOP Breaking In For Chat....")) << Dump(door);
+  ASSERT_TRUE(BreakInForChat());
   // 60 characters, a blank, then a word that runs past 65.
   const std::string first(60, 'a');
   ASSERT_TRUE(Send(door, first + " wrapped"));

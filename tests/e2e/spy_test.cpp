@@ -71,23 +71,6 @@ class SpyTest : public RemoteDoorTest {
     EXPECT_TRUE(WaitText(s, "Player: Jane Doe")) << Dump(s);
     return s;
   }
-  // The caller has been sent these bytes, whether or not they still show.
-  bool SentToCaller(const std::string& bytes) {
-    for (int i = 0; i < 200; ++i) {
-      if (door->raw.find(bytes) != std::string::npos) return true;
-      if (!Pump(door, 50)) return door->raw.find(bytes) != std::string::npos;
-    }
-    return false;
-  }
-  bool Redrawn(const std::string& gone) {
-    for (int i = 0; i < 200; ++i) {
-      const std::string s = Screen(door);
-      if (s.find(gone) == std::string::npos && s.find("Player: Jane Doe") != std::string::npos)
-        return true;
-      Pump(door, 50);
-    }
-    return false;
-  }
   bool TmLimitBecomes(int minutes) {
     for (int i = 0; i < 200; ++i) {
       if (ExitTmLimit(Exitinfo()) == minutes) return true;
