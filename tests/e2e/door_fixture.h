@@ -2,8 +2,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
@@ -38,6 +42,50 @@ class DoorTest : public ::testing::Test {
 
   std::string DoorFile(const std::string& name) const { return node.doorDir + name; }
   std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
+  // The door started under strace (log) plays one turn (5 coins on under,
+  // paid 10) and quits, or hangs up (SIGHUP) at the menu instead; each step
+  // only while the door is still there to take it. The door's exit status,
+  // once strace has written its last line.
+  int PlayTracedGame(const std::string& log, bool hangUpAtMenu) {
+    const std::pair<std::string, std::string> steps[] = {
+        {"", "Player: "},      {"p", "Enter number of coins"},
+        {"5\r", "Betting on"}, {"u", "Paying 10 Coins"},
+        {"", "Player: "},      {"q", "Are you sure?"},
+        {"y", "Returning to"},
+    };
+    for (const auto& [keys, text] : steps) {
+      if (hangUpAtMenu && keys == "q") {
+        Signal(door, SIGHUP);
+        break;
+      }
+      if (!keys.empty() && !Send(door, keys)) break;
+      if (!WaitText(door, text, 15000)) break;
+      if (text == "Player: ") AtMenu(5000);
+    }
+    const int status = WaitExit(door, 20000);
+    CloseDoor(door);
+    door = nullptr;
+    // strace, detached, writes its last line once the door has gone.
+    for (int i = 0; i < 500 && !(Exists(log) && ReadFile(log).find(" +++ ") != std::string::npos);
+         ++i) {
+      ::usleep(10000);
+    }
+    return status;
+  }
+  // Everything an earlier run left is gone: the door and its art stay.
+  void ClearNode() {
+    std::error_code ec;
+    for (const std::string& dir : {node.doorDir, node.nodeDir}) {
+      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        const std::string name = e.path().filename().string();
+        if (name != "lotrin" && name != "Lotrin.ANS" && name != "Lotrin.ASC" &&
+            name != "Lotrin.Hlp") {
+          std::filesystem::remove_all(e.path(), ec);
+        }
+      }
+    }
+    ASSERT_FALSE(ec) << ec.message();
+  }
   void WriteDrop() {
     WriteFile(NodeFile("DORINFO1.DEF"), DorinfoText(dorinfo));
     WriteFile(NodeFile("EXITINFO.BBS"), ExitInfoBytes(exitinfo));

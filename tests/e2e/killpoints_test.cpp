@@ -125,17 +125,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   // The day's files and the drop files as the run finds them; everything
   // an earlier run left is gone.
   void Prepare() {
-    std::error_code ec;
-    for (const std::string& dir : {node.doorDir, node.nodeDir}) {
-      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name != "lotrin" && name != "Lotrin.ANS" && name != "Lotrin.ASC" &&
-            name != "Lotrin.Hlp") {
-          std::filesystem::remove_all(e.path(), ec);
-        }
-      }
-    }
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_NO_FATAL_FAILURE(ClearNode());
     WriteDrop();
     WriteFile(DoorFile("Lotrin.DTE"), NewDay() ? kDay19Dec2026 : kDay20Dec2026);
     WriteFile(DoorFile("Lotrin.TRN"), kOthers + "Jane Doe:6\r\n");
@@ -180,31 +170,8 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     env.insert(env.begin(), {{"LD_PRELOAD", ""}, {"LOTRIN_TICKET", kTicket}});
     door = StartDoor(node, {"-c", script}, clock, env, "/bin/sh");
     if (door == nullptr) return -1;
-    // Each step only while the door is still there to take it.
-    const std::pair<std::string, std::string> steps[] = {
-        {"", "Player: "},      {"p", "Enter number of coins"},
-        {"5\r", "Betting on"}, {"u", "Paying 10 Coins"},
-        {"", "Player: "},      {"q", "Are you sure?"},
-        {"y", "Returning to"},
-    };
-    for (const auto& [keys, text] : steps) {
-      if (Switches() && keys == "q") {
-        Signal(door, SIGHUP);  // the caller hangs up at the menu instead
-        break;
-      }
-      if (!keys.empty() && !Send(door, keys)) break;
-      if (!WaitText(door, text, 15000)) break;
-      if (text == "Player: ") AtMenu(5000);
-    }
-    const int status = WaitExit(door, 20000);
-    CloseDoor(door);
-    door = nullptr;
-    // strace, detached, writes its last line once the door has gone.
-    for (int i = 0; i < 500 && !(Exists(log) && ReadFile(log).find(" +++ ") != std::string::npos);
-         ++i) {
-      ::usleep(10000);
-    }
-    return status;
+    // With the switches the caller hangs up at the menu instead of quitting.
+    return PlayTracedGame(log, Switches());
   }
 
   // Both drop files as the BBS wrote them, or both settled; `window` is

@@ -788,17 +788,7 @@ class ScoreKillPoints : public DoorTest,
   std::string OldBoard() const { return NewDay() ? kOldBoard : SameDay(kOldBoard); }
 
   void Prepare() {
-    std::error_code ec;
-    for (const std::string& dir : {node.doorDir, node.nodeDir}) {
-      for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = e.path().filename().string();
-        if (name != "lotrin" && name != "Lotrin.ANS" && name != "Lotrin.ASC" &&
-            name != "Lotrin.Hlp") {
-          std::filesystem::remove_all(e.path(), ec);
-        }
-      }
-    }
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_NO_FATAL_FAILURE(ClearNode());
     WriteDrop();
     WriteFile(DoorFile("Lotrin.DTE"), NewDay() ? kDay19Dec2026 : kDay20Dec2026);
     WriteFile(DoorFile("Lotrin.SCO"), OldBoard());
@@ -829,25 +819,7 @@ class ScoreKillPoints : public DoorTest,
     door = StartDoor(node, {"-c", script}, clock, {{"LD_PRELOAD", ""}, {"LOTRIN_SCORES", "ON"}},
                      "/bin/sh");
     if (door == nullptr) return -1;
-    const std::pair<std::string, std::string> steps[] = {
-        {"", "Player: "},      {"p", "Enter number of coins"},
-        {"5\r", "Betting on"}, {"u", "Paying 10 Coins"},
-        {"", "Player: "},      {"q", "Are you sure?"},
-        {"y", "Returning to"},
-    };
-    for (const auto& [keys, text] : steps) {
-      if (!keys.empty() && !Send(door, keys)) break;
-      if (!WaitText(door, text, 15000)) break;
-      if (text == "Player: ") AtMenu(5000);
-    }
-    const int status = WaitExit(door, 20000);
-    CloseDoor(door);
-    door = nullptr;
-    for (int i = 0; i < 500 && !(Exists(log) && ReadFile(log).find(" +++ ") != std::string::npos);
-         ++i) {
-      ::usleep(10000);
-    }
-    return status;
+    return PlayTracedGame(log, false);
   }
 
   // The number of traced calls in a log (lines that are calls).
