@@ -3,6 +3,7 @@
 #include "harness.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -599,9 +600,34 @@ ExecVectors MakeExecVectors(std::string& prog, std::vector<std::string>& args, c
   return v;
 }
 
+// libfaketime gives each process it is loaded into a clock in shared
+// memory (/dev/shm/faketime_shm_PID and sem.faketime_sem_PID), made only if
+// no such pair exists and removed when the process exits. A process the
+// tests kill leaves its pair behind, and a later process with the same pid
+// then cannot start ("shm_open failed: File exists"). The pairs of pids
+// that are gone are removed before each start.
+void RemoveStaleClockSegments() {
+  DIR* d = opendir("/dev/shm");
+  if (d == nullptr) return;
+  while (const dirent* e = readdir(d)) {
+    const std::string_view name = e->d_name;
+    for (const std::string_view prefix : {"faketime_shm_", "sem.faketime_sem_"}) {
+      if (name.substr(0, prefix.size()) != prefix) continue;
+      const std::string digits(name.substr(prefix.size()));
+      if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+      const long pid = std::strtol(digits.c_str(), nullptr, 10);
+      if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+        static_cast<void>(unlink(("/dev/shm/" + std::string(name)).c_str()));
+      }
+    }
+  }
+  closedir(d);
+}
+
 // The environment of a door run: a clean minimal one, the clock, then the
 // test's own variables (an empty value removes one).
 EnvList DoorEnv(const NodeDir& node, const Clock& clock, EnvList extraEnv) {
+  RemoveStaleClockSegments();
   const char* path = std::getenv("PATH");
   EnvList env = {
       {"PATH", (path != nullptr && *path != '\0') ? path : "/usr/local/bin:/usr/bin:/bin"},
