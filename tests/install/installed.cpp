@@ -194,25 +194,36 @@ Result RunProgram(const std::vector<std::string>& argv, const EnvList& env, cons
   return r;
 }
 
+std::vector<int> FreePorts(int n) {
+  // Every socket stays bound until all are picked: a port just closed may
+  // be handed out again at once.
+  std::vector<int> sockets, ports;
+  for (int i = 0; i < n; ++i) {
+    int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0) {
+      ADD_FAILURE() << "socket: " << Errno();
+      break;
+    }
+    sockets.push_back(s);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
+      ports.push_back(ntohs(a.sin_port));
+    } else {
+      ADD_FAILURE() << "bind 127.0.0.1:0: " << Errno();
+      break;
+    }
+  }
+  for (int s : sockets) close(s);
+  ports.resize(static_cast<std::size_t>(n), 0);
+  return ports;
+}
+
 int FreePort() {
-  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (s < 0) {
-    ADD_FAILURE() << "socket: " << Errno();
-    return 0;
-  }
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = 0;
-  if (bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0) {
-    port = ntohs(a.sin_port);
-  } else {
-    ADD_FAILURE() << "bind 127.0.0.1:0: " << Errno();
-  }
-  close(s);
-  return port;
+  return FreePorts(1).front();
 }
 
 bool WaitListening(int port, int timeoutMs) {

@@ -55,6 +55,8 @@ Result RunProgram(const std::vector<std::string>& argv, const EnvList& env, cons
 
 // A TCP port on 127.0.0.1 that nothing listens on just now.
 int FreePort();
+// n ports free at once, each different.
+std::vector<int> FreePorts(int n);
 // True once something listens on 127.0.0.1:port (read from /proc/net/tcp,
 // so no connection is made), false after timeoutMs.
 bool WaitListening(int port, int timeoutMs);

@@ -61,13 +61,14 @@ class SbbsTest : public ::testing::Test {
     for (const char* d : {"/data", "/data/user", "/mods", "/temp"})
       ASSERT_TRUE(Exists(bbs + d) || mkdir((bbs + d).c_str(), 0755) == 0) << d;
 
-    rloginPort = FreePort();
+    const std::vector<int> ports = FreePorts(3);
+    rloginPort = ports[0];
     std::string ini = ReadFile(bbs + "/ctrl/sbbs.ini");
     ini = SetIniKey(ini, "CtrlDirectory", bbs + "/ctrl/");
     ini = SetIniKey(ini, "TempDirectory", bbs + "/temp/");
-    ini = SetIniKey(ini, "TelnetPort", std::to_string(FreePort()));
+    ini = SetIniKey(ini, "TelnetPort", std::to_string(ports[1]));
     ini = SetIniKey(ini, "RLoginPort", std::to_string(rloginPort));
-    ini = SetIniKey(ini, "SSHPort", std::to_string(FreePort()));
+    ini = SetIniKey(ini, "SSHPort", std::to_string(ports[2]));
     WriteFile(bbs + "/ctrl/sbbs.ini", ini);
 
     env = BaseEnv(root, {{"SBBSCTRL", bbs + "/ctrl/"}, {"LD_LIBRARY_PATH", bbs + "/exec"}});
