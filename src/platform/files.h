@@ -117,6 +117,13 @@ struct PendingReplace {
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content);
 int FileReplaceCommit(PendingReplace& r);
 void FileReplaceDrop(PendingReplace& r);
+// Several replacements that go together: each new file has been written
+// and flushed (FileReplaceBegin), and here they take their places one right
+// after the other, in the order given, with nothing in between; the
+// directories are made durable after the last. A failed rename stops there
+// (the ones before it are in place, the rest dropped): 0, or its DOS result,
+// with `*done` (if given) the number in place.
+int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t* done = nullptr);
 // FileReplace, telling which step failed.
 int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed);
 

@@ -97,7 +97,10 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   return kDosOk;
 }
 
-int FileReplaceCommit(PendingReplace& r) {
+namespace {
+
+// The new file takes the old one's name.
+int RenameIntoPlace(PendingReplace& r) {
   if (r.temp.empty()) return kDosNotOpen;
   if (rename(r.temp.c_str(), r.target.c_str()) != 0) {
     const int rc = DosError(errno, r.target);
@@ -106,14 +109,43 @@ int FileReplaceCommit(PendingReplace& r) {
     return rc;
   }
   r.temp.clear();
-  // Make the rename itself durable; the new file is in place either way.
-  const int dfd = OpenFd(r.dir.empty() ? "." : r.dir, O_RDONLY | O_DIRECTORY, 0);
+  return kDosOk;
+}
+
+// Makes the renames in a directory durable; the new files are in place
+// either way.
+void SyncDir(const std::string& dir) {
+  const int dfd = OpenFd(dir.empty() ? "." : dir, O_RDONLY | O_DIRECTORY, 0);
   if (dfd >= 0) {
     const bool synced = fsync(dfd) == 0;  // some file systems cannot sync a directory
     static_cast<void>(synced);
     Discard(dfd);
   }
-  return kDosOk;
+}
+
+}  // namespace
+
+int FileReplaceCommit(PendingReplace& r) {
+  const int rc = RenameIntoPlace(r);
+  if (rc == kDosOk) SyncDir(r.dir);
+  return rc;
+}
+
+int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t* done) {
+  if (done != nullptr) *done = 0;
+  int rc = kDosOk;
+  std::vector<std::string> dirs;
+  for (PendingReplace* r : replacements) {
+    if (rc == kDosOk) rc = RenameIntoPlace(*r);
+    if (rc != kDosOk) {
+      FileReplaceDrop(*r);
+      continue;
+    }
+    if (done != nullptr) ++*done;
+    if (std::find(dirs.begin(), dirs.end(), r->dir) == dirs.end()) dirs.push_back(r->dir);
+  }
+  for (const std::string& dir : dirs) SyncDir(dir);
+  return rc;
 }
 
 void FileReplaceDrop(PendingReplace& r) {

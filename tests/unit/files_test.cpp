@@ -584,6 +584,36 @@ TEST_F(FilesTest, ReplaceInTwoSteps) {
   EXPECT_EQ(Get("Locked/Drop.Def"), "as the BBS wrote it");
 }
 
+// Replacements that go together take their places in the order given; a
+// rename that fails (here: a directory now stands where the file was) keeps
+// those before it in place and drops the new files after it.
+TEST_F(FilesTest, ReplacementsCommittedTogetherInOrder) {
+  Put("One", "1");
+  Put("Two", "2");
+  Put("Three", "3");
+  PendingReplace one, two, three;
+  ASSERT_EQ(FileReplaceBegin(one, P("one"), "new 1"), kDosOk);
+  ASSERT_EQ(FileReplaceBegin(two, P("two"), "new 2"), kDosOk);
+  ASSERT_EQ(FileReplaceBegin(three, P("three"), "new 3"), kDosOk);
+  std::size_t done = 9;
+  EXPECT_EQ(FileReplaceCommitAll({&one, &two, &three}, &done), kDosOk);
+  EXPECT_EQ(done, 3u);
+  EXPECT_EQ(Get("One") + Get("Two") + Get("Three"), "new 1new 2new 3");
+  EXPECT_EQ(List(), (std::vector<std::string>{"One", "Three", "Two"}));
+
+  ASSERT_EQ(FileReplaceBegin(one, P("one"), "newer 1"), kDosOk);
+  ASSERT_EQ(FileReplaceBegin(two, P("two"), "newer 2"), kDosOk);
+  ASSERT_EQ(FileReplaceBegin(three, P("three"), "newer 3"), kDosOk);
+  ASSERT_EQ(unlink(P("Two").c_str()), 0);
+  MkDir("Two");
+  Put("Two/x", "keeps the directory from being replaced");
+  EXPECT_NE(FileReplaceCommitAll({&one, &two, &three}, &done), kDosOk);
+  EXPECT_EQ(done, 1u);
+  EXPECT_EQ(Get("One"), "newer 1");
+  EXPECT_EQ(Get("Three"), "new 3");
+  EXPECT_EQ(List(), (std::vector<std::string>{"One", "Three", "Two"})) << "no new file left";
+}
+
 // What replacements of killed processes leave is removed; the new files of
 // a process still running this program, and names that are no such file,
 // stay. A process running another program (its number given out again)
