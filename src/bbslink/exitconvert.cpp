@@ -251,6 +251,46 @@ void ConvertExitInfoBack(std::string_view exitPath) {
   }
 }
 
+bool HandBackRecord(std::string_view exitPath, const ExitInfoRa200& now, std::string& bytes) {
+  const std::string dir = ExitInfoDir(exitPath);
+  for (const OlderForm& f : kOlderForms) {
+    const std::string backup = Path(dir, f.backupOpened);
+    if (!Exists(backup)) continue;
+    Log("ExitInfo.BBS Conversion Routines");
+    Log(f.backOpen);
+    std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
+    int opened = 0;
+    const int rc = ReadRecord(backup, saved, &opened);
+    if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup);
+    Log("Reading...");
+    if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + backup);
+    // The run's record, read by the write-back; replaced in one step.
+    Log("Opening " + BbsFile(dir));
+    Log("Reading");
+    Log("Deleting " + BbsFile(dir));
+    Log(f.backTransfer);
+    (void)ExitInfoFromRa200(f.form, now, saved);  // the size is the form's: it converts
+    bytes.assign(Bytes(saved));
+    Log("Creating " + BbsFile(dir));
+    return true;
+  }
+  return false;
+}
+
+void HandedBack(std::string_view exitPath) {
+  const std::string dir = ExitInfoDir(exitPath);
+  for (const OlderForm& f : kOlderForms) {
+    const std::string done = Path(dir, f.backupDeleted);
+    if (!Exists(done)) continue;
+    Log("Writing");
+    Log("Deleting " + done);
+    // One that will not go is removed by the next start, which finds the
+    // BBS's own form beside it.
+    static_cast<void>(plat::FileErase(done));
+    Log("Finished");
+  }
+}
+
 ExitInfoForm DetectExitInfo(std::string_view exitPath, std::string_view name, bool& converted) {
   const std::string dir = ExitInfoDir(exitPath);
   const std::string file = dir + std::string(name);

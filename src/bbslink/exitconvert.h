@@ -3,9 +3,11 @@
 // the drop files (empty: the current one).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "exitinfo/forms.h"
+#include "exitinfo/ra200.h"
 
 namespace lotrin {
 
@@ -17,6 +19,15 @@ namespace lotrin {
 ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted);
 // The exit call after a start that converted: the BBS's form goes back.
 void ConvertExitInfoBack(std::string_view exitPath);
+// The settlement's hand-back, which commits EXITINFO.BBS in the BBS's own
+// form with its other files: `bytes` gets the record the BBS wrote, with
+// what the run changed in `now` mapped into it, when a backup of an older
+// form is there (false when there is none: nothing to hand back). A backup
+// that cannot be read ends the run with exit code 5, as at exit. Once the
+// record is in place, HandedBack removes the backup, so that the exit
+// converts nothing.
+bool HandBackRecord(std::string_view exitPath, const ExitInfoRa200& now, std::string& bytes);
+void HandedBack(std::string_view exitPath);
 // The form of the file `name` in `exitPath`, converted as at start.
 ExitInfoForm DetectExitInfo(std::string_view exitPath, std::string_view name, bool& converted);
 // A debug line for the conversion (" * " instead of " % ").

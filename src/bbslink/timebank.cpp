@@ -1,17 +1,20 @@
 #include "bbslink/timebank.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "bbslink/dropfile.h"
+#include "bbslink/exitconvert.h"
 #include "common/text.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
 #include "door/doorinfo.h"
 #include "door/exitcode.h"
+#include "exitinfo/forms.h"
 #include "exitinfo/ra200.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -19,9 +22,9 @@
 
 namespace lotrin {
 
-std::int16_t TimeLimitAfter(std::uint16_t word, long minutes) {
+std::int16_t TimeLimitAfter(std::int16_t word, long minutes) {
   constexpr long kMost = 32767;
-  const long limit = std::min<long>(word, kMost) + minutes;
+  const long limit = std::max<long>(word, 0) + minutes;
   return static_cast<std::int16_t>(std::clamp<long>(limit, 0, kMost));
 }
 
@@ -35,18 +38,18 @@ std::string DorinfoName() {
 }
 
 // Moves `minutes` between the caller's elapsed time and time limit in the
-// record (sign +1 adds to the limit), and in DoorInfo.
-void ChangeRecordTime(Console& c, ExitInfoRa200& rec, std::int16_t minutes, int sign) {
+// record (sign +1 adds to the limit). No minute moved changes neither word.
+void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
+  if (minutes == 0) return;
   rec.SetI16(ra200::kElapsed,
              SatAdd16(rec.I16(ra200::kElapsed), -sign * static_cast<long>(minutes)));
   rec.SetI16(ra200::kTmLimit,
-             TimeLimitAfter(rec.U16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
-  DoorInfo.TimeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  if (sign < 0) MarkStatusBarChanged(c);
+             TimeLimitAfter(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
 }
 
-// The DORINFO file as the BBS wrote it, with line 12 the new time limit.
-std::string DorinfoWithLimit(std::int16_t limit) {
+// The DORINFO file as the BBS wrote it, with line 12 the new time limit
+// (as it was when no minute moved).
+std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, DorinfoName(), plat::Access::kRead, plat::Share::kDenyNone);
   if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
@@ -54,62 +57,101 @@ std::string DorinfoWithLimit(std::int16_t limit) {
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes);
   if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (!changed) return bytes;
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
 }
 
-// EXITINFO.BBS as it is on disk: the record read as record 0, and the
-// whole file, so that bytes a BBS keeps past the record go back unchanged.
-// The file is opened for writing too: one the door may not change is found
+// EXITINFO.BBS as it is on disk: the whole file, so that bytes a BBS keeps
+// past the record go back unchanged, and the record read from it: the RA
+// 2.00 record it begins with, or, once the run has handed it back in an
+// older form, that form's record turned into one (`form` says which). The
+// file is opened for writing too: one the door may not change is found
 // before anything has.
-std::string ExitInfoFile(ExitInfoRa200& rec) {
+std::string ExitInfoFile(ExitInfoRa200& rec, ExitInfoForm& form) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes);
+  form = ExitInfoFormOfSize(bytes.size());
+  if (form != ExitInfoForm::kRa200 && form != ExitInfoForm::kUnknown &&
+      !DoorInfo.ExitInfoConverted) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (rc == 0 && ExitInfoToRa200(form, {b, bytes.size()}, rec)) return bytes;
+  }
+  form = ExitInfoForm::kRa200;
   if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
   if (rc != 0) LOTRIN_RUNERROR(rc);
   std::copy_n(bytes.begin(), kExitInfoSize, rec.bytes.begin());
   return bytes;
 }
 
-std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
+// The file with the changed record in it, in the form the file has.
+std::string WithRecord(std::string file, const ExitInfoRa200& rec, ExitInfoForm form) {
+  if (form != ExitInfoForm::kRa200) {
+    std::vector<std::uint8_t> saved(file.begin(), file.end());
+    (void)ExitInfoFromRa200(form, rec, saved);
+    return {saved.begin(), saved.end()};
+  }
   std::copy(rec.bytes.begin(), rec.bytes.end(), file.begin());
   return file;
 }
 
+}  // namespace
+
 // The two drop files change together or not at all, and neither is ever
-// half-written: the new DORINFO file is written and flushed beside the old
-// one first (a node directory that takes no new file is found before
-// anything has changed), then EXITINFO is replaced in one step (written
-// beside, flushed, renamed over), then the new DORINFO is renamed over the
-// old one. A failure, a file-size limit's among them, leaves both as the
-// BBS wrote them and ends the run with a run-time error that says what
-// happened. Returns how far the caller's time left moved.
-long ChangeTime(Console& c, std::int16_t minutes, int sign) {
+// half-written: both new files are written and flushed beside the old
+// ones first (a node directory that takes no new file, a full disk or a
+// file-size limit is found before anything has changed), and only then
+// renamed over them. A failure leaves both as the BBS wrote them and ends
+// the run with a run-time error that says what happened.
+void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handBack) {
   if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
-  const std::string old = ExitInfoFile(rec);
-  const std::int16_t before = DoorInfo.TimeLeft;
-  ChangeRecordTime(c, rec, minutes, sign);
-  plat::PendingReplace dorinfo;
-  int rc =
-      plat::FileReplaceBegin(dorinfo, DorinfoName(), DorinfoWithLimit(rec.I16(ra200::kTmLimit)));
+  ExitInfoForm form = ExitInfoForm::kRa200;
+  t.exitInfoBefore = ExitInfoFile(rec, form);
+  const std::string& old = t.exitInfoBefore;
+  ChangeRecordTime(rec, minutes, sign);
+  t.timeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
+  t.moved = static_cast<long>(t.timeLeft) - DoorInfo.TimeLeft;
+  std::string exitInfo;
+  t.handedBack = handBack && DoorInfo.ExitInfoConverted &&
+                 HandBackRecord(DoorInfo.ExitPath.str(), rec, exitInfo);
+  if (!t.handedBack) exitInfo = WithRecord(old, rec, form);
+  int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
+                                  DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
-  rc = plat::FileReplace(ExitInfoName(), WithRecord(old, rec));
+  rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(), exitInfo);
   if (rc != 0) {
-    plat::FileReplaceDrop(dorinfo);
+    plat::FileReplaceDrop(t.dorinfo);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
-  rc = plat::FileReplaceCommit(dorinfo);
+}
+
+void TimeChanged(Console& c, const TimeChange& t) {
+  if (t.handedBack) {
+    HandedBack(DoorInfo.ExitPath.str());
+    DoorInfo.ExitInfoConverted = false;
+  }
+  DoorInfo.TimeLeft = t.timeLeft;
+  MarkStatusBarChanged(c);
+}
+
+namespace {
+
+long ChangeTime(Console& c, std::int16_t minutes, int sign) {
+  TimeChange t;
+  PrepareTimeChange(t, minutes, sign, false);
+  std::size_t done = 0;
+  const int rc = plat::FileReplaceCommitAll({&t.exitInfo, &t.dorinfo}, &done);
   if (rc != 0) {
     // EXITINFO goes back to what the BBS wrote, as far as it can.
-    (void)plat::FileReplace(ExitInfoName(), old);
+    if (done == 1) (void)plat::FileReplace(ExitInfoName(), t.exitInfoBefore);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
-  if (sign > 0) MarkStatusBarChanged(c);
-  return static_cast<long>(DoorInfo.TimeLeft) - before;
+  TimeChanged(c, t);
+  return t.moved;
 }
 
 }  // namespace

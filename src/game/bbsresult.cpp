@@ -7,8 +7,6 @@
 #include <string>
 
 #include "common/text.h"
-#include "console/console.h"
-#include "console/output.h"
 #include "door/doorinfo.h"
 #include "game/game.h"
 #include "platform/files.h"
@@ -30,14 +28,16 @@ std::string RunTicket() {
   return t;
 }
 
-void RecordBbsResult(Console& c, long minutes) {
+std::string BbsResultFile() {
+  return std::string(DoorInfo.ExitPath.str()) + "LOTRIN.RES";
+}
+
+int PrepareBbsResult(plat::PendingReplace& r, long minutes) {
   const std::string ticket = RunTicket();
-  if (ticket.empty()) return;
-  const std::string name = std::string(DoorInfo.ExitPath.str()) + "LOTRIN.RES";
+  if (ticket.empty()) return 0;
   const std::string text = "node " + std::string(DoorInfo.NodeNumber.str()) + "\nnonce " + ticket +
                            "\nminutes " + std::to_string(minutes) + "\n";
-  if (plat::FileReplace(name, text) != 0)
-    StdOutLine(c, "Cannot write " + name + ": the BBS keeps the caller's time as it was");
+  return plat::FileReplaceBegin(r, BbsResultFile(), text);
 }
 
 }  // namespace lotrin

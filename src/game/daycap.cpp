@@ -95,7 +95,7 @@ void RefreshDayCap() {
   SetLimit();
 }
 
-int SaveWonToday(std::string* failed) {
+int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
   if (!DoorInfo.DayCap || !GameState.Won || GameState.ResultMinutes <= 0) return 0;
   if (failed != nullptr) *failed = WonFile();
   std::string old;
@@ -129,7 +129,7 @@ int SaveWonToday(std::string* failed) {
   }
   const std::int32_t total = std::min(recorded + GameState.ResultMinutes, kMostMinutes);
   content += GameState.PlayerName.str() + ":" + IntText(total) + "\r\n";
-  return plat::FileReplace(WonFile(), content);
+  return plat::FileReplaceBegin(r, WonFile(), content);
 }
 
 }  // namespace lotrin

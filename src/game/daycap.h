@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 namespace lotrin {
 
 // The file, in the door's state directory.
@@ -19,9 +21,11 @@ bool DayCapReached();
 // The bank's limit again from the file, for runs of the same caller that
 // settled on other nodes since this one started.
 void RefreshDayCap();
-// The caller's line with this run's winnings added; the settlement calls it
-// holding the turns file's lock. 0, or the DOS result that kept it from
-// being written (`failed` then names the file).
-int SaveWonToday(std::string* failed);
+// The file with this run's winnings added to the caller's line, written
+// beside its place for the settlement to commit; the settlement calls it
+// holding the turns file's lock (`r` stays empty when there is nothing to
+// add). 0, or the DOS result that kept it from being written (`failed`
+// then names the file).
+int PrepareWonToday(plat::PendingReplace& r, std::string* failed);
 
 }  // namespace lotrin

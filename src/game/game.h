@@ -9,6 +9,7 @@
 
 #include "common/colour.h"
 #include "door/exitcode.h"
+#include "game/scoreboard.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -59,11 +60,17 @@ void DealCoins(Console& c);
 void DailyReset(Console& c);
 bool IsBarredToday();
 void LoadTurnsToday();
-// The settlement's writes of the day's files: 0, or what keeps them from
-// being written (a DOS result, or kTurnsLockBusy when another node held the
-// turns file's lock all the time), for the settlement to end the run with
-// once the drop files are settled; `failed` (if given) then gets the path
-// of the file it was.
+// The settlement's day files, each written beside its place (to be
+// committed with the settlement's other files), the caller holding the
+// lock of DayFilesLock: the turns file with this run's turns added, the
+// barred list with the caller on it. 0, or the DOS result that kept it
+// from being written; `failed` (if given) then gets the path of the file,
+// and the replacement's step says whether it was the write.
+int PrepareTurns(plat::PendingReplace& r, std::string* failed = nullptr);
+int PrepareBarred(plat::PendingReplace& r, std::string* failed = nullptr);
+std::string DayFilesLock();
+// Each of the two on its own, under the lock: 0, a DOS result, or
+// kTurnsLockBusy when another node held the lock all the time.
 inline constexpr int kTurnsLockBusy = -1;
 int SaveTurnsToday(std::string* failed = nullptr);
 int AddToBarredList(std::string* failed = nullptr);
@@ -79,12 +86,25 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 
 // bbsresult.cpp
 std::string RunTicket();
-void RecordBbsResult(Console& c, long minutes);
+// The result for the BBS's module, written beside its place when the run
+// has a ticket (`r` stays empty without one): 0 or the DOS result.
+int PrepareBbsResult(plat::PendingReplace& r, long minutes);
+std::string BbsResultFile();
 
 // scores.cpp: the door directory's scoreboard (LOTRIN_SCORES). The
-// settlement counts its game once the drop files are settled; the daily
-// reset starts today's part afresh; the start shows it to the caller.
-void RecordScore(Console& c);
+// settlement counts its game in the board it commits with the drop files
+// (PrepareScore: 0, or the DOS result of writing it; a board that cannot
+// be read is left out, the sysop told), then writes the forms made from it
+// (ScoreCounted); the daily reset starts today's part afresh; the start
+// shows it to the caller. Both changes are made holding DayFilesLock.
+struct ScoreUpdate {
+  bool kept = false;  // the board takes this game
+  ScoreBoard board;
+  std::string today;
+  plat::PendingReplace file;
+};
+int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed);
+void ScoreCounted(Console& c, const ScoreUpdate& u);
 void ScoresNewDay(Console& c);
 void ShowScores(Console& c);
 std::string ScoreBoardFile();

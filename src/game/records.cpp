@@ -194,18 +194,20 @@ double BytesToReal(const std::uint8_t in[6]) {
   return std::bit_cast<double>(sign | (x << 52) | (m << 13));
 }
 
-void DailyReset(Console& c) {
-  GameState.NewDay = false;
-  plat::WallTime t = plat::Now();
-  const double today = DayNumber(t.year, t.month, t.day);
-  plat::DosFile f;
+// What the date file says of today: its date is today's, or it is another
+// (or no date at all: a new day), or the file cannot be had (nothing is
+// reset then). The file stays open in `f`, deny-write, unless it is today.
+enum class DateSays { kToday, kNewDay, kNoFile };
+DateSays ReadDate(plat::DosFile& f, double today) {
   // Beside the program the date file is the sysop's to put there, and
   // without it nothing is reset. A state directory of the door's own starts
   // with none: the door makes it, empty (never over one another node has
   // just made), and so holds it like an opened one; no date, a new day.
   const bool made = DoorInfo.StateDir != DoorInfo.ProgramDir &&
                     plat::FileCreateNew(f, DateFile(), plat::Share::kDenyWrite) == plat::kDosOk;
-  if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) return;
+  if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) {
+    return DateSays::kNoFile;
+  }
   std::uint8_t rec[6] = {};
   std::size_t got = 0;
   const int rc = plat::FileRead(f, rec, sizeof rec, &got);
@@ -213,9 +215,31 @@ void DailyReset(Console& c) {
   const bool dated = got == sizeof rec && IsDayNumber(BytesToReal(rec));
   if (dated && BytesToReal(rec) == today) {
     CloseOrFail(f);
-    return;
+    return DateSays::kToday;
   }
   if (!dated) DebugLine("Lotrin.DTE holds no date: a new day");
+  return DateSays::kNewDay;
+}
+
+void DailyReset(Console& c) {
+  GameState.NewDay = false;
+  plat::WallTime t = plat::Now();
+  const double today = DayNumber(t.year, t.month, t.day);
+  plat::DosFile f;
+  if (ReadDate(f, today) != DateSays::kNewDay) return;
+  CloseOrFail(f);
+  // A new day is cleared under the lock that settlements hold, and the date
+  // read again under it: of the doors that start on a new day one clears the
+  // day, and every other one then reads the date it wrote. No door goes by
+  // a date file another has replaced since, and none clears what a
+  // settlement has counted since. Without the lock in the time a settlement
+  // takes, nothing is reset this run.
+  plat::FileLock lock;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) {
+    DebugLine("Lotrin.LCK kept by another node: no daily reset this run");
+    return;
+  }
+  if (ReadDate(f, today) != DateSays::kNewDay) return;
   GameState.NewDay = true;
   // Yesterday's lists go before today is written down: a run that ends
   // in between leaves yesterday's date, and the next run clears again.
@@ -223,6 +247,7 @@ void DailyReset(Console& c) {
   DeleteDayFile(TurnsFile());
   if (DoorInfo.DayCap) DeleteDayFile(WonFile());
   ScoresNewDay(c);
+  std::uint8_t rec[6];
   RealToBytes(today, rec);
   const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
   CloseOrFail(f);  // held deny-write until the new date is in place
@@ -259,17 +284,7 @@ void LoadTurnsToday() {
   CheckText(t);
 }
 
-int SaveTurnsToday(std::string* failed) {
-  // Nodes settling at the same moment take turns through the lock; the
-  // file is read, the count added to and written beside the old one and
-  // renamed over it under the lock, so no node's turns are lost and a crash
-  // never leaves half a file.
-  plat::FileLock lock;
-  int why = 0;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
-    if (failed != nullptr) *failed = TurnsLock();
-    return why != 0 ? why : kTurnsLockBusy;
-  }
+int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
   if (failed != nullptr) *failed = TurnsFile();
   plat::DosFile f;
   int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
@@ -278,18 +293,51 @@ int SaveTurnsToday(std::string* failed) {
   rc = plat::FileReadAllClose(f, old);
   if (rc != 0) return rc;
   const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
-  rc = plat::FileReplace(TurnsFile(), WithCallersTurns(old, played));
+  return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played));
+}
+
+int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
+  if (failed != nullptr) *failed = BarredFile();
+  plat::DosFile f;
+  int rc = OpenWithRetry(f, BarredFile(), OpenFor::kRead);
   if (rc != 0) return rc;
-  return SaveWonToday(failed);  // under the same lock
+  std::string list;
+  rc = plat::FileReadAllClose(f, list);
+  if (rc != 0) return rc;
+  // The lines there stay byte for byte; one that lost its end gets one.
+  if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
+  return plat::FileReplaceBegin(r, BarredFile(),
+                                list + UpperCase(GameState.PlayerName.str()) + "\r\n");
+}
+
+std::string DayFilesLock() {
+  return TurnsLock();
+}
+
+namespace {
+
+// One day file's update on its own, under the lock.
+template <class Prepare>
+int UpdateDayFile(std::string* failed, Prepare&& prepare) {
+  plat::FileLock lock;
+  int why = 0;
+  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
+    if (failed != nullptr) *failed = TurnsLock();
+    return why != 0 ? why : kTurnsLockBusy;
+  }
+  plat::PendingReplace r;
+  const int rc = prepare(r, failed);
+  return rc != 0 ? rc : plat::FileReplaceCommit(r);
+}
+
+}  // namespace
+
+int SaveTurnsToday(std::string* failed) {
+  return UpdateDayFile(failed, PrepareTurns);
 }
 
 int AddToBarredList(std::string* failed) {
-  if (failed != nullptr) *failed = BarredFile();
-  plat::DosFile f;
-  const int rc = OpenWithRetry(f, BarredFile(), OpenFor::kAppend);
-  if (rc != 0) return rc;
-  const std::string line = UpperCase(GameState.PlayerName.str()) + "\r\n";
-  return plat::FileWriteClose(f, line.data(), line.size());
+  return UpdateDayFile(failed, PrepareBarred);
 }
 
 }  // namespace lotrin

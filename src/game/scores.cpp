@@ -1,11 +1,11 @@
 // The door directory's scoreboard as the door keeps it: each settlement
 // counts its game, the daily reset starts today's part afresh, and the
 // start shows it after the sysop's bulletin when the sysop wants. The board
-// and its three forms (LTSCORES.ANS, LTSCORES.ASC, LTSCORES.JSON) are
-// replaced in one step each, under the lock the turns file uses. A board
-// that cannot be written costs the game nothing: the drop files and the
-// day's files are settled before it, the sysop gets a line and the run
-// ends as it would have.
+// (Lotrin.SCO) is one of the files a settlement commits together, under
+// the lock the turns file uses; its three forms (LTSCORES.ANS,
+// LTSCORES.ASC, LTSCORES.JSON) follow from it, each replaced in one step. A
+// board that cannot be read, or a file of its name that is no board, is
+// left as it is: the sysop gets a line and the game is settled without it.
 #include <string>
 
 #include "console/console.h"
@@ -23,8 +23,6 @@
 
 namespace lotrin {
 namespace {
-
-constexpr int kLockWaitMs = 5000;  // as long as a node waits for the turns file
 
 std::string InStateDir(const char* name) {
   return DoorInfo.StateDir.str() + name;
@@ -63,48 +61,37 @@ int ReadBoard(ScoreBoard& b, bool& foreign) {
   return plat::kDosOk;
 }
 
-// The board first, then the forms made from it: a run stopped in between
-// leaves forms one game behind, which the next update writes anew.
-std::string WriteBoard(const ScoreBoard& b, const std::string& today) {
+// The three forms made from a board: a run stopped before they are
+// written leaves them one game behind, which the next update writes anew.
+void WriteForms(Console& c, const ScoreBoard& b, const std::string& today) {
   const std::pair<std::string, std::string> files[] = {
-      {ScoreBoardFile(), ScoreBoardText(b)},
       {InStateDir("LTSCORES.ANS"), ScoreBulletin(b, today, true)},
       {InStateDir("LTSCORES.ASC"), ScoreBulletin(b, today, false)},
       {InStateDir("LTSCORES.JSON"), ScoreJson(b)},
   };
   for (const auto& [path, text] : files) {
     const int rc = plat::FileReplace(path, text);
-    if (rc != 0) return FileProblem(path, rc);
+    if (rc != 0) {
+      NotUpdated(c, FileProblem(path, rc));
+      return;
+    }
   }
-  return {};
 }
 
-// Reads, changes and writes the board under the turns file's lock;
-// `change` answers whether there is anything to write.
-template <class Change>
-void UpdateBoard(Console& c, Change&& change) {
-  const std::string lockName = InStateDir("Lotrin.LCK");
-  plat::FileLock lock;
-  int why = 0;
-  if (!plat::LockAcquire(lock, lockName, kLockWaitMs, &why)) {
-    NotUpdated(c, why != 0 ? FileProblem(lockName, why) : lockName + " (kept by another node)");
-    return;
-  }
-  ScoreBoard b;
+// The board as the file holds it, for a change: false, with the sysop
+// told, when it cannot be read or is no scoreboard (it is left as it is).
+bool BoardToChange(Console& c, ScoreBoard& b) {
   bool foreign = false;
   const int rc = ReadBoard(b, foreign);
   if (rc != 0) {
     NotUpdated(c, FileProblem(ScoreBoardFile(), rc));
-    return;
+    return false;
   }
   if (foreign) {
     NotUpdated(c, ScoreBoardFile() + " (not a scoreboard; left as it is)");
-    return;
+    return false;
   }
-  const plat::WallTime now = plat::Now();
-  if (!change(b, now)) return;
-  const std::string failed = WriteBoard(b, DayOf(now));
-  if (!failed.empty()) NotUpdated(c, failed);
+  return true;
 }
 
 }  // namespace
@@ -113,8 +100,9 @@ std::string ScoreBoardFile() {
   return InStateDir("Lotrin.SCO");
 }
 
-void RecordScore(Console& c) {
-  if (!DoorInfo.ScoresKept) return;
+int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed) {
+  u = ScoreUpdate{};
+  if (!DoorInfo.ScoresKept || !BoardToChange(c, u.board)) return 0;
   ScoreResult r;
   r.name = GameState.PlayerName.str();
   r.minutes = GameState.Won ? GameState.ResultMinutes
@@ -123,20 +111,33 @@ void RecordScore(Console& c) {
   r.played = GameState.PlayedMinutes;
   r.brokeBank = GameState.BrokeBank;
   r.node = DoorInfo.NodeTag.str();
-  UpdateBoard(c, [&](ScoreBoard& b, const plat::WallTime& now) {
-    r.when = StampOf(now);
-    AddScoreGame(b, r);
-    return true;
-  });
+  const plat::WallTime now = plat::Now();
+  r.when = StampOf(now);
+  AddScoreGame(u.board, r);
+  u.today = DayOf(now);
+  if (failed != nullptr) *failed = ScoreBoardFile();
+  const int rc = plat::FileReplaceBegin(u.file, ScoreBoardFile(), ScoreBoardText(u.board));
+  u.kept = rc == 0;
+  return rc;
+}
+
+void ScoreCounted(Console& c, const ScoreUpdate& u) {
+  if (u.kept) WriteForms(c, u.board, u.today);
 }
 
 void ScoresNewDay(Console& c) {
   if (!DoorInfo.ScoresKept || !plat::FileExists(ScoreBoardFile())) return;
-  UpdateBoard(c, [](ScoreBoard& b, const plat::WallTime& now) {
-    if (b.today.day == DayOf(now)) return false;  // another node was first
-    NewScoreDay(b, DayOf(now), StampOf(now));
-    return true;
-  });
+  ScoreBoard b;
+  if (!BoardToChange(c, b)) return;
+  const plat::WallTime now = plat::Now();
+  if (b.today.day == DayOf(now)) return;  // another node was first
+  NewScoreDay(b, DayOf(now), StampOf(now));
+  const int rc = plat::FileReplace(ScoreBoardFile(), ScoreBoardText(b));
+  if (rc != 0) {
+    NotUpdated(c, FileProblem(ScoreBoardFile(), rc));
+    return;
+  }
+  WriteForms(c, b, DayOf(now));
 }
 
 void ShowScores(Console& c) {

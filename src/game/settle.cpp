@@ -12,6 +12,7 @@
 #include "exitinfo/ra200.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/settlefiles.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
 
@@ -32,23 +33,31 @@ std::int16_t PlayedMinutesNow() {
                                    (GameState.StartHour * 60 + GameState.StartMinute));
 }
 
-// Minutes handed to the kit's write-back, cut to what its 16-bit count
-// holds; the result is how far the caller's time left moved.
-long Give(Console& c, std::int32_t m) {
-  return m > 0 ? AddTime(c, Sat16(m)) : 0;
+// The minutes of a change as the kit's write-back counts them: cut to what
+// its 16-bit count holds.
+struct Move {
+  std::int16_t minutes = 0;
+  int sign = +1;  // +1 adds to the caller's time
+};
+Move Give(std::int32_t m) {
+  return {m > 0 ? Sat16(m) : std::int16_t{0}, +1};
 }
-long Take(Console& c, std::int32_t m) {
-  return SubtractTime(c, Sat16(m));
+Move Take(std::int32_t m) {
+  return {Sat16(m), -1};
 }
 
-// The day's files that could not be written end the run once the
-// caller's time is back with the BBS, with codes of their own so that the
-// sysop knows the drop files are settled: a lock another node kept is the
-// kit's lock time-out, anything else names the file that was not written.
-void EndIfDayFilesFailed(int rc, const std::string& file) {
-  if (rc == 0) return;
-  if (rc == kTurnsLockBusy) Halt(ExitCode::kLockTimeout);
-  Halt(ExitCode::kDayFiles, FileProblem(file, rc));
+// The caller's time moved and the day's files, the result and the board
+// written, all at once (see settlefiles.h). How far the caller's time left
+// moved.
+long Commit(Console& c, const Move& m, bool brokeEven) {
+  Settlement s;
+  BeginSettlement(c, s, m.minutes, m.sign);
+  // What reaches the caller: the winnings the time bank left, or the loss.
+  const long result = brokeEven       ? 0
+                      : GameState.Won ? s.time.moved
+                                      : -static_cast<long>(GameState.ResultMinutes);
+  FinishSettlement(c, s, result);
+  return s.time.moved;
 }
 
 }  // namespace
@@ -65,22 +74,16 @@ void SettleTime(Console& c) {
   if (diff == 0) {
     GameState.BrokeEven = true;
     AppendPlayerLog(GameState.TurnsToday, " Broke even ");
-    std::string failed;
-    const int dayFiles = SaveTurnsToday(&failed);
     GameState.PlayedMinutes = PlayedMinutesNow();
     StdOutLine(c, "");
     Report(c, "Old Elapsed:    ", elapsed);
     Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
     long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
     if (charge > 0) charge -= 1;
-    Take(c, charge);
+    Commit(c, Take(charge), true);
     elapsed += Sat16(charge);
     Report(c, "New Elapsed:    ", elapsed);
     Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
-    RecordBbsResult(c, 0);
-
-    RecordScore(c);
-    EndIfDayFilesFailed(dayFiles, failed);
     LocalFlush(c);
     WaitDelay(c, 1000);
     return;
@@ -102,41 +105,28 @@ void SettleTime(Console& c) {
   } else {
     AppendPlayerLog(GameState.TurnsToday, " Lost " + IntText(GameState.ResultMinutes) + " minutes");
   }
-  std::string failed, turnsFailed;
-  int dayFiles = GameState.BrokeBank ? AddToBarredList(&failed) : 0;
-  const int turns = SaveTurnsToday(&turnsFailed);
-  if (dayFiles == 0) {
-    dayFiles = turns;
-    failed = turnsFailed;
-  }
   GameState.PlayedMinutes = PlayedMinutesNow();
   StdOutLine(c, "");
   Report(c, "Old Elapsed:    ", elapsed);
   Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
-  long moved = 0;  // how far the caller's time left moved
+  Move move;
   if (!GameState.Won) {
-    moved = Take(c, GameState.ResultMinutes);
+    move = Take(GameState.ResultMinutes);
   } else if (GameState.Banked && GameState.ResultMinutes < GameState.BankedMinutes) {
     // More went to the bank than was won: the caller started with more time
     // than remains before the event. The time ends at the event exactly, so
     // time and bank together hold the start plus the winnings.
-    std::int32_t over = DoorInfo.TimeLeft - GameState.EventMinutes;
-    if (over > 0) moved = Take(c, over);
-    if (over < 0) moved = Give(c, -over);
+    const std::int32_t over = DoorInfo.TimeLeft - GameState.EventMinutes;
+    move = over > 0 ? Take(over) : Give(-over);
   } else if (GameState.Banked) {
-    moved = Give(c, GameState.ResultMinutes - GameState.BankedMinutes);
+    move = Give(GameState.ResultMinutes - GameState.BankedMinutes);
   } else {
-    moved = Give(c, GameState.ResultMinutes);
+    move = Give(GameState.ResultMinutes);
   }
-  elapsed -= moved;
+  elapsed -= Commit(c, move, false);  // how far the caller's time left moved
   Report(c, "New Elapsed:    ", elapsed);
   Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
   StdOutLine(c, "");
-  // What reaches the caller: the winnings the time bank left, or the loss.
-  RecordBbsResult(c, GameState.Won ? moved : -static_cast<long>(GameState.ResultMinutes));
-
-  RecordScore(c);
-  EndIfDayFilesFailed(dayFiles, failed);
   LocalFlush(c);
   WaitDelay(c, 1000);
 }

@@ -48,6 +48,7 @@ constexpr SourceFile kSourceFiles[] = {
     {30, "wait.cpp"},
     {31, "sysop.cpp"},
     {32, "debuglog.cpp"},
+    {33, "settlefiles.cpp"},
 };
 
 }  // namespace

@@ -393,6 +393,50 @@ INSTANTIATE_TEST_SUITE_P(BadInput, HugeMinuteCounts,
                                            TmLimitCase{"TmLimit32760", 32760}),
                          ByName());
 
+// EXITINFO.BBS's time limit is the BBS's signed word, and one below zero is
+// no time left: a settlement that moves no minute (a quit at once) leaves
+// the word and line 12 byte for byte as the BBS wrote them, and one that
+// does starts from no time and stays within 0 to 32767, however large the
+// unsigned reading of the word.
+struct LimitWordCase {
+  const char* name;
+  int word;  // as the BBS wrote it: its low 16 bits
+  bool win;  // one turn of 5 coins on "under", won (10 minutes), or none
+  int after;
+  std::string line12;
+};
+class TimeLimitWord : public BadInputTest, public ::testing::WithParamInterface<LimitWordCase> {};
+
+TEST_P(TimeLimitWord, IsSignedAndKeptWhenUnchanged) {
+  const LimitWordCase& c = GetParam();
+  exitinfo.tmLimit = c.word;
+  WriteDrop();
+  const Files nodeBefore = Snapshot(node.nodeDir);
+  Start();
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  if (c.win) {
+    ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+    ASSERT_NE(Row(door, 2).find("Paying 10 Coins"), std::string::npos) << Dump(door);
+  }
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  if (!c.win) {
+    EXPECT_EQ(Snapshot(node.nodeDir), nodeBefore) << "both drop files as the BBS wrote them";
+    return;
+  }
+  ExpectBbsTime(c.after, 5, c.line12);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, TimeLimitWord,
+    ::testing::Values(LimitWordCase{"MinusSixteenQuit", 0xFFF0, false, 0xFFF0, "60"},
+                      LimitWordCase{"Word40000Quit", 40000, false, 40000, "60"},
+                      LimitWordCase{"Word65535Quit", 65535, false, 65535, "60"},
+                      LimitWordCase{"MinusSixteenWin", 0xFFF0, true, 10, "10"},
+                      LimitWordCase{"Word40000Win", 40000, true, 10, "10"}),
+    ByName());
+
 // ---------------------------------------------------------------------------
 // Command line
 // ---------------------------------------------------------------------------

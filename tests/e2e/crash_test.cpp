@@ -396,20 +396,21 @@ const FailCase kFailCases[] = {
      true,
      kBbsTime,
      "Creating EXITINFO.BBS"},
-    // The third write of EXITINFO.BBS (after the conversion and the
-    // settlement) is the back conversion's: the caller's time stays in the
-    // RemoteAccess 2.00 form beside the backup.
-    {"BackWriteFails",
+    // The second write of EXITINFO.BBS (after the conversion) is the
+    // settlement's, which hands the record back in the BBS's form: nothing
+    // of the settlement is committed, and the exit hands back the record as
+    // the BBS wrote it.
+    {"HandBackWriteFails",
      "write",
-     "error=ENOSPC:when=3",
+     "error=ENOSPC:when=2",
      {},
      {"EXITINFO.BBS"},
      true,
      101,
-     true,
-     true,
-     kAfterTheTurn,
-     "Creating EXITINFO.BBS"},
+     false,
+     false,
+     kBbsTime,
+     "Finished"},
     {"BackupDeleteFails",
      "?unlink,unlinkat",
      "error=EACCES:when=1",

@@ -343,8 +343,9 @@ TEST_F(ExitInfoFlowTest, StaleBackupAloneIsKeptAndTheRunEnds) {
 // ---------------------------------------------------------------------------
 
 // One conversion each way: the " * " lines in order, stamped like the kit's
-// own lines and ended with CR LF; the first call's lines open the log, the
-// exit call's close it, right after the exit routine's first line.
+// own lines and ended with CR LF; the first call's lines open the log, and
+// the hand-back's come one after the other in the settlement, which commits
+// EXITINFO.BBS in the BBS's form: the exit routine has nothing left to do.
 TEST_F(ExitInfoFlowTest, DebugLogOfOneConversionEachWay) {
   UseRecord(OlderRecord(kQbbs276));
   StartDebug();
@@ -385,17 +386,20 @@ TEST_F(ExitInfoFlowTest, DebugLogOfOneConversionEachWay) {
   const std::vector<std::string> lines = Lines(raw);
   ASSERT_GE(lines.size(), start.size() + exit.size() + 1) << raw;
   std::vector<std::string> got;
+  std::size_t first = 0, trap = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].size() > 21 && lines[i].substr(21) == "   Trapexit Begin") trap = i;
     std::smatch m;
     if (lines[i].rfind(" * ", 0) != 0) continue;
     EXPECT_TRUE(std::regex_match(lines[i], m, stamped)) << "line " << i << ": " << lines[i];
     got.push_back(m.empty() ? lines[i] : m[1].str());
+    if (got.size() == start.size() + 1) first = i;
     const bool inStart = i < start.size();
-    const bool inExit = i >= lines.size() - exit.size();
-    EXPECT_TRUE(inStart || inExit) << "line " << i << " among the kit's lines: " << lines[i];
+    const bool inBack = got.size() > start.size() && i == first + (got.size() - start.size() - 1);
+    EXPECT_TRUE(inStart || inBack) << "line " << i << " among the kit's lines: " << lines[i];
   }
   EXPECT_EQ(got, Concat({start, exit}));
-  EXPECT_EQ(lines[lines.size() - exit.size() - 1].substr(21), "   Trapexit Begin");
+  EXPECT_GT(trap, first + exit.size() - 1) << "the hand-back is done before the exit routine";
   EXPECT_EQ(lines[start.size()].substr(0, 3), " % ");
 }
 

@@ -198,13 +198,14 @@ TEST_F(HotKeyTest, TwoMinutesDownWithTooLittleLeftIsTheTimeLimit) {
   EXPECT_EQ(WaitExit(door, 10000), 2);
 }
 
-// An "unlimited" caller (65535 in both drop files) stays unlimited: two
-// minutes more keep the most the BBS reads back, 32767, and never wrap
-// round to a minute or two. (A day's worth of minutes could run past any
-// event: the event warning comes first.)
+// An "unlimited" caller (65535 minutes on line 12, the most a signed word
+// holds in EXITINFO.BBS) stays unlimited: two minutes more keep the most
+// the BBS reads back, 32767, and never wrap round to a minute or two. (A
+// day's worth of minutes could run past any event: the event warning comes
+// first.)
 TEST_F(HotKeyTest, TwoMinutesUpForAnUnlimitedCaller) {
   dorinfo.minutes = "65535";
-  exitinfo.tmLimit = 65535;
+  exitinfo.tmLimit = 32767;
   WriteDrop();
   RemoteOptions opt;
   opt.sysopTty = true;

@@ -14,8 +14,12 @@
 // 1+3, wins 10 minutes), then quit: EXITINFO 60 -> 70 minutes, 15 -> 5
 // used, DORINFO line 12 "60" -> "70". The run has a ticket (LOTRIN_TICKET,
 // as under Synchronet), so the settlement also leaves its result,
-// LOTRIN.RES, after the drop files: a kill leaves it whole or not at all,
-// and never before both drop files are settled.
+// LOTRIN.RES. The settlement's files are committed together: each is
+// written and flushed beside its place first, then they are renamed into
+// place one right after the other (the turns, the day's winnings, EXITINFO,
+// DORINFO, the result), so a kill leaves none of them settled or all, or,
+// killed at one of those renames, the ones before it: never a turn counted
+// whose minutes did not reach the drop files.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -156,11 +160,13 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     return paths;
   }
 
-  // The game under strace: traced calls of the kind on the door's files,
-  // killed at the k-th when k > 0. The door's exit status.
-  int Run(int k, const std::string& log) {
+  // The game under strace: traced calls of the kind (or those of `calls`)
+  // on the door's files, killed at the k-th when k > 0. The door's exit
+  // status.
+  int Run(int k, const std::string& log, const char* calls = nullptr) {
     ::unlink(log.c_str());
-    std::string script = std::string("exec ") + kStrace + " -D -f -y -e trace=" + Calls();
+    std::string script = std::string("exec ") + kStrace +
+                         " -D -f -y -e trace=" + (calls != nullptr ? calls : Calls());
     if (k > 0) {
       script += std::string(" -e inject=") + Calls() + ":signal=SIGKILL:when=" + std::to_string(k);
     }
@@ -174,28 +180,34 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     return PlayTracedGame(log, Switches());
   }
 
-  // Both drop files as the BBS wrote them, or both settled; `window` is
-  // the one step between the two (EXITINFO replaced, the new DORINFO beside
-  // the old one and not yet renamed over it).
-  void ExpectDropFiles(bool window) {
+  // Each drop file as the BBS wrote it or settled; whether it is settled.
+  struct DropFiles {
+    bool exitInfo = false, dorinfo = false;
+  };
+  DropFiles ExpectDropFiles() {
+    DropFiles settled;
     const std::string rec = Exitinfo();
-    ASSERT_EQ(rec.size(), 2363u);
-    const bool settled = ExitTmLimit(rec) == 70;
+    EXPECT_EQ(rec.size(), 2363u);
+    settled.exitInfo = ExitTmLimit(rec) == 70;
     ExitInfo e = exitinfo;
-    if (settled) {
+    if (settled.exitInfo) {
       e.tmLimit = 70;
       e.elapsed = 5;
     }
     EXPECT_EQ(rec, ExitInfoBytes(e)) << "EXITINFO as the BBS wrote it or settled";
+    const std::string text = ReadFile(NodeFile("DORINFO1.DEF"));
     Dorinfo d = dorinfo;
-    if (settled && !window) d.minutes = "70";
-    EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), DorinfoText(d))
-        << (settled ? "settled: both files" : "as the BBS wrote them: both files");
+    d.minutes = "70";
+    settled.dorinfo = text == DorinfoText(d);
+    EXPECT_TRUE(settled.dorinfo || text == DorinfoText(dorinfo))
+        << "DORINFO as the BBS wrote it or settled: " << text;
+    return settled;
   }
 
   // The day's files and the player log, each whole; the count of the
-  // caller's turns they hold for the next run.
-  int ExpectDayFiles() {
+  // caller's turns they hold for the next run. `counted` gets whether they
+  // count this game: its turn, and with the switches its winnings.
+  int ExpectDayFiles(std::vector<bool>& counted) {
     const std::string date = ReadFile(DoorFile("Lotrin.DTE"));
     const bool today = date == kDay20Dec2026;
     EXPECT_TRUE(today || (NewDay() && date == kDay19Dec2026)) << "date file whole";
@@ -237,10 +249,9 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
       } else if (!won) {
         EXPECT_TRUE(NewDay()) << "the day's winnings are lost";
       }
-      if (won) {
-        EXPECT_EQ(turns, BaseTurns() + 1) << "winnings without their turn";
-      }
+      counted.push_back(won);
     }
+    counted.insert(counted.begin(), turns == BaseTurns() + 1);
     return today ? turns : 0;
   }
 
@@ -257,11 +268,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
         if (onTemp) ++intoTemp;
         if (c.text.find("/EXITINFO.BBS>") != std::string::npos) ++inPlace;
       }
-      if (c.text.rfind("rename", 0) == 0) {
-        if (c.text.find("EXITINFO.BBS\")") != std::string::npos) renames += "E";
-        if (c.text.find("DORINFO1.DEF\")") != std::string::npos) renames += "D";
-        if (c.text.find("LOTRIN.RES\")") != std::string::npos) renames += "R";
-      }
+      if (c.text.rfind("rename", 0) == 0) renames += SettlementFile(c.text);
     }
     const std::string kind = std::get<1>(GetParam()).name;
     EXPECT_EQ(inPlace, 0) << "EXITINFO.BBS written in place";
@@ -269,7 +276,46 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
       EXPECT_GT(intoTemp, 0) << "no " << Calls() << " into EXITINFO.BBS's new file";
     }
     if (kind == "Rename") {
-      EXPECT_EQ(renames, "EDR") << "the order of the renames: the result after the drop files";
+      EXPECT_EQ(renames, CommitOrder()) << "the order of the settlement's renames";
+    }
+  }
+
+  // The letter of a settlement's file a rename puts in place, "" for others.
+  static std::string SettlementFile(const std::string& rename) {
+    const std::pair<const char*, const char*> files[] = {
+        {"/Lotrin.TRN\")", "T"},  {"/Lotrin.WON\")", "W"}, {"EXITINFO.BBS\")", "E"},
+        {"DORINFO1.DEF\")", "D"}, {"LOTRIN.RES\")", "R"},
+    };
+    for (const auto& [name, letter] : files) {
+      if (rename.find(name) != std::string::npos) return letter;
+    }
+    return "";
+  }
+  std::string CommitOrder() const { return Switches() ? "TWEDR" : "TEDR"; }
+
+  // Every file step of the door, traced at once: from the settlement's first
+  // rename to its last there is nothing but the other renames.
+  void ExpectCommitBackToBack(const std::string& log) {
+    Prepare();
+    ASSERT_EQ(Run(0, log,
+                  "write,rename,renameat,renameat2,ftruncate,truncate,fsync,fdatasync,unlink,"
+                  "unlinkat,openat,close"),
+              Switches() ? 1 : 0);
+    const std::vector<Call> calls = CallsOf(ReadFile(log), nullptr);
+    std::size_t first = calls.size(), last = 0;
+    std::string order;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+      if (calls[i].text.rfind("rename", 0) != 0) continue;
+      const std::string f = SettlementFile(calls[i].text);
+      if (f.empty() || (order.empty() && f != "T")) continue;
+      order += f;
+      first = std::min(first, i);
+      last = i;
+    }
+    ASSERT_EQ(order, CommitOrder()) << ReadFile(log);
+    for (std::size_t i = first; i <= last; ++i) {
+      EXPECT_EQ(calls[i].text.rfind("rename", 0), 0u)
+          << "a file step between the settlement's renames: " << calls[i].text;
     }
   }
 
@@ -281,10 +327,13 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
   ASSERT_FALSE(lib.empty()) << "libfaketime is needed";
   const std::string log = node.root + "/strace.log";
 
+  if (std::string(std::get<1>(GetParam()).name) == "Rename") {
+    ASSERT_NO_FATAL_FAILURE(ExpectCommitBackToBack(log));
+  }
   Prepare();
   ASSERT_EQ(Run(0, log), Switches() ? 1 : 0) << ReadFile(log);
-  ExpectDropFiles(false);
-  EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the whole game settles";
+  const DropFiles whole = ExpectDropFiles();
+  EXPECT_TRUE(whole.exitInfo && whole.dorinfo) << "the whole game settles";
   EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), kResult);
   const std::vector<Call> calls = CallsOf(ReadFile(log), nullptr);
   ExpectReplacedInOneStep(calls);
@@ -296,23 +345,30 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
     CallsOf(ReadFile(log), &killed);
     ASSERT_EQ(killed.substr(0, step.text.size() - 1), step.text.substr(0, step.text.size() - 1))
         << "the first run's calls came in another order";
-    // The renaming of the new DORINFO over the old one comes right after
-    // EXITINFO's replacement: a kill there finds EXITINFO settled.
-    const bool window =
-        step.text.find("rename(") == 0 && step.text.find("DORINFO1.DEF\")") != std::string::npos;
-    ExpectDropFiles(window);
-    if (window) {
-      EXPECT_EQ(ExitTmLimit(Exitinfo()), 70);
-    }
-    // A result is there only once the drop files are settled, and whole:
-    // the BBS's module may apply it.
-    if (Exists(NodeFile("LOTRIN.RES"))) {
+    const DropFiles drop = ExpectDropFiles();
+    // A result is whole when it is there: the BBS's module may apply it.
+    const bool result = Exists(NodeFile("LOTRIN.RES"));
+    if (result) {
       EXPECT_EQ(ReadFile(NodeFile("LOTRIN.RES")), kResult);
-      EXPECT_FALSE(window) << "a result before DORINFO1.DEF is settled";
-      EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "a result before EXITINFO.BBS is settled";
     }
-    const int turns = ExpectDayFiles();
+    std::vector<bool> committed;
+    const int turns = ExpectDayFiles(committed);
     EXPECT_TRUE(turns == BaseTurns() || turns == BaseTurns() + 1) << turns;
+    // What is settled, in the order of the commit: none, all, or, killed at
+    // one of the settlement's renames, the files before it.
+    committed.insert(committed.end(), {drop.exitInfo, drop.dorinfo, result});
+    const bool atCommit = step.text.rfind("rename", 0) == 0 && !SettlementFile(step.text).empty();
+    std::string settled;
+    for (std::size_t i = 0; i < committed.size(); ++i) {
+      settled += committed[i] ? CommitOrder()[i] : '-';
+    }
+    for (std::size_t i = 1; i < committed.size(); ++i) {
+      EXPECT_TRUE(committed[i - 1] || !committed[i]) << "settled out of order: " << settled;
+    }
+    if (!atCommit) {
+      EXPECT_TRUE(settled == CommitOrder() || settled == std::string(CommitOrder().size(), '-'))
+          << "a kill outside the commit leaves a part settled: " << settled;
+    }
 
     // The next call: new drop files, the day's limits as the files say.
     WriteDrop();

@@ -144,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(ReadOnly, DoorDirNotWritable,
 // found before EXITINFO is touched. Both drop files stay as the BBS wrote
 // them, and the run ends with a run-time error that says a write was
 // refused, logged in the player log and shown to the sysop; the day's
-// files, written before, hold the game.
+// files, committed with the drop files or not at all, hold nothing of the
+// game either (the player log, appended before, tells of it).
 TEST_F(ReadOnlyTest, NodeDirectory) {
   for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) Writable(NodeFile(f));
   Writable(node.doorDir);
@@ -160,7 +161,8 @@ TEST_F(ReadOnlyTest, NodeDirectory) {
   const std::string log = ReadFile(DoorFile("LT_01.LOG"));
   EXPECT_EQ(log.substr(0, kWonTen.size()), kWonTen);
   EXPECT_NE(log.find(kStamp + kWriteProtected + "\r\n\r\n"), std::string::npos) << log;
-  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
+  EXPECT_FALSE(Exists(DoorFile("Lotrin.TRN")) && ReadFile(DoorFile("Lotrin.TRN")) != "")
+      << "the turn counted without its minutes: " << ReadFile(DoorFile("Lotrin.TRN"));
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 // the record from the fuzzer: the next event (status, start time, forced)
 // read by MinutesToEvent, and the two time words changed by AddTime and
 // SubtractTime. The minutes to the event are 1 to 1440; a write-back moves
-// exactly the two words of the record, saturated (the time limit, an
-// unsigned word, within 0 to 32767), and line 12 of the DORINFO file, and
-// nothing else in either file; it says how far the time left moved.
+// exactly the two words of the record, saturated (the time limit, a signed
+// word of which a negative value is no time, within 0 to 32767), and line
+// 12 of the DORINFO file, and nothing else in either file; no minute moved
+// changes neither file; it says how far the time left moved.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,17 +39,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExitInfoRa200 rec;
   std::copy(record.begin(), record.end(), rec.bytes.begin());
   const std::int16_t elapsed = rec.I16(ra200::kElapsed);
-  const long limit = std::min<long>(rec.U16(ra200::kTmLimit), 32767);
+  const long limit = std::max<long>(rec.I16(ra200::kTmLimit), 0);
   const std::int16_t timeLeft = DoorInfo.TimeLeft;
   const long moved = add ? AddTime(fuzz::Door(), minutes) : SubtractTime(fuzz::Door(), minutes);
   const long sign = add ? 1 : -1;
   Require(DoorInfo.TimeLeft == SatAdd16(timeLeft, sign * minutes));
   Require(moved == DoorInfo.TimeLeft - static_cast<long>(timeLeft));
+  const std::string now = fuzz::Get("EXITINFO.BBS");
+  if (minutes == 0) {
+    Require(now == record);
+    Require(fuzz::Get("DORINFO1.DEF") == dorinfo);
+    return 0;
+  }
   ExitInfoRa200 want = rec;
   want.SetI16(ra200::kElapsed, SatAdd16(elapsed, -sign * minutes));
   want.SetI16(ra200::kTmLimit,
               static_cast<std::int16_t>(std::clamp<long>(limit + sign * minutes, 0, 32767)));
-  const std::string now = fuzz::Get("EXITINFO.BBS");
   Require(now == std::string(want.bytes.begin(), want.bytes.end()));
   const std::int16_t newLimit = want.I16(ra200::kTmLimit);
   Require(fuzz::Get("DORINFO1.DEF") ==

@@ -89,20 +89,21 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
 }
 
 // The time limit a write-back leaves in EXITINFO.BBS (and so on line 12 of
-// DORINFO1.DEF): the word read as the BBS's unsigned minutes, 32767 for any
-// larger ("unlimited"), the result never past 32767 and never below 0.
+// DORINFO1.DEF): the word read as the BBS's signed minutes, a limit below
+// zero counting as none left, the result never past 32767 and never below 0.
 TEST(TimeLimitAfter, StaysWithinWhatTheBbsReads) {
   struct Case {
-    std::uint16_t word;
+    std::int16_t word;
     long minutes;
     std::int16_t limit;
   } cases[] = {
-      {60, 5, 65},        {60, -5, 55},       {60, 0, 60},        {60, -60, 0},
-      {60, -61, 0},       {0, -1, 0},         {32760, 5, 32765},  {32760, 7, 32767},
-      {32760, 8, 32767},  {32767, 2, 32767},  {32767, -2, 32765}, {32767, 32767, 32767},
-      {32768, 2, 32767},  {65535, 2, 32767},  {65535, 0, 32767},  {65535, -15, 32752},
-      {40000, -7, 32760}, {65535, -32767, 0}, {0, 32767, 32767},  {0, 40000, 32767},
-      {10, -40000, 0},
+      {60, 5, 65},       {60, -5, 55},           {60, 0, 60},
+      {60, -60, 0},      {60, -61, 0},           {0, -1, 0},
+      {32760, 5, 32765}, {32760, 7, 32767},      {32760, 8, 32767},
+      {32767, 2, 32767}, {32767, -2, 32765},     {32767, 32767, 32767},
+      {-16, 2, 2},       {-16, -5, 0},           {-1, 2, 2},
+      {-25536, 10, 10},  {-32768, 32767, 32767}, {0, 32767, 32767},
+      {0, 40000, 32767}, {10, -40000, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.word << " " << c.minutes);
