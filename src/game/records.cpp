@@ -225,20 +225,18 @@ void DailyReset(Console& c) {
   GameState.NewDay = false;
   plat::WallTime t = plat::Now();
   const double today = DayNumber(t.year, t.month, t.day);
-  plat::DosFile f;
-  if (ReadDate(f, today) != DateSays::kNewDay) return;
-  CloseOrFail(f);
-  // A new day is cleared under the lock that settlements hold, and the date
-  // read again under it: of the doors that start on a new day one clears the
-  // day, and every other one then reads the date it wrote. No door goes by
-  // a date file another has replaced since, and none clears what a
-  // settlement has counted since. Without the lock in the time a settlement
-  // takes, nothing is reset this run.
+  // The date is read, and a new day cleared, under the lock that
+  // settlements hold: of the doors that start on a new day one clears the
+  // day, and every other one reads the date it wrote. No door goes by a date
+  // file another has replaced meanwhile, and no settlement comes between a
+  // door's look at the date and its clearing of the day. Without the lock
+  // in the time a settlement takes, nothing is reset this run.
   plat::FileLock lock;
   if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) {
     DebugLine("Lotrin.LCK kept by another node: no daily reset this run");
     return;
   }
+  plat::DosFile f;
   if (ReadDate(f, today) != DateSays::kNewDay) return;
   GameState.NewDay = true;
   // Yesterday's lists go before today is written down: a run that ends

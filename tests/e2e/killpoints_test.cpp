@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -163,12 +164,13 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   // The game under strace: traced calls of the kind (or those of `calls`)
   // on the door's files, killed at the k-th when k > 0. The door's exit
   // status.
-  int Run(int k, const std::string& log, const char* calls = nullptr) {
+  int Run(int k, const std::string& log, const char* calls = nullptr,
+          const std::string& fault = "signal=SIGKILL") {
     ::unlink(log.c_str());
     std::string script = std::string("exec ") + kStrace +
                          " -D -f -y -e trace=" + (calls != nullptr ? calls : Calls());
     if (k > 0) {
-      script += std::string(" -e inject=") + Calls() + ":signal=SIGKILL:when=" + std::to_string(k);
+      script += std::string(" -e inject=") + Calls() + ":" + fault + ":when=" + std::to_string(k);
     }
     for (const std::string& p : Paths()) script += " -P \"" + p + "\"";
     script += " -E LD_PRELOAD=" + lib + " -o " + log + " " + node.doorDir + "lotrin 2 60 20";
@@ -233,7 +235,9 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
     } else {
       EXPECT_TRUE(NewDay()) << "the turns file is lost";
     }
-    const std::string log = ReadFile(DoorFile("LT_01.LOG"));
+    std::string log = ReadFile(DoorFile("LT_01.LOG"));
+    // A run-time error's lines follow what the game logged.
+    if (runErrorsLogged) log = log.substr(0, log.find(" ! "));
     const std::string entry = "12-20-2026 10:17 Jane Doe:\r\n--" + std::to_string(BaseTurns() + 1) +
                               " turns, Won 10 minutes\r\n";
     EXPECT_TRUE(log == kOldLog || log == kOldLog + entry) << "player log whole: " << log;
@@ -320,6 +324,7 @@ class KillPoints : public DoorTest, public ::testing::WithParamInterface<std::tu
   }
 
   std::string lib;
+  bool runErrorsLogged = false;  // the player log may end with a run-time error's lines
 };
 
 TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
@@ -390,6 +395,71 @@ TEST_P(KillPoints, LeaveTheFilesWholeAndTheNextRunRight) {
     door = nullptr;
   }
 }
+
+// A write or a flush that fails (a full disk, an I/O error) at each file
+// step of the same game, as strace answers the call with an error: the run
+// ends with the run-time error of a failed write and nothing of the
+// settlement is committed, or, where the step was none of the
+// settlement's, the game settles whole. Either way the next call counts
+// exactly its own game on top of what the files hold.
+class FailedWrites : public KillPoints {};
+
+TEST_P(FailedWrites, CommitNothingAndTheNextCallCountsItsOwnGame) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is not installed";
+  ASSERT_FALSE(lib.empty()) << "libfaketime is needed";
+  const std::string log = node.root + "/strace.log";
+  const std::string fault =
+      std::string(std::get<1>(GetParam()).name) == "Fsync" ? "error=EIO" : "error=ENOSPC";
+  runErrorsLogged = true;
+  Prepare();
+  ASSERT_EQ(Run(0, log), Switches() ? 1 : 0) << ReadFile(log);
+  const std::vector<Call> calls = CallsOf(ReadFile(log), nullptr);
+  ASSERT_FALSE(calls.empty());
+  for (const Call& step : calls) {
+    SCOPED_TRACE("failed at " + std::to_string(step.index) + ": " + step.text);
+    Prepare();
+    const int status = Run(step.index, log, nullptr, fault);
+    const DropFiles drop = ExpectDropFiles();
+    std::vector<bool> committed;
+    const int turns = ExpectDayFiles(committed);
+    committed.insert(committed.end(),
+                     {drop.exitInfo, drop.dorinfo, Exists(NodeFile("LOTRIN.RES"))});
+    const bool all = std::all_of(committed.begin(), committed.end(), [](bool b) { return b; });
+    const bool none = std::none_of(committed.begin(), committed.end(), [](bool b) { return b; });
+    EXPECT_TRUE(all || none) << "a part of the settlement committed";
+    if (none) {
+      EXPECT_EQ(status, 101) << "nothing settled, so the run tells of its failed write";
+    } else {
+      EXPECT_EQ(status, Switches() ? 1 : 0);
+    }
+
+    // The next call: new drop files; one turn won and counted on top.
+    WriteDrop();
+    Start({"2", "60", "20"}, SwitchEnv());
+    ASSERT_TRUE(AtMenu()) << Dump(door);
+    ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+    EXPECT_EQ(Quit(), 0) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+    std::vector<std::string> lines;
+    ASSERT_TRUE(TurnsLines(ReadFile(DoorFile("Lotrin.TRN")), lines));
+    int now = -1;
+    for (const std::string& l : lines) {
+      if (l.rfind("Jane Doe:", 0) == 0) now = std::stoi(l.substr(9));
+    }
+    EXPECT_EQ(now, turns + 1) << "the next call's turn on top of what the files hold";
+    EXPECT_EQ(ExitTmLimit(Exitinfo()), 70) << "the next call's game settles";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Game, FailedWrites,
+    ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false},
+                                         Day{"SwitchesSameDay", false, true}),
+                       ::testing::Values(Kind{"Write", "write"}, Kind{"Fsync", "fsync,fdatasync"})),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 const auto kKinds =
     ::testing::Values(Kind{"Write", "write"}, Kind{"Rename", "rename,renameat,renameat2"},

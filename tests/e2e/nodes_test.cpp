@@ -335,6 +335,52 @@ TEST_F(NodesTest, DateFileHeldByAnotherNodeSkipsTheReset) {
   EXPECT_GE(last - first, 0.400) << "8 delays of about 1 ms in each of 50 attempts";
 }
 
+// Two doors starting on a new day together: the first to open the date
+// file is held up before it takes the file (8 s at its first lock call on
+// it), and meanwhile the second starts, plays a turn and settles. The day is
+// cleared once, and the turn settled after that stays: a door never goes by
+// the date of a file another door has replaced since it opened it, nor
+// clears a day's files after a settlement into them.
+TEST_F(NodesTest, NewDayStartedByTwoDoorsAtOnceIsClearedOnce) {
+  if (access(kStrace, X_OK) != 0) GTEST_SKIP() << kStrace << " is not installed";
+  const std::string lib = FakeTimeLibrary();
+  ASSERT_FALSE(lib.empty()) << "libfaketime is needed";
+  WriteFile(DoorFile("Lotrin.DTE"), kDay19Dec2026);
+  WriteFile(DoorFile("Lotrin.TRN"), "Jane Doe:19\r\nBob Smith:7\r\n");
+  const NodeDir one = OtherNode(1, "JANE", "DOE", "Jane Doe");
+  const NodeDir two = OtherNode(2, "BOB", "SMITH", "Bob Smith");
+  const int ifd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(ifd, 0) << std::strerror(errno);
+  ASSERT_GE(inotify_add_watch(ifd, node.doorDir.c_str(), IN_OPEN | IN_CLOSE), 0)
+      << std::strerror(errno);
+  Door* held =
+      StartDoor(two,
+                {"-f", "-e", "trace=fcntl", "-e", "inject=fcntl:delay_enter=8s:when=1", "-P",
+                 DoorFile("Lotrin.DTE"), "-E", "LD_PRELOAD=" + lib, "-o", node.root + "/strace.log",
+                 two.doorDir + "lotrin", "2", "60", "20", "/N2"},
+                clock, {{"LD_PRELOAD", ""}}, kStrace);
+  doors.push_back(held);
+  SteadyClock::time_point opened{};
+  const bool seen = WaitOpens(ifd, "Lotrin.DTE", 1, 20000, &opened);
+  EXPECT_EQ(close(ifd), 0);
+  ASSERT_TRUE(seen) << "the door never opened the date file" << Dump(held);
+
+  door = StartOn(one, 1);
+  ASSERT_TRUE(AtMenu(30000)) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\n");
+  door = held;
+  ASSERT_TRUE(AtMenu(30000)) << Dump(door);
+  EXPECT_EQ(TurnsShown(door), "  0     ") << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  door = nullptr;
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:1\r\nBob Smith:1\r\n")
+      << "the turn settled after the day was cleared is kept";
+  EXPECT_EQ(ReadFile(DoorFile("Lotrin.DTE")), kDay20Dec2026);
+}
+
 // The other node lets go while the door is still retrying: the door gets in
 // and clears the day. The hold lasts until the door has been refused 25
 // times (its opens of the date file, seen through inotify) and at least
@@ -600,6 +646,7 @@ TEST_P(DayFileAtQuit, IsExitCode12WithNothingSettled) {
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
   const std::string path = DoorFile(c.file);
   if (c.directory) {
+    ::unlink(path.c_str());  // the lock file the start made, if any
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
   } else {
     ASSERT_TRUE(StartHolder(holder, path, "lock", 0));
