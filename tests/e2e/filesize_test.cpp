@@ -3,9 +3,9 @@
 // whole. The write fails (EFBIG) instead of the door dying of SIGXFSZ half
 // way through the record, and the run ends with a run-time error, logged
 // in the player log: the drop files stay byte for byte as the BBS wrote
-// them, and no new file is left beside them. Without the limit the next
-// run plays on them as usual. The clock is frozen at 2026-12-20 10:17:05:
-// one turn of 5 coins on "under" wins 10 minutes.
+// them, no new file is left beside them, and the day's files count nothing. Without the limit the
+// next run plays on them as usual. The clock is frozen at 2026-12-20 10:17:05: one turn of 5 coins
+// on "under" wins 10 minutes.
 #include <signal.h>
 
 #include <regex>
@@ -59,6 +59,9 @@ TEST_P(FileSizeLimit, FailedWriteLeavesTheDropFilesAsTheBbsWroteThem) {
     EXPECT_TRUE(ReadFile(NodeFile(c.backup)) == c.exitinfo) << "the backup is the BBS's record";
   }
   EXPECT_EQ(ExitinfoEntries(node.nodeDir), left) << "no new file left beside them";
+  // The turns file is committed with the drop files or not at all.
+  EXPECT_TRUE(!Exists(DoorFile("Lotrin.TRN")) || ReadFile(DoorFile("Lotrin.TRN")).empty())
+      << "a turn counted whose minutes the BBS never got: " << ReadFile(DoorFile("Lotrin.TRN"));
   const std::string log = ReadFile(DoorFile("LT_01.LOG"));
   const std::regex logged(kStamp + "Error : 101 \\([0-9A-F]{4}:[0-9A-F]{4}\\)\r\n" + kStamp +
                           "I/O ERROR : Disk write error\r\n\r\n");
