@@ -3,9 +3,10 @@
 // whole. The write fails (EFBIG) instead of the door dying of SIGXFSZ half
 // way through the record, and the run ends with a run-time error, logged
 // in the player log: the drop files stay byte for byte as the BBS wrote
-// them, no new file is left beside them, and the day's files count nothing. Without the limit the
-// next run plays on them as usual. The clock is frozen at 2026-12-20 10:17:05: one turn of 5 coins
-// on "under" wins 10 minutes.
+// them, no new file is left beside them, and the day's files count
+// nothing. Without the limit the next run plays on them as usual. The
+// clock is frozen at 2026-12-20 10:17:05: one turn of 5 coins on "under"
+// wins 10 minutes.
 #include <signal.h>
 
 #include <regex>
