@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "bbslink/dropfile.h"
 #include "bbslink/exitconvert.h"
@@ -14,7 +13,6 @@
 #include "console/statusbar.h"
 #include "door/doorinfo.h"
 #include "door/exitcode.h"
-#include "exitinfo/forms.h"
 #include "exitinfo/ra200.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -61,38 +59,23 @@ std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
 }
 
-// EXITINFO.BBS as it is on disk: the whole file, so that bytes a BBS keeps
-// past the record go back unchanged, and the record read from it: the RA
-// 2.00 record it begins with, or, once the run has handed it back in an
-// older form, that form's record turned into one (`form` says which). The
-// file is opened for writing too: one the door may not change is found
+// EXITINFO.BBS as it is on disk: the record read as record 0, and the
+// whole file, so that bytes a BBS keeps past the record go back unchanged.
+// The file is opened for writing too: one the door may not change is found
 // before anything has.
-std::string ExitInfoFile(ExitInfoRa200& rec, ExitInfoForm& form) {
+std::string ExitInfoFile(ExitInfoRa200& rec) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes);
-  form = ExitInfoFormOfSize(bytes.size());
-  if (form != ExitInfoForm::kRa200 && form != ExitInfoForm::kUnknown &&
-      !DoorInfo.ExitInfoConverted) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    if (rc == 0 && ExitInfoToRa200(form, {b, bytes.size()}, rec)) return bytes;
-  }
-  form = ExitInfoForm::kRa200;
   if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
   if (rc != 0) LOTRIN_RUNERROR(rc);
   std::copy_n(bytes.begin(), kExitInfoSize, rec.bytes.begin());
   return bytes;
 }
 
-// The file with the changed record in it, in the form the file has.
-std::string WithRecord(std::string file, const ExitInfoRa200& rec, ExitInfoForm form) {
-  if (form != ExitInfoForm::kRa200) {
-    std::vector<std::uint8_t> saved(file.begin(), file.end());
-    (void)ExitInfoFromRa200(form, rec, saved);
-    return {saved.begin(), saved.end()};
-  }
+std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
   std::copy(rec.bytes.begin(), rec.bytes.end(), file.begin());
   return file;
 }
@@ -109,16 +92,14 @@ void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handB
   if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
-  ExitInfoForm form = ExitInfoForm::kRa200;
-  t.exitInfoBefore = ExitInfoFile(rec, form);
-  const std::string& old = t.exitInfoBefore;
+  t.exitInfoBefore = ExitInfoFile(rec);
   ChangeRecordTime(rec, minutes, sign);
   t.timeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   t.moved = static_cast<long>(t.timeLeft) - DoorInfo.TimeLeft;
   std::string exitInfo;
   t.handedBack = handBack && DoorInfo.ExitInfoConverted &&
                  HandBackRecord(DoorInfo.ExitPath.str(), rec, exitInfo);
-  if (!t.handedBack) exitInfo = WithRecord(old, rec, form);
+  if (!t.handedBack) exitInfo = WithRecord(t.exitInfoBefore, rec);
   int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
                                   DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
