@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "door/debuglog.h"
@@ -108,14 +109,20 @@ std::string_view Bytes(const std::vector<std::uint8_t>& v) {
 }
 
 // Reads the one record of a file: the open's result in *openRc (0 when it
-// opened), the read's as the result.
-int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* openRc) {
+// opened), the read's as the result. A failed close after a good read is a
+// run-time error, unless the caller takes its result in *closeRc.
+int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* openRc,
+               int* closeRc = nullptr) {
   plat::DosFile f;
   *openRc = plat::FileOpen(f, name, plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (*openRc != plat::kDosOk) return *openRc;
   const int rc = plat::FileReadRecord(f, 0, rec.data(), rec.size());
   const int closed = plat::FileClose(f);
-  if (rc == plat::kDosOk && closed != plat::kDosOk) LOTRIN_RUNERROR(closed);
+  if (closeRc != nullptr) {
+    *closeRc = rc == plat::kDosOk ? closed : plat::kDosOk;
+  } else if (rc == plat::kDosOk && closed != plat::kDosOk) {
+    LOTRIN_RUNERROR(closed);
+  }
   return rc;
 }
 
@@ -143,22 +150,72 @@ void ConvertForward(const std::string& dir, const OlderForm& f) {
   Log("Finished");
 }
 
-void ConvertBack(const std::string& dir, const OlderForm& f) {
+// A failed step of the back conversion, `file` the one that failed. At
+// start, settling a dead run's backup, it ends the run as any failed step
+// does: exit code 5 with its debug line, or a run-time error. Inside the
+// exit procedure the run is ending already, with the code its first end
+// chose: the failure ends nothing and is noted for the exit routine, which
+// tells the sysop which file failed and where the BBS's own record is; the
+// back conversion stops there. Each file is only ever replaced whole, so
+// both are as they were before the step. Both answer false, for the caller
+// to return.
+bool NotHandedBack(const std::string& backup, const std::string& file, int dosResult,
+                   ExitStepFailure failure) {
+  failure.detail = "EXITINFO.BBS not handed back at exit: " + FileProblem(file, dosResult) +
+                   "; the BBS's own record is " + DiskPath(backup);
+  ExitStepFailures.push_back(std::move(failure));
+  return false;
+}
+
+bool BackStepFailed(const std::string& backup, const std::string& file, int code,
+                    const std::string& what) {
+  Log("Error " + std::to_string(code) + what);
+  if (!plat::Exiting()) Halt(ExitCode::kNoExitInfo);
+  ExitStepFailure failure;
+  failure.code = static_cast<int>(ExitCode::kNoExitInfo);
+  return NotHandedBack(backup, file, code, std::move(failure));
+}
+
+bool BackRunError(const std::string& backup, const std::string& file, int code, const char* source,
+                  int line) {
+  if (!plat::Exiting()) plat::RunError(code, source, line);
+  ExitStepFailure failure;
+  failure.code = code;
+  failure.runError = true;
+  failure.file = source;
+  failure.line = line;
+  return NotHandedBack(backup, file, code, std::move(failure));
+}
+#define LOTRIN_BACK_RUNERROR(backup, file, code) \
+  BackRunError((backup), (file), (code), __FILE__, __LINE__)
+
+// True once the BBS's form is back in EXITINFO.BBS and the backup is gone
+// (or only one copy too many).
+bool ConvertBack(const std::string& dir, const OlderForm& f) {
   const std::string backup = Path(dir, f.backupOpened);
   const std::string bbs = BbsFile(dir);
   Log(f.backOpen);
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
-  int rc = ReadRecord(backup, saved, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup);
+  int closed = 0;
+  int rc = ReadRecord(backup, saved, &opened, &closed);
+  if (opened != plat::kDosOk) {
+    return BackStepFailed(backup, backup, opened, " Trying To Open " + backup);
+  }
   Log("Reading...");
-  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + backup);
+  if (rc != plat::kDosOk) {
+    return BackStepFailed(backup, backup, rc, " Trying To Read " + backup);
+  }
+  if (closed != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, backup, closed);
   Log("Opening " + bbs);
   std::vector<std::uint8_t> now(kExitInfoSize);
-  rc = ReadRecord(bbs, now, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs + "  (RA 2.00)");
+  rc = ReadRecord(bbs, now, &opened, &closed);
+  if (opened != plat::kDosOk) {
+    return BackStepFailed(backup, bbs, opened, " Trying To Open " + bbs + "  (RA 2.00)");
+  }
   Log("Reading");
-  if (rc != plat::kDosOk) LOTRIN_RUNERROR(rc);
+  if (rc != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, bbs, rc);
+  if (closed != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, bbs, closed);
   // As at start, EXITINFO.BBS is replaced in one step.
   Log("Deleting " + bbs);
   Log(f.backTransfer);
@@ -166,7 +223,16 @@ void ConvertBack(const std::string& dir, const OlderForm& f) {
   std::copy(now.begin(), now.end(), rec.bytes.begin());
   (void)ExitInfoFromRa200(f.form, rec, saved);
   Log("Creating " + bbs);
-  WriteRecordFile(bbs, Bytes(saved), " Trying To Open " + Path(dir, f.backCreateFailure));
+  // A file that cannot be made in its place is a failed create; bytes that
+  // cannot be written, flushed or closed are a run-time error.
+  plat::ReplaceStep step = plat::ReplaceStep::kNone;
+  rc = plat::FileReplace(bbs, Bytes(saved), &step);
+  if (rc != plat::kDosOk && step == plat::ReplaceStep::kWrite) {
+    return LOTRIN_BACK_RUNERROR(backup, bbs, WriteFailureCode(rc));
+  }
+  if (rc != plat::kDosOk) {
+    return BackStepFailed(backup, bbs, rc, " Trying To Open " + Path(dir, f.backCreateFailure));
+  }
   Log("Writing");
   const std::string done = Path(dir, f.backupDeleted);
   Log("Deleting " + done);
@@ -174,6 +240,7 @@ void ConvertBack(const std::string& dir, const OlderForm& f) {
   // beside it: the next start finds it and removes it.
   if (Exists(done)) static_cast<void>(plat::FileErase(done));
   Log("Finished");
+  return true;
 }
 
 // True when `bbs` is the RemoteAccess 2.00 record this door made from
@@ -212,7 +279,7 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
     std::vector<std::uint8_t> now(kExitInfoSize);
     if (ReadRecord(bbs, now, &opened) == 0 && MadeFrom(f, saved, now)) {
       Log("Stale " + backup + " beside its RA 2.00 form: converting back first");
-      ConvertBack(dir, f);
+      static_cast<void>(ConvertBack(dir, f));  // at start a failure ends the run
       return;
     }
     Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
@@ -245,9 +312,10 @@ ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted) {
 void ConvertExitInfoBack(std::string_view exitPath) {
   const std::string dir = ExitInfoDir(exitPath);
   Log("ExitInfo.BBS Conversion Routines");
-  // Every backup present goes back, in the order of forms.
+  // Every backup present goes back, in the order of forms; one that cannot
+  // is noted and stays, and the others still go back.
   for (const OlderForm& f : kOlderForms) {
-    if (Exists(Path(dir, f.backupDeleted))) ConvertBack(dir, f);
+    if (Exists(Path(dir, f.backupDeleted))) static_cast<void>(ConvertBack(dir, f));
   }
 }
 

@@ -1,15 +1,35 @@
 #include "door/debuglog.h"
 
 #include <string>
+#include <utility>
 
 #include "common/bounded.h"
 #include "common/text.h"
 #include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
 namespace lotrin {
+namespace {
+
+// A line that cannot be written ends the run with a run-time error; inside
+// the exit procedure, which is ending the run already, the end goes on
+// without the debug log, and the exit routine tells the sysop.
+void Failed(int rc, const std::string& name, int line) {
+  if (!plat::Exiting()) plat::RunError(rc, __FILE__, line);
+  DoorInfo.DebugLog = false;
+  ExitStepFailure failure;
+  failure.code = rc;
+  failure.runError = true;
+  failure.file = __FILE__;
+  failure.line = line;
+  failure.detail = "Debug log not written at exit: " + FileProblem(name, rc);
+  ExitStepFailures.push_back(std::move(failure));
+}
+
+}  // namespace
 
 void DebugLineMarked(std::string_view marker, std::string_view text) {
   if (!DoorInfo.DebugLog) return;
@@ -20,9 +40,9 @@ void DebugLineMarked(std::string_view marker, std::string_view text) {
   plat::DosFile f;
   int rc = plat::FileAppend(f, name, plat::Share::kDenyNone);
   if (rc != 0) rc = plat::FileCreate(f, name, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc != 0) return Failed(rc, name, __LINE__);
   rc = plat::FileWriteClose(f, line.data(), line.size());
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc != 0) return Failed(rc, name, __LINE__);
 }
 
 void DebugLine(std::string_view text) {

@@ -83,11 +83,13 @@ std::string FileProblem(std::string_view path, int dosResult) {
   } else {
     why = "DOS result " + IntText(dosResult);
   }
-  // The path as it is on disk, from the root, so that the sysop can go
-  // and look.
+  return DiskPath(path) + " (" + why + ")";
+}
+
+std::string DiskPath(std::string_view path) {
   std::string real = plat::ResolvePath(path);
   if (real.empty() || real[0] != '/') real = plat::CurrentDir() + real;
-  return real + " (" + why + ")";
+  return real;
 }
 
 }  // namespace lotrin

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/runtime.h"
 
@@ -42,6 +43,21 @@ inline int WriteFailureCode(int dosResult) {
 // is wrong with it. Empty: the reason alone.
 inline std::string ExitDetail;
 
+// A step of the exit procedure that failed. The run is ending already, with
+// the code its first end chose, so the failure ends nothing and changes no
+// code; it is kept here for the exit routine, which gives it its own line.
+// After a normal end the first one is the run's end. `code` is what it
+// would have ended the run with at any other time: an exit code's number,
+// or a run-time error's code with the place it was raised.
+struct ExitStepFailure {
+  int code = 0;
+  bool runError = false;
+  const char* file = nullptr;
+  int line = 0;
+  std::string detail;  // what failed, the file and why, for the sysop
+};
+inline std::vector<ExitStepFailure> ExitStepFailures;
+
 // The reason text of an exit code (an ExitCode's number): its name, or the
 // number when it has none.
 std::string ExitReasonText(int code);
@@ -51,6 +67,9 @@ const char* RunErrorText(int code);
 // A file and what is wrong with it, for the sysop: the path, then in
 // brackets "a directory" or the text of the DOS result.
 std::string FileProblem(std::string_view path, int dosResult);
+// The path as it is on disk, from the root, so that the sysop can go and
+// look.
+std::string DiskPath(std::string_view path);
 
 // Ends the door with the code, through the exit procedure.
 [[noreturn]] inline void Halt(ExitCode code) {

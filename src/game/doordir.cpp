@@ -16,13 +16,20 @@ std::string DoorDirProblem(const std::string& dir) {
   // root may write where they say no.
   const int rc = plat::ProbeNewFile(dir, "Lotrin.DIR");
   if (rc != plat::kDosOk) return FileProblem(dir.empty() ? plat::CurrentDir() : dir, rc);
-  // The files already there are appended to or held open for writing.
+  // The files already there are appended to or held open for writing. A
+  // day file that is no file (a directory, a pipe) is not the door's to
+  // refuse the game for: each has its own rule for a file that will not
+  // open (the date file: no reset; the barred list: nobody barred; the
+  // turns file: the run's end, naming it), which the day's reading meets.
   const std::string node = DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str();
-  for (const std::string& name :
-       {std::string("Lotrin.DTE"), std::string("Lotrin.TRN"), std::string("Lotrin.USR"),
-        std::string("Lotrin.LCK"), node + ".LOG", node + ".ERR"}) {
+  const struct {
+    std::string name;
+    bool dayFile;
+  } kept[] = {{"Lotrin.DTE", true},  {"Lotrin.TRN", true},   {"Lotrin.USR", true},
+              {"Lotrin.LCK", false}, {node + ".LOG", false}, {node + ".ERR", false}};
+  for (const auto& [name, dayFile] : kept) {
     const std::string path = dir + name;
-    if (!plat::FileExists(path)) continue;
+    if (!plat::FileExists(path) || (dayFile && !plat::IsRegularFile(path))) continue;
     const int wr = plat::ProbeWritable(path);
     if (wr != plat::kDosOk) return FileProblem(path, wr);
   }

@@ -73,33 +73,83 @@ void ExitCleanup(Console& c, ExitCode code) {
   }
 }
 
+namespace {
+
+// A run-time error on the local screen and in the node's log: its code and
+// place, its text, and what failed when there is more to say.
+void LogRunError(Console& c, int code, const char* file, int line, const std::string& detail) {
+  const std::string where = HexWord(SourceFileNumber(file)) + ":" + HexWord(line);
+  const std::string stamp = Stamp();
+  LocalBelowScreen(c);
+  StdOutLine(c, stamp + "Error : " + IntText(code) + " @ " + where);
+  StdOutLine(c, stamp + ErrorCodeText(code));
+  std::string entry = stamp + "Error : " + IntText(code) + " (" + where + ")\r\n" + stamp +
+                      ErrorCodeText(code) + "\r\n";
+  if (!detail.empty()) {
+    StdOutLine(c, stamp + detail);
+    entry += stamp + detail + "\r\n";
+  }
+  AppendLog(LogName(".LOG"), entry + "\r\n");
+}
+
+// The end of a run by an exit code on the local screen and in the error log.
+void LogExitCode(Console& c, int code, const std::string& detail) {
+  std::string line = Stamp() + ExitReasonText(code);
+  if (!detail.empty()) line += ": " + detail;
+  LocalBelowScreen(c);
+  StdOutLine(c, line);
+  AppendLog(LogName(".ERR"), line + "\r\n\r\n");
+}
+
+// The steps of the exit procedure that failed, each with its own line: a
+// run-time error's in the node's log, an exit code's in the error log. The
+// run ended already by an error keeps its code and gets only the lines that
+// say what failed; after a normal end the first failure is the run's end,
+// logged as such, and its code becomes the process's. True when it did.
+bool LogExitStepFailures(Console& c, bool ended) {
+  bool decided = false;
+  for (const ExitStepFailure& f : ExitStepFailures) {
+    if (!ended) {
+      plat::SetExitCode(f.code);
+      ended = decided = true;
+      if (f.runError) {
+        LogRunError(c, f.code, f.file, f.line, f.detail);
+      } else {
+        LogExitCode(c, f.code, f.detail);
+      }
+      continue;
+    }
+    const std::string line = Stamp() + f.detail;
+    LocalBelowScreen(c);
+    StdOutLine(c, line);
+    AppendLog(LogName(f.runError ? ".LOG" : ".ERR"), line + "\r\n\r\n");
+  }
+  ExitStepFailures.clear();
+  return decided;
+}
+
+}  // namespace
+
 void TrapExit(Console& c) {
   DebugLine("Trapexit Begin");
   plat::RunErrorInfo& err = plat::RunError();
   const int code = plat::ExitCode();
   if (err.raised && !err.handled) {
-    std::string where = HexWord(SourceFileNumber(err.file)) + ":" + HexWord(err.line);
-    std::string stamp = Stamp();
-    LocalBelowScreen(c);
-    StdOutLine(c, stamp + "Error : " + IntText(err.code) + " @ " + where);
-    StdOutLine(c, stamp + ErrorCodeText(err.code));
-    AppendLog(LogName(".LOG"), stamp + "Error : " + IntText(err.code) + " (" + where + ")\r\n" +
-                                   stamp + ErrorCodeText(err.code) + "\r\n\r\n");
+    LogRunError(c, err.code, err.file, err.line, {});
     err.handled = true;
     // The BBS must never find its file in our form, also after a failure.
     ExitCleanup(c, ExitCode::kNormal);
+    LogExitStepFailures(c, true);
     return;
   }
   if (code == 0) {
     ExitCleanup(c, ExitCode::kNormal);
+    if (LogExitStepFailures(c, false)) ConsoleDelay(c, 1000);
     return;
   }
-  std::string line = Stamp() + ExitReasonText(code);
-  if (!ExitDetail.empty()) line += ": " + ExitDetail;
-  LocalBelowScreen(c);
-  StdOutLine(c, line);
-  AppendLog(LogName(".ERR"), line + "\r\n\r\n");
+  LogExitCode(c, code, ExitDetail);
   ExitCleanup(c, static_cast<ExitCode>(code & 0xFF));
+  LogExitStepFailures(c, true);
   ConsoleDelay(c, 1000);
 }
 

@@ -37,7 +37,9 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
   if (f.fd >= 0) FileClose(f);
   if (BadName(path)) return kDosPathNotFound;
   const std::string real = ResolvePath(path);
-  int flags = access == Access::kRead ? O_RDONLY : O_RDWR;
+  // Non-blocking while it opens, so that a named pipe in a file's place
+  // cannot hold the door in the open.
+  int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK;
   if (kind == kOpenCreate) flags |= O_CREAT;
   if (kind == kOpenNew) flags |= O_CREAT | O_EXCL;
   if (kind == kOpenAppend) flags |= O_APPEND;
@@ -49,8 +51,15 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
   }
   if (fd < 0) return DosError(errno, real);
 
+  // A directory or a named pipe is no file: DOS refuses to open it. What
+  // is opened is read and written blocking, as files are.
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+    Discard(fd);
+    return kDosAccessDenied;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
     Discard(fd);
     return kDosAccessDenied;
   }

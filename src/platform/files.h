@@ -90,6 +90,8 @@ bool FileExists(std::string_view path);
 // Size in bytes of the entry, 0 when none.
 std::int64_t FileSize(std::string_view path);
 bool IsDirectory(std::string_view path);
+// A regular file, or a link to one.
+bool IsRegularFile(std::string_view path);
 // A directory the program may enter (search permission), as a current
 // directory or in a path.
 bool CanEnter(std::string_view path);

@@ -158,6 +158,12 @@ bool IsDirectory(std::string_view path) {
   return DirExists(ResolvePath(path));
 }
 
+bool IsRegularFile(std::string_view path) {
+  if (path.empty() || BadName(path)) return false;
+  struct stat st;
+  return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool CanEnter(std::string_view path) {
   if (path.empty() || BadName(path)) return false;
   const std::string real = ResolvePath(path);

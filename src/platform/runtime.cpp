@@ -52,10 +52,11 @@ void AddFinalRestorer(Proc p) {
 
 void Halt(int code) {
   if (gExiting) {
-    // An end inside the exit procedure ends the process at once.
-    gExitCode = code;
+    // An end inside the exit procedure ends the process at once; the code
+    // an earlier end chose stays.
+    if (gExitCode == 0) gExitCode = code;
     RunRestorers();
-    Finish(code);
+    Finish(gExitCode);
   }
   gExiting = true;
   gExitCode = code;
@@ -80,6 +81,9 @@ void RunError(int code, const char* file, int line) {
 
 int ExitCode() {
   return gExitCode;
+}
+void SetExitCode(int code) {
+  gExitCode = code;
 }
 RunErrorInfo& RunError() {
   return gRunError;

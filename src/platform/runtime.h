@@ -24,9 +24,14 @@ Proc GetExitProc();
 // Restorers run after the exit procedure on every end, also a nested one.
 void AddFinalRestorer(Proc p);
 
+// Inside the exit procedure an end ends the process at once, but never with
+// another code than an earlier end chose (a normal end has chosen none).
 [[noreturn]] void Halt(int code);
 [[noreturn]] void RunError(int code, const char* file, int line);
 int ExitCode();
+// The code the process ends with, for the exit procedure to set when a
+// failure of its own is the run's first: one after a normal end.
+void SetExitCode(int code);
 RunErrorInfo& RunError();
 bool Exiting();
 

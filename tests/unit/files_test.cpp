@@ -230,6 +230,9 @@ TEST_F(FilesTest, ExecutableDirIsWhereThisProgramIs) {
 TEST_F(FilesTest, DosResultCodes) {
   Put("Present.Txt", "abc");
   MkDir("Sub");
+  // No process ever opens the other end: an open that waited for one would
+  // never return.
+  ASSERT_EQ(mkfifo(P("Pipe").c_str(), 0644), 0);
   DosFile f;
   auto tryOpen = [&](const char* rel, Access a) {
     const int rc = FileOpen(f, P(rel), a, Share::kDenyNone);
@@ -249,6 +252,15 @@ TEST_F(FilesTest, DosResultCodes) {
       {"file as a dir", [&] { return tryOpen("present.txt/x", Access::kRead); }, kDosPathNotFound},
       {"open dir to write", [&] { return tryOpen("sub", Access::kReadWrite); }, kDosAccessDenied},
       {"open dir to read", [&] { return tryOpen("SUB", Access::kRead); }, kDosAccessDenied},
+      {"open pipe to read", [&] { return tryOpen("pipe", Access::kRead); }, kDosAccessDenied},
+      {"open pipe to write", [&] { return tryOpen("PIPE", Access::kReadWrite); }, kDosAccessDenied},
+      {"append to pipe",
+       [&] {
+         const int rc = FileAppend(f, P("Pipe"), Share::kDenyNone);
+         FileClose(f);
+         return rc;
+       },
+       kDosAccessDenied},
       {"create in missing dir",
        [&] {
          const int rc = FileCreate(f, P("NoDir/x"), Share::kDenyNone);
@@ -460,6 +472,15 @@ TEST_F(FilesTest, ExistsSizeAndDirectories) {
   EXPECT_TRUE(IsDirectory(P("sub\\")));
   EXPECT_FALSE(IsDirectory(P("present.txt")));
   EXPECT_FALSE(IsDirectory(P("missing")));
+  ASSERT_EQ(symlink("Present.Txt", P("Link").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("Pipe").c_str(), 0644), 0);
+  EXPECT_TRUE(IsRegularFile(P("present.txt")));
+  EXPECT_TRUE(IsRegularFile(P("link")));  // a link to a file is that file
+  EXPECT_FALSE(IsRegularFile(P("sub")));
+  EXPECT_FALSE(IsRegularFile(P("pipe")));
+  EXPECT_FALSE(IsRegularFile(P("dangling")));
+  EXPECT_FALSE(IsRegularFile(P("missing")));
+  EXPECT_FALSE(IsRegularFile(""));
 }
 
 TEST_F(FilesTest, RenameAndErase) {
