@@ -20,17 +20,6 @@ using namespace files_internal;
 
 namespace {
 
-// The DOS result for a failed write or truncation on an open file.
-int WriteError(int err) {
-  switch (err) {
-    case EBADF:
-    case EACCES:
-    case EPERM:
-    case EROFS: return kDosAccessDenied;
-    default: return kDosWriteError;
-  }
-}
-
 enum OpenKind { kOpenExisting, kOpenCreate, kOpenNew, kOpenAppend };
 
 int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenKind kind) {
@@ -89,6 +78,16 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
 }
 
 }  // namespace
+
+int files_internal::WriteError(int err) {
+  switch (err) {
+    case EBADF:
+    case EACCES:
+    case EPERM:
+    case EROFS: return kDosAccessDenied;
+    default: return kDosWriteError;
+  }
+}
 
 void files_internal::Discard(int fd) {
   if (fd >= 0 && close(fd) != 0) return;

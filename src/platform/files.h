@@ -97,7 +97,16 @@ bool IsRegularFile(std::string_view path);
 bool CanEnter(std::string_view path);
 
 // Writes a whole file anew: the bytes go to a new file beside it, which is
-// then renamed over the old one, so a crash never leaves half a file.
+// then renamed over the old one, so a crash never leaves half a file. The
+// new file is given the old one's owner, group and permission bits. Where
+// this process may not give it them (the old file is another user's, as a
+// BBS's drop file is when the door runs as another member of its group),
+// the old file is written over in place instead, so that it stays whose
+// it was: with one write of all the bytes at its start, then cut to their
+// size and flushed. Before anything changes, that file must open for
+// writing (not through a link), the bytes must fit the file-size limit,
+// and their space is reserved where the file system can, so that the
+// write does not fail half way for a reason that can be known beforehand.
 int FileReplace(std::string_view path, std::string_view content);
 
 // The same in two steps, for an update of two files that must not part:
@@ -105,26 +114,36 @@ int FileReplace(std::string_view path, std::string_view content);
 // (a directory that takes no new file is found here, before anything has
 // changed); FileReplaceCommit renames it over the old one, and
 // FileReplaceDrop removes it instead. The new file is named
-// ".<name>.<pid>.<n>.tmp" in the old one's directory. After a failure,
-// `failed` says which step it was: the new file could not be made beside
-// the old one or take its name (as a DOS create fails), or its bytes could
-// not be written, flushed or closed (a write error).
+// ".<name>.<pid>.<n>.tmp" in the old one's directory. A replacement in
+// place holds the old file open from the first step on and keeps the
+// bytes: the commit writes them, the drop closes the file as it was.
+// After a failure, `failed` says which step it was: the new file could
+// not be made beside the old one or take its name, or the old one could
+// not be opened for writing in place (as a DOS create fails), or the
+// bytes could not be written, flushed or closed, or do not fit (a write
+// error).
+//
+// A plain value: a copy is no second replacement; commit or drop one of
+// them, once.
 enum class ReplaceStep { kNone, kCreate, kWrite };
 struct PendingReplace {
   std::string temp;    // the new file, empty when there is none
   std::string target;  // the resolved path it replaces
   std::string dir;     // their directory, ending in "/" (empty: the current one)
   ReplaceStep failed = ReplaceStep::kNone;
+  int fd = -1;          // in place: the old file, open for writing (else -1)
+  std::string content;  // in place: the bytes the commit writes over it
 };
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content);
 int FileReplaceCommit(PendingReplace& r);
 void FileReplaceDrop(PendingReplace& r);
 // Several replacements that go together: each new file has been written
 // and flushed (FileReplaceBegin), and here they take their places one right
-// after the other, in the order given, with nothing in between; the
-// directories are made durable after the last. A failed rename stops there
-// (the ones before it are in place, the rest dropped): 0, or its DOS result,
-// with `*done` (if given) the number in place.
+// after the other, in the order given, with nothing in between (one in
+// place is written in its turn); the directories are made durable after
+// the last. A failed step stops there (the ones before it are in place,
+// the rest dropped): 0, or its DOS result, with `*done` (if given) the
+// number in place.
 int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t* done = nullptr);
 // FileReplace, telling which step failed.
 int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed);

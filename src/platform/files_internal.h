@@ -26,6 +26,8 @@ bool DirExists(const std::string& path);
 
 // The DOS result for a failed open, create, erase or rename of `path`.
 int DosError(int err, const std::string& path);
+// The DOS result for a failed write or truncation on an open file.
+int WriteError(int err);
 
 // Takes an open's share locks, with the DOS sharing retries; false on a
 // conflict. `readable`: the descriptor may read; `writer`: the open has

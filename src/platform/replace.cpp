@@ -1,10 +1,12 @@
 // Replacing a whole file in one or two steps (a new file written beside the
-// old one, then renamed over it), removing what a run killed in between
-// left, and the probes that tell beforehand whether a replacement can go
-// through.
+// old one, then renamed over it; or, where the new file could not be the
+// old one's owner's, the old one written over in place), removing what a
+// run killed in between left, and the probes that tell beforehand whether
+// a replacement can go through.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,62 @@ int CreateTempFile(const std::string& stem, std::string& path, int& fd) {
   return fd < 0 ? kDosAccessDenied : kDosOk;
 }
 
+// Gives the new file the old one's owner, group and permission bits, as
+// far as this process may: true once it has all three. The owner comes
+// first, since a change of owner may clear the set-ID bits. A file system
+// without owners (vfat) gives the new file the same ones as the old.
+bool GiveAttributes(int fd, const struct stat& old) {
+  const mode_t bits = old.st_mode & 07777;
+  struct stat now;
+  if (fstat(fd, &now) != 0) return false;
+  if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 || fstat(fd, &now) != 0) return false;
+  }
+  if ((now.st_mode & 07777) != bits) {
+    if (fchmod(fd, bits) != 0 || fstat(fd, &now) != 0) return false;
+  }
+  return now.st_uid == old.st_uid && now.st_gid == old.st_gid && (now.st_mode & 07777) == bits;
+}
+
+// The first step of a replacement in place: the old file open for
+// writing, and what can be known beforehand about the write checked. A
+// link where the file should be is refused as access denied.
+int BeginInPlace(PendingReplace& r, const std::string& real, std::string_view content) {
+  // Non-blocking, so that a FIFO put in the file's place cannot hold the door.
+  const int fd = OpenFd(real, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
+  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosError(errno, real);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    Discard(fd);
+    return kDosAccessDenied;
+  }
+  r.failed = ReplaceStep::kWrite;
+  // Past the file-size limit the write would stop half way (SIGXFSZ
+  // ignored, it fails there as a full disk does): it is not begun.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      content.size() > limit.rlim_cur) {
+    Discard(fd);
+    return kDosWriteError;
+  }
+  // The space, where the file system reserves it; where it cannot, the
+  // write finds out.
+  if (!content.empty()) {
+    int rc;
+    while ((rc = fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size()))) != 0 &&
+           errno == EINTR) {
+    }
+    if (rc != 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG || errno == EIO)) {
+      Discard(fd);
+      return kDosWriteError;
+    }
+  }
+  r.fd = fd;
+  r.content.assign(content);
+  r.failed = ReplaceStep::kNone;
+  return kDosOk;
+}
+
 }  // namespace
 
 int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
@@ -68,15 +126,14 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   int fd = -1;
   const int made = CreateTempFile(stem, tmp, fd);
   if (made != kDosOk) return made;
+  r.target = real;
+  r.dir = dir;
 
-  if (hasOld) {
-    // Keep the old file's permission bits and, where we may, its owner.
-    // A file system without them (vfat) refuses; the content matters more.
-    const bool modeKept = fchmod(fd, old.st_mode & 07777) == 0;
-    const bool ownerKept = (old.st_uid == geteuid() && old.st_gid == getegid()) ||
-                           fchown(fd, old.st_uid, old.st_gid) == 0;
-    static_cast<void>(modeKept);
-    static_cast<void>(ownerKept);
+  if (hasOld && !GiveAttributes(fd, old)) {
+    // A new file would not be the old one's: the old one is written over.
+    Discard(fd);
+    RemoveQuietly(tmp);
+    return BeginInPlace(r, real, content);
   }
   DosFile tf;
   tf.fd = fd;
@@ -91,8 +148,6 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
     return rc;
   }
   r.temp = tmp;
-  r.target = real;
-  r.dir = dir;
   r.failed = ReplaceStep::kNone;
   return kDosOk;
 }
@@ -112,6 +167,45 @@ int RenameIntoPlace(PendingReplace& r) {
   return kDosOk;
 }
 
+// The bytes go over the old file in one write at its start; a longer file
+// is cut to them, and the file is flushed and closed.
+int WriteInPlace(PendingReplace& r) {
+  const std::string& bytes = r.content;
+  int rc = kDosOk;
+  std::size_t done = 0;
+  while (rc == kDosOk && done < bytes.size()) {
+    const ssize_t w =
+        pwrite(r.fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      rc = w < 0 ? WriteError(errno) : kDosWriteError;
+    } else {
+      done += static_cast<std::size_t>(w);  // only a signal or a full disk stops a write short
+    }
+  }
+  struct stat st;
+  if (rc == kDosOk && fstat(r.fd, &st) != 0) rc = kDosWriteError;
+  if (rc == kDosOk && st.st_size > static_cast<off_t>(bytes.size())) {
+    int tr;
+    while ((tr = ftruncate(r.fd, static_cast<off_t>(bytes.size()))) != 0 && errno == EINTR) {
+    }
+    if (tr != 0) rc = WriteError(errno);
+  }
+  if (rc == kDosOk && fdatasync(r.fd) != 0 && errno != EINVAL) rc = kDosWriteError;
+  if (close(r.fd) != 0 && errno != EINTR && rc == kDosOk) rc = kDosWriteError;
+  r.fd = -1;
+  r.content.clear();
+  if (rc != kDosOk) r.failed = ReplaceStep::kWrite;
+  return rc;
+}
+
+// One replacement's last step; `renamed` tells whether a directory entry
+// changed.
+int CommitOne(PendingReplace& r, bool& renamed) {
+  renamed = r.fd < 0;
+  return renamed ? RenameIntoPlace(r) : WriteInPlace(r);
+}
+
 // Makes the renames in a directory durable; the new files are in place
 // either way.
 void SyncDir(const std::string& dir) {
@@ -126,8 +220,9 @@ void SyncDir(const std::string& dir) {
 }  // namespace
 
 int FileReplaceCommit(PendingReplace& r) {
-  const int rc = RenameIntoPlace(r);
-  if (rc == kDosOk) SyncDir(r.dir);
+  bool renamed = false;
+  const int rc = CommitOne(r, renamed);
+  if (rc == kDosOk && renamed) SyncDir(r.dir);
   return rc;
 }
 
@@ -136,13 +231,16 @@ int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t*
   int rc = kDosOk;
   std::vector<std::string> dirs;
   for (PendingReplace* r : replacements) {
-    if (rc == kDosOk) rc = RenameIntoPlace(*r);
+    bool renamed = false;
+    if (rc == kDosOk) rc = CommitOne(*r, renamed);
     if (rc != kDosOk) {
       FileReplaceDrop(*r);
       continue;
     }
     if (done != nullptr) ++*done;
-    if (std::find(dirs.begin(), dirs.end(), r->dir) == dirs.end()) dirs.push_back(r->dir);
+    if (renamed && std::find(dirs.begin(), dirs.end(), r->dir) == dirs.end()) {
+      dirs.push_back(r->dir);
+    }
   }
   for (const std::string& dir : dirs) SyncDir(dir);
   return rc;
@@ -151,6 +249,9 @@ int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t*
 void FileReplaceDrop(PendingReplace& r) {
   if (!r.temp.empty()) RemoveQuietly(r.temp);
   r.temp.clear();
+  Discard(r.fd);
+  r.fd = -1;
+  r.content.clear();
 }
 
 int FileReplace(std::string_view path, std::string_view content) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "installed.h"
@@ -519,6 +520,112 @@ TEST_F(WrapperTest, Door32TelnetCallerOnTheSocketTheBbsPassesDown) {
   int now = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
   EXPECT_TRUE(now == 40 || now == 60) << now;
   EXPECT_EQ(ReadFile(NodeFile("DOOR32.SYS")), d32);
+}
+
+// The BBS's drop files stay the BBS's when the wrapper runs as another
+// member of its group: the BBS's user (1234) owns the node directory and
+// Synchronet's DORINFO1.DEF and 903-byte EXITINFO.BBS, its group (4321) may
+// write them (0660), and the wrapper runs as user 5678 of that group. The
+// DORINFO1.DEF mended by -t and the record replaced by the door's keep
+// their owner, group, mode and inode, by the wrapper alone (-n) and through
+// a game. A record the group may only read is left as it was, and the door
+// does not start. Only root can set this up.
+TEST_F(WrapperTest, TheBbsDropFilesStayTheBbsUsers) {
+  if (geteuid() != 0) GTEST_SKIP() << "another user's drop files need root to make";
+  constexpr uid_t kBbsUser = 1234;
+  constexpr gid_t kBbsGroup = 4321;
+  const std::vector<std::string> asMember = {"/usr/bin/setpriv", "--reuid=5678", "--regid=8765",
+                                             "--groups=4321", "--"};
+  ASSERT_EQ(chmod(node.root.c_str(), 0755), 0);
+  for (const std::string& path : {in.doorDir, in.doorDir + "/Lotrin.DTE"}) {
+    ASSERT_EQ(chown(path.c_str(), 0, kBbsGroup), 0) << path;
+  }
+  ASSERT_EQ(chmod(in.doorDir.c_str(), 02775), 0);
+  ASSERT_EQ(chmod((in.doorDir + "/Lotrin.DTE").c_str(), 0664), 0);
+  ASSERT_EQ(chown(node.nodeDir.c_str(), kBbsUser, kBbsGroup), 0);
+  ASSERT_EQ(chmod(node.nodeDir.c_str(), 02775), 0);
+  const std::string dorinfo = Sample("synchronet/DORINFO1.DEF");
+  const std::string record = Sample("synchronet/EXITINFO.BBS");
+  // The BBS writes its files for the call: over the ones there, as its own.
+  auto bbsWrites = [&](mode_t exitinfoMode) {
+    for (const auto& [name, bytes, mode] : {std::tuple{"DORINFO1.DEF", dorinfo, mode_t{0660}},
+                                            std::tuple{"EXITINFO.BBS", record, exitinfoMode}}) {
+      WriteFile(NodeFile(name), bytes);
+      ASSERT_EQ(chown(NodeFile(name).c_str(), kBbsUser, kBbsGroup), 0);
+      ASSERT_EQ(chmod(NodeFile(name).c_str(), mode), 0);
+    }
+  };
+  struct Attrs {
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    ino_t ino;
+    bool operator==(const Attrs&) const = default;
+  };
+  auto attrsOf = [&](const char* name) {
+    struct stat st {};
+    EXPECT_EQ(lstat(NodeFile(name).c_str(), &st), 0) << name;
+    return Attrs{st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino};
+  };
+  auto expectKept = [&](const Attrs& dorinfoWas, const Attrs& exitinfoWas, int minutes) {
+    EXPECT_TRUE(attrsOf("DORINFO1.DEF") == dorinfoWas) << "DORINFO1.DEF stays the BBS's";
+    EXPECT_TRUE(attrsOf("EXITINFO.BBS") == exitinfoWas) << "EXITINFO.BBS stays the BBS's";
+    const std::string now = ReadFile(NodeFile("DORINFO1.DEF"));
+    EXPECT_EQ(LineOf(now, 12), std::to_string(minutes));
+    EXPECT_TRUE(AllLineEnds(now, false)) << "the line ends stay";
+    const std::string rec = ReadFile(NodeFile("EXITINFO.BBS"));
+    ASSERT_EQ(rec.size(), kExitInfoSize);
+    EXPECT_EQ(ExitTmLimit(rec), minutes);
+  };
+
+  {
+    SCOPED_TRACE("a record its group may only read");
+    bbsWrites(0640);
+    const Attrs exitinfoWas = attrsOf("EXITINFO.BBS");
+    std::vector<std::string> argv = asMember;
+    argv.insert(argv.end(), {in.wrapper, "-n", "-l", "-", node.nodeDir, "1"});
+    Result r = RunProgram(argv, BaseEnv(node.root), node.root);
+    EXPECT_EQ(r.status, 5) << r.output;
+    EXPECT_NE(r.output.find("cannot write EXITINFO.BBS"), std::string::npos) << r.output;
+    EXPECT_TRUE(attrsOf("EXITINFO.BBS") == exitinfoWas);
+    EXPECT_TRUE(ReadFile(NodeFile("EXITINFO.BBS")) == record) << "as the BBS wrote it";
+    EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), dorinfo) << "as the BBS wrote it";
+  }
+  {
+    SCOPED_TRACE("the wrapper alone");
+    bbsWrites(0660);
+    const Attrs dorinfoWas = attrsOf("DORINFO1.DEF");
+    const Attrs exitinfoWas = attrsOf("EXITINFO.BBS");
+    std::vector<std::string> argv = asMember;
+    argv.insert(argv.end(), {in.wrapper, "-n", "-t", "60", node.nodeDir, "1"});
+    Result r = RunProgram(argv, BaseEnv(node.root), node.root);
+    EXPECT_EQ(r.status, 0) << r.output;
+    expectKept(dorinfoWas, exitinfoWas, 60);
+  }
+  {
+    SCOPED_TRACE("a game");
+    bbsWrites(0660);
+    const Attrs dorinfoWas = attrsOf("DORINFO1.DEF");
+    const Attrs exitinfoWas = attrsOf("EXITINFO.BBS");
+    // The clock's preload only from the member's own processes on.
+    std::vector<std::string> args(asMember.begin() + 1, asMember.end());
+    args.insert(args.end(), {"/usr/bin/env", "LD_PRELOAD=" + FakeTimeLibrary(), in.wrapper, "-t",
+                             "60", node.nodeDir, "1"});
+    door = StartDoor(node, args, {}, {{"LD_PRELOAD", ""}}, asMember[0]);
+    ASSERT_NE(door, nullptr);
+    door->cp437 = true;
+    door->bbsTerminal = true;
+    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    expectKept(dorinfoWas, exitinfoWas, 70);
+  }
+  std::set<std::string> have;
+  for (const auto& e : std::filesystem::directory_iterator(node.nodeDir)) {
+    have.insert(e.path().filename().string());
+  }
+  EXPECT_EQ(have, (std::set<std::string>{"DORINFO1.DEF", "EXITINFO.BBS", ".lotrin-door.made"}))
+      << "nothing left beside them";
 }
 
 // --settle-hangup and --daycap reach the door: a caller who hangs up

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -633,6 +634,276 @@ TEST_F(FilesTest, ReplacementsCommittedTogetherInOrder) {
   EXPECT_EQ(Get("One"), "newer 1");
   EXPECT_EQ(Get("Three"), "new 3");
   EXPECT_EQ(List(), (std::vector<std::string>{"One", "Three", "Two"})) << "no new file left";
+}
+
+// ---------------------------------------------------------------------------
+// Replacing another user's file as a member of its group: a BBS's drop
+// file (its user 1234, its group 4321), the door run as user 5678 with the
+// groups 8765 and 4321, in a node directory of the BBS's that the group
+// may write. Only root can set this up; the door's side runs in a child
+// that gave up root.
+
+constexpr uid_t kBbsUser = 1234;
+constexpr gid_t kBbsGroup = 4321;
+constexpr uid_t kDoorUser = 5678;
+constexpr gid_t kDoorGroup = 8765;
+
+struct Attrs {
+  uid_t uid = 0;
+  gid_t gid = 0;
+  mode_t mode = 0;  // the permission bits with the set-ID and sticky bits
+  ino_t ino = 0;
+  bool operator==(const Attrs&) const = default;
+};
+
+void PrintTo(const Attrs& a, std::ostream* os) {
+  *os << a.uid << ":" << a.gid << " " << std::oct << a.mode << std::dec << " inode " << a.ino;
+}
+
+class GroupReplaceTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    if (geteuid() != 0) GTEST_SKIP() << "another user's file needs root to make";
+    ASSERT_EQ(chown(dir_.c_str(), kBbsUser, kBbsGroup), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 02770), 0);
+    if (!AsDoorUser([] {})) GTEST_SKIP() << "cannot give up root here";
+  }
+  // A file of `uid` in the BBS's group.
+  void PutOwned(const std::string& rel, const std::string& bytes, mode_t mode,
+                uid_t uid = kBbsUser) {
+    Put(rel, bytes);
+    ASSERT_EQ(chown(P(rel).c_str(), uid, kBbsGroup), 0);
+    ASSERT_EQ(chmod(P(rel).c_str(), mode), 0);
+  }
+  Attrs AttrsOf(const std::string& rel) const {
+    struct stat st {};
+    if (lstat(P(rel).c_str(), &st) != 0) return {};
+    return {st.st_uid, st.st_gid, st.st_mode & 07777, st.st_ino};
+  }
+  // Runs `body` as the door's user, in a child whose failures are
+  // reported from there: true when it gave up root and passed.
+  bool AsDoorUser(const std::function<void()>& body) {
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+      const gid_t groups[] = {kDoorGroup, kBbsGroup};
+      if (setgroups(2, groups) != 0 || setgid(kDoorGroup) != 0 || setuid(kDoorUser) != 0) {
+        _exit(99);
+      }
+      body();
+      std::fflush(stdout);
+      _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  // The descriptors this process has open.
+  static std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      static_cast<void>(e);
+      ++n;
+    }
+    return n;
+  }
+};
+
+// The door's user may not give a new file the BBS's user: the file is
+// written over where it is, whatever its new size, and stays the BBS's
+// user's with its group and mode; nothing is left beside it.
+TEST_F(GroupReplaceTest, TheBbsFileIsWrittenOverInPlace) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::string old, now;
+  };
+  const Case cases[] = {
+      {"Longer.Bbs", 0660, "old", std::string(2363, 'n')},
+      {"Shorter.Bbs", 0664, std::string(3000, 'o'), "new\r\n"},
+      {"SameSize.Bbs", 02660, "abc", "xyz"},
+      {"Emptied.Bbs", 0620, "something", ""},
+  };
+  std::vector<Attrs> before;
+  std::vector<std::string> names;
+  for (const Case& c : cases) {
+    PutOwned(c.name, c.old, c.mode);
+    before.push_back(AttrsOf(c.name));
+    names.push_back(c.name);
+  }
+  std::sort(names.begin(), names.end());
+  const bool passed = AsDoorUser([&] {
+    for (const Case& c : cases) {
+      ReplaceStep failed = ReplaceStep::kCreate;
+      std::string upper = c.name;
+      std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+      EXPECT_EQ(FileReplace(P(upper), c.now, &failed), kDosOk) << c.name;
+      EXPECT_EQ(failed, ReplaceStep::kNone) << c.name;
+    }
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(AttrsOf(cases[i].name), before[i]) << "owner, group, mode and the file itself kept";
+    EXPECT_EQ(Get(cases[i].name), cases[i].now);
+  }
+  EXPECT_EQ(List(), names) << "nothing left beside them";
+}
+
+// In two steps: after the first, the file is as it was and nothing is
+// beside it; the commit writes it, once. A dropped replacement leaves the
+// file as it was and its descriptor closed.
+TEST_F(GroupReplaceTest, InPlaceInTwoStepsAndDropped) {
+  PutOwned("DORINFO1.DEF", "old\r\n", 0660);
+  const Attrs before = AttrsOf("DORINFO1.DEF");
+  const bool passed = AsDoorUser([&] {
+    PendingReplace r;
+    ASSERT_EQ(FileReplaceBegin(r, P("dorinfo1.def"), "new line\r\n"), kDosOk);
+    EXPECT_EQ(Get("DORINFO1.DEF"), "old\r\n") << "untouched until the commit";
+    EXPECT_EQ(List(), std::vector<std::string>{"DORINFO1.DEF"});
+    EXPECT_EQ(FileReplaceCommit(r), kDosOk);
+    EXPECT_EQ(Get("DORINFO1.DEF"), "new line\r\n");
+    EXPECT_EQ(FileReplaceCommit(r), kDosNotOpen) << "committed once";
+    EXPECT_EQ(Get("DORINFO1.DEF"), "new line\r\n");
+
+    const std::size_t open = OpenDescriptors();
+    ASSERT_EQ(FileReplaceBegin(r, P("DORINFO1.DEF"), std::string(5000, 'x')), kDosOk);
+    FileReplaceDrop(r);
+    EXPECT_EQ(OpenDescriptors(), open) << "the dropped one's descriptor is closed";
+    EXPECT_EQ(FileReplaceCommit(r), kDosNotOpen) << "nothing left to commit";
+    EXPECT_EQ(Get("DORINFO1.DEF"), "new line\r\n");
+    EXPECT_EQ(List(), std::vector<std::string>{"DORINFO1.DEF"});
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  EXPECT_EQ(AttrsOf("DORINFO1.DEF"), before);
+  EXPECT_EQ(Get("DORINFO1.DEF"), "new line\r\n");
+}
+
+// Committed together with replacements of the door's own files (renamed
+// into place, a new file each, keeping owner and mode all the same), the
+// ones in place are written in their turn. A failed step stops there: the
+// replacement in place after it is dropped, its file as it was.
+TEST_F(GroupReplaceTest, InPlaceAmongReplacementsCommittedTogether) {
+  PutOwned("EXITINFO.BBS", "bbs record", 0660);
+  PutOwned("DORINFO1.DEF", "bbs drop file", 0660);
+  PutOwned("Own", "door's own", 0664, kDoorUser);
+  PutOwned("Broken", "door's own too", 0664, kDoorUser);
+  const Attrs exitinfo = AttrsOf("EXITINFO.BBS");
+  const Attrs dorinfo = AttrsOf("DORINFO1.DEF");
+  const Attrs own = AttrsOf("Own");
+  // Held open, so that the old file's inode cannot be given to a new one.
+  const int oldOwn = open(P("Own").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(oldOwn, 0);
+  const bool passed = AsDoorUser([&] {
+    PendingReplace a, b, c, d;
+    ASSERT_EQ(FileReplaceBegin(a, P("own"), "own 1"), kDosOk);
+    ASSERT_EQ(FileReplaceBegin(b, P("exitinfo.bbs"), "record 1"), kDosOk);
+    ASSERT_EQ(FileReplaceBegin(c, P("dorinfo1.def"), "drop file 1"), kDosOk);
+    std::size_t done = 9;
+    EXPECT_EQ(FileReplaceCommitAll({&a, &b, &c}, &done), kDosOk);
+    EXPECT_EQ(done, 3u);
+    EXPECT_EQ(Get("Own") + "|" + Get("EXITINFO.BBS") + "|" + Get("DORINFO1.DEF"),
+              "own 1|record 1|drop file 1");
+
+    ASSERT_EQ(FileReplaceBegin(a, P("exitinfo.bbs"), "record 2"), kDosOk);
+    ASSERT_EQ(FileReplaceBegin(b, P("own"), "own 2"), kDosOk);
+    ASSERT_EQ(FileReplaceBegin(c, P("broken"), "never"), kDosOk);
+    ASSERT_EQ(FileReplaceBegin(d, P("dorinfo1.def"), "drop file 2"), kDosOk);
+    ASSERT_EQ(unlink(P("Broken").c_str()), 0);
+    MkDir("Broken");
+    Put("Broken/x", "keeps the directory from being replaced");
+    const std::size_t open = OpenDescriptors();
+    EXPECT_NE(FileReplaceCommitAll({&a, &b, &c, &d}, &done), kDosOk);
+    EXPECT_EQ(done, 2u);
+    EXPECT_EQ(OpenDescriptors(), open - 2) << "the written one's and the dropped one's are closed";
+    EXPECT_EQ(Get("EXITINFO.BBS") + "|" + Get("Own") + "|" + Get("DORINFO1.DEF"),
+              "record 2|own 2|drop file 1");
+    EXPECT_EQ(List(), (std::vector<std::string>{"Broken", "DORINFO1.DEF", "EXITINFO.BBS", "Own"}))
+        << "no new file left";
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  EXPECT_EQ(AttrsOf("EXITINFO.BBS"), exitinfo);
+  EXPECT_EQ(AttrsOf("DORINFO1.DEF"), dorinfo);
+  const Attrs now = AttrsOf("Own");
+  EXPECT_EQ(now.uid, own.uid);
+  EXPECT_EQ(now.gid, own.gid);
+  EXPECT_EQ(now.mode, own.mode);
+  EXPECT_NE(now.ino, own.ino) << "the door's own file is a new one, renamed into place";
+  struct stat old {};
+  EXPECT_EQ(fstat(oldOwn, &old), 0);
+  EXPECT_EQ(old.st_nlink, 0u) << "the old one is gone from the directory";
+  close(oldOwn);
+}
+
+// What would make the write fail half way is found in the first step, and
+// nothing changes: a file the group may not write (refused as a DOS create
+// is), bytes past the file-size limit (a write error, as when the new file
+// beside it stops at the limit). Bytes within the limit go in, also over a
+// file longer than the limit.
+TEST_F(GroupReplaceTest, WhatCannotBeWrittenInPlaceChangesNothing) {
+  struct Case {
+    const char* name;
+    mode_t mode;
+    std::string old, now;
+    int rc;
+    ReplaceStep failed;
+  };
+  const Case cases[] = {
+      {"ReadOnly.Bbs", 0640, "as the BBS wrote it", "x", kDosAccessDenied, ReplaceStep::kCreate},
+      {"Limit.Bbs", 0660, std::string(500, 'o'), std::string(2363, 'n'), kDosWriteError,
+       ReplaceStep::kWrite},
+      {"Long.Bbs", 0660, std::string(3000, 'o'), "short", kDosOk, ReplaceStep::kNone},
+  };
+  std::vector<Attrs> before;
+  for (const Case& c : cases) {
+    PutOwned(c.name, c.old, c.mode);
+    before.push_back(AttrsOf(c.name));
+  }
+  const bool passed = AsDoorUser([&] {
+    struct sigaction ign {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ASSERT_EQ(sigaction(SIGXFSZ, &ign, nullptr), 0);  // as the door runs
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    limit.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ReplaceStep failed = ReplaceStep::kNone;
+      EXPECT_EQ(FileReplace(P(c.name), c.now, &failed), c.rc);
+      EXPECT_EQ(failed, c.failed);
+      PendingReplace r;
+      EXPECT_EQ(FileReplaceBegin(r, P(c.name), c.now), c.rc) << "the first step finds it";
+      FileReplaceDrop(r);
+    }
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(AttrsOf(cases[i].name), before[i]);
+    EXPECT_EQ(Get(cases[i].name), cases[i].rc == kDosOk ? cases[i].now : cases[i].old);
+    names.push_back(cases[i].name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(List(), names) << "nothing left beside them";
+}
+
+// Root may give the new file the BBS's user and group: it is written beside
+// and renamed into place, a new file with the old one's owner, group and mode.
+TEST_F(GroupReplaceTest, RootGivesTheNewFileTheOwner) {
+  PutOwned("EXITINFO.BBS", "bbs record", 02640);
+  const Attrs before = AttrsOf("EXITINFO.BBS");
+  EXPECT_EQ(FileReplace(P("exitinfo.bbs"), "new record"), kDosOk);
+  const Attrs now = AttrsOf("EXITINFO.BBS");
+  EXPECT_EQ(now.uid, before.uid);
+  EXPECT_EQ(now.gid, before.gid);
+  EXPECT_EQ(now.mode, before.mode);
+  EXPECT_NE(now.ino, before.ino);
+  EXPECT_EQ(Get("EXITINFO.BBS"), "new record");
+  EXPECT_EQ(List(), std::vector<std::string>{"EXITINFO.BBS"});
 }
 
 // What replacements of killed processes leave is removed; the new files of
