@@ -25,6 +25,7 @@
 
 #include "codepage.h"
 #include "door_fixture.h"
+#include "vterm_feed.h"
 
 #ifndef LOTRIN_SCORES_BINARY
 #error "LOTRIN_SCORES_BINARY must name the built lotrin-scores"
@@ -368,7 +369,8 @@ void ExpectFitsTheScreen(const std::string& bulletin, bool ansi) {
   VTermScreen* scr = vterm_obtain_screen(vt);
   vterm_screen_reset(scr, 1);
   const std::string bytes = ForTerminal(bulletin);
-  vterm_input_write(vt, bytes.data(), bytes.size());
+  VtermInput in;
+  FeedVterm(vt, in, bytes.data(), bytes.size());
   auto row = [&](int r) {
     std::string s;
     for (int c = 0; c < kCols; ++c) {
