@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What CI checks beyond scripts/test.sh: the committed .clang-format, Release
 # builds with GCC and with Clang (warnings are errors; their tests run), the
-# Debian package (built, installed, played and removed; needs root), a fuzz
+# Debian package (built, then installed, played and removed in a root of its
+# own over this machine's, whose packages stay as they are; needs root), a fuzz
 # build that links the door too, and a short run of every fuzz target.
 # LOTRIN_JOBS sets the parallel jobs; LOTRIN_FUZZ_SECONDS each fuzz run (20).
 set -uo pipefail

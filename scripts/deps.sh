@@ -12,7 +12,8 @@ test=(pkg-config libgtest-dev libvterm-dev faketime libfaketime strace socat ine
   man-db groff-base util-linux binutils
   python3-jsonschema  # the scoreboard's JSON against its schema
   libnspr4 libarchive13 libsqlite3-0 libssl3 zlib1g)  # what the Synchronet runtime for the tests links
-package=(dpkg-dev file adduser passwd)
+package=(dpkg-dev file adduser passwd
+  util-linux mount)  # the package check's root of its own: unshare, findmnt, mount
 ci=(clang libclang-rt-dev clang-format)
 case "${1:-test}" in
   play) want=("${play[@]}") ;;

@@ -5,14 +5,16 @@
 //
 // DOOR_DIR is where the door keeps its day files; without it, the
 // directory this build's door keeps them in. The board is read as the door
-// last replaced it, so no lock is needed. Exit codes: 0 printed (an empty
-// board when the door has kept none yet), 1 the board cannot be read or is
-// no scoreboard, 2 a bad command line.
+// last replaced it, so no lock is needed. Exit codes: 0 printed, 1 the
+// directory is not there or not a directory, or the board cannot be read or
+// is no scoreboard, 2 a bad command line, 3 the directory holds no board
+// yet (the door has settled no game there with the scoreboard on).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "door/exitcode.h"
 #include "game/scoreboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -78,24 +80,42 @@ int main(int argc, char** argv) {
   if (!haveDir) dir = DefaultDir();
   if (!dir.empty() && dir.back() != '/') dir += '/';
 
+  // Each way of finding no board has its own line: a directory mistyped, a
+  // door that has not kept one there yet, a file of that name that is none.
+  const std::string where = dir.empty() ? "./" : dir;
+  if (!lotrin::plat::IsDirectory(where)) {
+    const std::string_view entry = std::string_view(where).substr(0, where.size() - 1);
+    if (lotrin::plat::FileExists(entry)) {
+      std::fprintf(stderr, "lotrin-scores: %s is not a directory\n", where.c_str());
+    } else {
+      std::fprintf(stderr, "lotrin-scores: %s: no such directory\n", where.c_str());
+    }
+    return 1;
+  }
   const std::string name = dir + "Lotrin.SCO";
+  if (!lotrin::plat::FileExists(name)) {
+    std::fprintf(stderr,
+                 "lotrin-scores: %s holds no scoreboard yet (no Lotrin.SCO): the door writes "
+                 "it when it settles a game with the scoreboard on (LOTRIN_SCORES=ON or SHOW, "
+                 "lotrin-door -s or -S)\n",
+                 where.c_str());
+    return 3;
+  }
   lotrin::ScoreBoard board;
-  if (lotrin::plat::FileExists(name)) {
-    lotrin::plat::DosFile f;
-    std::string text;
-    int rc = lotrin::plat::FileOpen(f, name, lotrin::plat::Access::kRead,
-                                    lotrin::plat::Share::kDenyNone);
-    if (rc == 0) rc = lotrin::plat::FileReadAllClose(f, text);
-    if (rc != 0) {
-      std::fprintf(stderr, "lotrin-scores: cannot read %s (DOS result %d)\n", name.c_str(), rc);
-      return 1;
-    }
-    if (!lotrin::ParseScoreBoard(text, board)) {
-      std::fprintf(stderr, "lotrin-scores: %s is not a scoreboard\n", name.c_str());
-      return 1;
-    }
-  } else if (!lotrin::plat::IsDirectory(dir.empty() ? "." : dir)) {
-    std::fprintf(stderr, "lotrin-scores: %s is not a directory\n", dir.c_str());
+  lotrin::plat::DosFile f;
+  std::string text;
+  int rc =
+      lotrin::plat::FileOpen(f, name, lotrin::plat::Access::kRead, lotrin::plat::Share::kDenyNone);
+  if (rc == 0) rc = lotrin::plat::FileReadAllClose(f, text);
+  if (rc != 0) {
+    std::fprintf(stderr, "lotrin-scores: cannot read %s\n", lotrin::FileProblem(name, rc).c_str());
+    return 1;
+  }
+  if (!lotrin::ParseScoreBoard(text, board)) {
+    std::fprintf(stderr,
+                 "lotrin-scores: %s is not a scoreboard (its first line is not the board's "
+                 "header)\n",
+                 name.c_str());
     return 1;
   }
   const lotrin::plat::WallTime t = lotrin::plat::Now();

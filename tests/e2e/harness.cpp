@@ -200,7 +200,7 @@ void FeedTerminal(Door* d, const char* buf, std::size_t n) {
     buf = shown.data();
     n = shown.size();
   }
-  vterm_input_write(d->vt, buf, n);
+  FeedVterm(d->vt, d->vtIn, buf, n);
   char reply[256];
   while (vterm_output_get_buffer_current(d->vt) > 0) {
     std::size_t rn = vterm_output_read(d->vt, reply, sizeof reply);

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "vterm_feed.h"
+
 namespace lotrin::e2e {
 
 inline constexpr int kRows = 25;
@@ -151,6 +153,7 @@ struct Door {
   int master = -1;  // pty master, non-blocking, close-on-exec
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
+  VtermInput vtIn;             // what the terminal has not been fed yet
   std::string raw;             // every byte read from the pty, in order
   int exitStatus = -1;         // exit code, 128 + signal if killed, -1 if not known
   bool exited = false;         // reaped

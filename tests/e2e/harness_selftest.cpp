@@ -19,6 +19,7 @@
 #include "codepage.h"
 #include "common/cp437.h"
 #include "harness.h"
+#include "vterm_feed.h"
 
 namespace lotrin::e2e {
 namespace {
@@ -448,6 +449,125 @@ TEST(HarnessCodePage, AgreesWithTheDoorOnEveryByte) {
   }
   EXPECT_EQ(Cp437Glyph(0xC9), U'\u2554');  // the frame's corner
   EXPECT_EQ(Cp437Glyph(0xFE), U'\u25A0');  // the small square
+}
+
+// ---------------------------------------------------------------------------
+// The terminal's input in chunks
+
+// A terminal of the tests' size in UTF-8 (or 8-bit) mode.
+VTerm* NewVterm(bool utf8) {
+  VTerm* vt = vterm_new(kRows, kCols);
+  vterm_set_utf8(vt, utf8 ? 1 : 0);
+  vterm_screen_reset(vterm_obtain_screen(vt), 1);
+  return vt;
+}
+
+// Row r (0-based) as UTF-8, cells never written as blanks.
+std::string RowOf(VTerm* vt, int r) {
+  std::string row;
+  for (int c = 0; c < kCols; ++c) {
+    VTermScreenCell cell;
+    vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{r, c}, &cell);
+    PutUtf8(row, cell.chars[0] == 0 ? U' ' : static_cast<char32_t>(cell.chars[0]));
+  }
+  return row;
+}
+
+// Every row, every cell's colour (a letter for a palette index) and the
+// cursor.
+std::string ScreenOf(VTerm* vt) {
+  std::string out;
+  for (int r = 0; r < kRows; ++r) out += RowOf(vt, r) + "\n";
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kCols; ++c) {
+      VTermScreenCell cell;
+      vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{r, c}, &cell);
+      out += VTERM_COLOR_IS_INDEXED(&cell.fg) ? static_cast<char>('A' + cell.fg.indexed.idx % 26)
+                                              : '-';
+    }
+    out += '\n';
+  }
+  VTermPos at;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
+  return out + "cursor " + std::to_string(at.row) + "," + std::to_string(at.col);
+}
+
+// The screen a stream makes when it comes cut at the offsets given
+// (ascending), each piece fed on its own.
+std::string FedInChunks(const std::string& stream, const std::vector<std::size_t>& cuts) {
+  VTerm* vt = NewVterm(true);
+  VtermInput in;
+  std::size_t at = 0;
+  for (std::size_t cut : cuts) {
+    FeedVterm(vt, in, stream.data() + at, cut - at);
+    at = cut;
+  }
+  FeedVterm(vt, in, stream.data() + at, stream.size() - at);
+  std::string screen = ScreenOf(vt);
+  vterm_free(vt);
+  return screen;
+}
+
+// The door's screen as a UTF-8 line carries it: colours, the cursor form,
+// the frame and the figures in code page 437 glyphs of two and three bytes
+// right after ASCII text, and one character of four.
+std::string RecordedStream() {
+  std::string cp437 =
+      "\x1b[0m\x1b[2J\x1b[H\x1b[0;1;33m\xC9\xCD\xCD\xCD Lotrin \xCD\xCD\xCD\xBB\r\n"
+      "\xBA Jos\x82 \xAE\xAF \xBA\r\n\x1b[0;36m\xC8\xCD\xCD\xCD\xCD\xCD\xBC\r\n"
+      "\x1b[11;3;H\x1b[0;1;37m16384\xB3\xDB\xDB\xB1\xB0 Minutes\xF8\x9C\xE1\xAB\x1b[7;3H"
+      "\xC4\xC4Paying 10 Coins\xFE";
+  std::string stream;
+  for (char ch : cp437) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b < 0x80) {
+      stream += ch;
+    } else {
+      PutUtf8(stream, Cp437Glyph(b));
+    }
+  }
+  return stream + " \xF0\x9F\x8E\xB2 end";
+}
+
+// Whatever offset a read of the line is cut at, and however many times, the
+// screen is the one the whole stream makes.
+TEST(HarnessVtermInput, ChunksCutInsideACharacterShowWhatTheWholeStreamShows) {
+  const std::string stream = RecordedStream();
+  const std::string whole = FedInChunks(stream, {});
+  ASSERT_NE(whole.find("16384\u2502\u2588\u2588"), std::string::npos) << whole;
+  ASSERT_NE(whole.find("\U0001F3B2"), std::string::npos) << whole;
+  int wrong = 0;
+  for (std::size_t cut = 1; cut < stream.size() && wrong < 5; ++cut) {
+    const std::string split = FedInChunks(stream, {cut});
+    if (split != whole) {
+      ADD_FAILURE() << "cut at " << cut << ":\n" << split;
+      ++wrong;
+    }
+  }
+  std::vector<std::size_t> everyByte;
+  for (std::size_t cut = 1; cut < stream.size(); ++cut) everyByte.push_back(cut);
+  EXPECT_EQ(FedInChunks(stream, everyByte), whole) << "a byte at a time";
+}
+
+// A terminal in 8-bit mode shows each byte as it comes, as libvterm shows
+// it written on its own: none is kept back for a character that might
+// follow.
+TEST(HarnessVtermInput, AnEightBitTerminalTakesEveryByteAtOnce) {
+  VTerm* vt = NewVterm(false);
+  VTerm* direct = NewVterm(false);
+  VtermInput in;
+  for (const std::string chunk : {"ab\xC3", "\xA9\xE2\xB4", "\xBF"}) {
+    SCOPED_TRACE(chunk);
+    FeedVterm(vt, in, chunk.data(), chunk.size());
+    vterm_input_write(direct, chunk.data(), chunk.size());
+    EXPECT_EQ(in.held, "");
+    EXPECT_EQ(ScreenOf(vt), ScreenOf(direct));
+  }
+  VTermPos at;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt), &at);
+  EXPECT_EQ(at.col, 7) << "one cell a byte";
+  vterm_free(direct);
+  vterm_free(vt);
 }
 
 }  // namespace

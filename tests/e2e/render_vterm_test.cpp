@@ -14,6 +14,7 @@
 #include "platform/ansi.h"
 #include "platform/grid.h"
 #include "platform/render.h"
+#include "vterm_feed.h"
 
 namespace lotrin::plat {
 namespace {
@@ -25,6 +26,7 @@ struct Term {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
   VTermScreenCallbacks callbacks{};
+  e2e::VtermInput in;
   int scrolledOff = 0;  // lines pushed into the scrollback
 
   Term() {
@@ -42,7 +44,7 @@ struct Term {
   Term(const Term&) = delete;
   Term& operator=(const Term&) = delete;
 
-  void Feed(const std::string& bytes) { vterm_input_write(vt, bytes.data(), bytes.size()); }
+  void Feed(const std::string& bytes) { e2e::FeedVterm(vt, in, bytes.data(), bytes.size()); }
 
   VTermScreenCell Cell(int row, int col) const {
     VTermScreenCell cell{};

@@ -25,6 +25,7 @@
 
 #include "codepage.h"
 #include "door_fixture.h"
+#include "vterm_feed.h"
 
 #ifndef LOTRIN_SCORES_BINARY
 #error "LOTRIN_SCORES_BINARY must name the built lotrin-scores"
@@ -42,9 +43,9 @@ std::string TwoDigits(int n) {
   return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
 }
 
-// Runs a program to its end with standard output into `out`; its exit
-// code, or -1.
-int RunProgram(std::vector<std::string> argv, std::string& out) {
+// Runs a program to its end with standard output into `out` and, when
+// `errFile` is given, standard error into that file; its exit code, or -1.
+int RunProgram(std::vector<std::string> argv, std::string& out, const std::string& errFile = "") {
   out.clear();
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -54,6 +55,9 @@ int RunProgram(std::vector<std::string> argv, std::string& out) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  if (!errFile.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   std::vector<char*> args;
   for (std::string& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -82,7 +86,8 @@ int RunProgram(std::vector<std::string> argv, std::string& out) {
 
 // lotrin-scores; with `frozen`, on the door's frozen clock (libfaketime), so
 // that today is the day the doors played.
-int Scores(const std::vector<std::string>& args, std::string& out, bool frozen = false) {
+int Scores(const std::vector<std::string>& args, std::string& out, bool frozen = false,
+           const std::string& errFile = "") {
   std::vector<std::string> argv;
   if (frozen && !FakeTimeLibrary().empty()) {
     // A sanitizer build runs under the preload only when told to.
@@ -93,7 +98,7 @@ int Scores(const std::vector<std::string>& args, std::string& out, bool frozen =
   }
   argv.push_back(LOTRIN_SCORES_BINARY);
   argv.insert(argv.end(), args.begin(), args.end());
-  return RunProgram(argv, out);
+  return RunProgram(argv, out, errFile);
 }
 
 // Debian's Python with its jsonschema module (python3-jsonschema), else
@@ -364,7 +369,8 @@ void ExpectFitsTheScreen(const std::string& bulletin, bool ansi) {
   VTermScreen* scr = vterm_obtain_screen(vt);
   vterm_screen_reset(scr, 1);
   const std::string bytes = ForTerminal(bulletin);
-  vterm_input_write(vt, bytes.data(), bytes.size());
+  VtermInput in;
+  FeedVterm(vt, in, bytes.data(), bytes.size());
   auto row = [&](int r) {
     std::string s;
     for (int c = 0; c < kCols; ++c) {
@@ -408,7 +414,8 @@ void ExpectFitsTheScreen(const std::string& bulletin, bool ansi) {
 
 TEST_F(ScoresTest, BothBulletinsFitTheScreen) {
   std::string out;
-  // An empty board, from a door directory the door has kept nothing in yet.
+  // An empty board.
+  WriteFile(DoorFile("Lotrin.SCO"), "Lotrin scores 1\r\n");
   ASSERT_EQ(Scores({"--ansi", node.doorDir}, out), 0);
   ExpectFitsTheScreen(out, true);
   ASSERT_EQ(Scores({"--plain", node.doorDir}, out), 0);
@@ -479,6 +486,7 @@ TEST_F(ScoresTest, JsonValidatesAgainstItsSchema) {
   const std::string python = PythonWithJsonSchema();
   if (python.empty()) GTEST_SKIP() << "python3-jsonschema is not installed";
   std::string out;
+  WriteFile(DoorFile("Lotrin.SCO"), "Lotrin scores 1\r\n");
   ASSERT_EQ(Scores({"--json", node.doorDir}, out), 0);
   EXPECT_EQ(SchemaVerdict(python, node.root, out), "") << out;
   EXPECT_NE(out.find("\"updated\": null"), std::string::npos) << out;
@@ -510,6 +518,113 @@ TEST_F(ScoresTest, JsonValidatesAgainstItsSchema) {
   EXPECT_EQ(BoardLines(Board(), "bank "),
             std::vector<std::string>{"bank 60 3 2026-12-20 10:17 01 Jane Doe"})
       << Board();
+}
+
+// lotrin-scores on each kind of door directory, in each form: a board is
+// printed (a file of no bytes or of the header alone is an empty board, and
+// its name is looked up without regard to case, as the door does); every
+// way of finding none says which it is, naming the directory or the file,
+// prints nothing and ends with its own code.
+TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
+  enum class Dir { kDoors, kMissing, kPlainFile };
+  constexpr const char* kDirectory = nullptr;  // a directory in the board's place
+  struct Case {
+    const char* what;
+    Dir dir;
+    const char* name;   // the board's file in the directory, "" for none
+    const char* board;  // its bytes ("full": FullBoard()), or kDirectory
+    std::vector<std::string> options;
+    int status;
+    const char* said;     // on standard error after the directory's name
+    const char* printed;  // how standard output begins
+  };
+  const std::vector<Case> cases = {
+      {"a board", Dir::kDoors, "Lotrin.SCO", "full", {}, 0, "", " Lotrin Scoreboard"},
+      {"a board, as JSON", Dir::kDoors, "Lotrin.SCO", "full", {"--json"}, 0, "", "{\n"},
+      {"a board named in capitals", Dir::kDoors, "LOTRIN.SCO", "full", {}, 0, "", " Lotrin"},
+      {"a board of no bytes", Dir::kDoors, "Lotrin.SCO", "", {"--plain"}, 0, "", " Lotrin"},
+      {"the header alone",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       "Lotrin scores 1\r\n",
+       {"--ansi"},
+       0,
+       "",
+       "\x1b[0m"},
+      {"no board yet",
+       Dir::kDoors,
+       "",
+       "",
+       {},
+       3,
+       " holds no scoreboard yet (no Lotrin.SCO): the door writes it when it settles a game",
+       ""},
+      {"no board yet, as JSON", Dir::kDoors, "", "", {"--json"}, 3, " holds no scoreboard yet", ""},
+      {"no board yet, in colour",
+       Dir::kDoors,
+       "",
+       "",
+       {"--ansi"},
+       3,
+       " holds no scoreboard yet",
+       ""},
+      {"no such directory", Dir::kMissing, "", "", {}, 1, ": no such directory", ""},
+      {"a file for the directory",
+       Dir::kPlainFile,
+       "",
+       "",
+       {"--json"},
+       1,
+       " is not a directory",
+       ""},
+      {"a directory for the board",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       kDirectory,
+       {},
+       1,
+       "Lotrin.SCO (a directory)",
+       ""},
+      {"a file that is no board",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       "Lotrin scoreboard\r\n",
+       {},
+       1,
+       "Lotrin.SCO is not a scoreboard",
+       ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = node.root + "/case" + std::to_string(++n) + "/";
+    if (c.dir == Dir::kDoors) {
+      ASSERT_EQ(mkdir(dir.c_str(), 0755), 0) << dir << ": " << std::strerror(errno);
+      WriteFile(dir + "Lotrin.DTE", kDay20Dec2026);
+    } else if (c.dir == Dir::kPlainFile) {
+      WriteFile(dir.substr(0, dir.size() - 1), "not a directory\r\n");
+    }
+    if (c.board == kDirectory) {
+      ASSERT_EQ(mkdir((dir + c.name).c_str(), 0755), 0) << std::strerror(errno);
+    } else if (*c.name != '\0') {
+      WriteFile(dir + c.name, std::string(c.board) == "full" ? FullBoard() : c.board);
+    }
+    const std::string errFile = node.root + "/stderr" + std::to_string(n);
+    std::vector<std::string> args = c.options;
+    args.push_back(dir);
+    std::string out;
+    EXPECT_EQ(Scores(args, out, false, errFile), c.status);
+    const std::string err = ReadFile(errFile);
+    if (c.status == 0) {
+      EXPECT_EQ(err, "");
+      EXPECT_EQ(out.rfind(c.printed, 0), 0u) << out;
+    } else {
+      EXPECT_EQ(out, "") << "a board printed all the same";
+      EXPECT_EQ(err.rfind("lotrin-scores: ", 0), 0u) << err;
+      EXPECT_NE(err.find(dir + c.said), std::string::npos) << err;
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << "one line: " << err;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
