@@ -96,13 +96,13 @@ void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handB
   ChangeRecordTime(rec, minutes, sign);
   t.timeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   t.moved = static_cast<long>(t.timeLeft) - DoorInfo.TimeLeft;
+  int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
+                                  DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
+  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
   std::string exitInfo;
   t.handedBack = handBack && DoorInfo.ExitInfoConverted &&
                  HandBackRecord(DoorInfo.ExitPath.str(), rec, exitInfo);
   if (!t.handedBack) exitInfo = WithRecord(t.exitInfoBefore, rec);
-  int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
-                                  DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
-  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
   rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(), exitInfo);
   if (rc != 0) {
     plat::FileReplaceDrop(t.dorinfo);

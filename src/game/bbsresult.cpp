@@ -37,7 +37,7 @@ int PrepareBbsResult(plat::PendingReplace& r, long minutes) {
   if (ticket.empty()) return 0;
   const std::string text = "node " + std::string(DoorInfo.NodeNumber.str()) + "\nnonce " + ticket +
                            "\nminutes " + std::to_string(minutes) + "\n";
-  return plat::FileReplaceBegin(r, BbsResultFile(), text);
+  return plat::FileReplaceBegin(r, BbsResultFile(), text, plat::Owner::kWriter);
 }
 
 }  // namespace lotrin

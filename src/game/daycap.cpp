@@ -129,7 +129,7 @@ int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
   }
   const std::int32_t total = std::min(recorded + GameState.ResultMinutes, kMostMinutes);
   content += GameState.PlayerName.str() + ":" + IntText(total) + "\r\n";
-  return plat::FileReplaceBegin(r, WonFile(), content);
+  return plat::FileReplaceBegin(r, WonFile(), content, plat::Owner::kWriter);
 }
 
 }  // namespace lotrin

@@ -53,7 +53,7 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
         std::string content;
         for (std::size_t i = lines.size() - kKeepLines; i < lines.size(); ++i)
           content += lines[i] + "\r\n";
-        Check(plat::FileReplace(name, content));
+        Check(plat::FileReplace(name, content, plat::Owner::kWriter));
       }
     }
   }

@@ -247,7 +247,8 @@ void DailyReset(Console& c) {
   ScoresNewDay(c);
   std::uint8_t rec[6];
   RealToBytes(today, rec);
-  const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6));
+  const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6),
+                                   plat::Owner::kWriter);
   CloseOrFail(f);  // held deny-write until the new date is in place
   if (wr != 0) LOTRIN_RUNERROR(wr);
 }
@@ -291,7 +292,8 @@ int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
   rc = plat::FileReadAllClose(f, old);
   if (rc != 0) return rc;
   const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
-  return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played));
+  return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played),
+                                plat::Owner::kWriter);
 }
 
 int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
@@ -304,8 +306,8 @@ int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
   if (rc != 0) return rc;
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
-  return plat::FileReplaceBegin(r, BarredFile(),
-                                list + UpperCase(GameState.PlayerName.str()) + "\r\n");
+  return plat::FileReplaceBegin(
+      r, BarredFile(), list + UpperCase(GameState.PlayerName.str()) + "\r\n", plat::Owner::kWriter);
 }
 
 std::string DayFilesLock() {

@@ -70,7 +70,7 @@ void WriteForms(Console& c, const ScoreBoard& b, const std::string& today) {
       {InStateDir("LTSCORES.JSON"), ScoreJson(b)},
   };
   for (const auto& [path, text] : files) {
-    const int rc = plat::FileReplace(path, text);
+    const int rc = plat::FileReplace(path, text, plat::Owner::kWriter);
     if (rc != 0) {
       NotUpdated(c, FileProblem(path, rc));
       return;
@@ -116,7 +116,8 @@ int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed) {
   AddScoreGame(u.board, r);
   u.today = DayOf(now);
   if (failed != nullptr) *failed = ScoreBoardFile();
-  const int rc = plat::FileReplaceBegin(u.file, ScoreBoardFile(), ScoreBoardText(u.board));
+  const int rc = plat::FileReplaceBegin(u.file, ScoreBoardFile(), ScoreBoardText(u.board),
+                                        plat::Owner::kWriter);
   u.kept = rc == 0;
   return rc;
 }
@@ -132,7 +133,7 @@ void ScoresNewDay(Console& c) {
   const plat::WallTime now = plat::Now();
   if (b.today.day == DayOf(now)) return;  // another node was first
   NewScoreDay(b, DayOf(now), StampOf(now));
-  const int rc = plat::FileReplace(ScoreBoardFile(), ScoreBoardText(b));
+  const int rc = plat::FileReplace(ScoreBoardFile(), ScoreBoardText(b), plat::Owner::kWriter);
   if (rc != 0) {
     NotUpdated(c, FileProblem(ScoreBoardFile(), rc));
     return;

@@ -94,7 +94,7 @@ void FinishSettlement(Console& c, Settlement& s, long bbsResult) {
   std::vector<plat::PendingReplace*> order;
   for (plat::PendingReplace* r :
        {&s.barred, &s.turns, &s.won, &s.time.exitInfo, &s.time.dorinfo, &s.result, &s.score.file}) {
-    if (!r->temp.empty()) order.push_back(r);
+    if (plat::FileReplacePending(*r)) order.push_back(r);
   }
   const int rc = plat::FileReplaceCommitAll(order);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));

@@ -107,7 +107,14 @@ bool CanEnter(std::string_view path);
 // writing (not through a link), the bytes must fit the file-size limit,
 // and their space is reserved where the file system can, so that the
 // write does not fail half way for a reason that can be known beforehand.
-int FileReplace(std::string_view path, std::string_view content);
+//
+// Whose the file stays: a file of the BBS's keeps its owner, group and
+// mode always (in place where a new file cannot have them); a file of the
+// door's own may become the writer's, is given the old owner, group and
+// mode as far as the writer may, and is always replaced by a new file, so
+// that another node never reads it half written.
+enum class Owner { kOld, kWriter };
+int FileReplace(std::string_view path, std::string_view content, Owner owner = Owner::kOld);
 
 // The same in two steps, for an update of two files that must not part:
 // FileReplaceBegin writes the new file beside the old one and flushes it
@@ -134,7 +141,10 @@ struct PendingReplace {
   int fd = -1;          // in place: the old file, open for writing (else -1)
   std::string content;  // in place: the bytes the commit writes over it
 };
-int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content);
+int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content,
+                     Owner owner = Owner::kOld);
+// Whether a first step went through and waits for its commit or drop.
+bool FileReplacePending(const PendingReplace& r);
 int FileReplaceCommit(PendingReplace& r);
 void FileReplaceDrop(PendingReplace& r);
 // Several replacements that go together: each new file has been written
@@ -146,7 +156,8 @@ void FileReplaceDrop(PendingReplace& r);
 // number in place.
 int FileReplaceCommitAll(std::vector<PendingReplace*> replacements, std::size_t* done = nullptr);
 // FileReplace, telling which step failed.
-int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed);
+int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed,
+                Owner owner = Owner::kOld);
 
 // Whether `dir` takes a new file: one named ".<name>.<pid>.<n>.tmp" (the
 // form a replacement's new file has, so that a run killed in between leaves

@@ -53,7 +53,13 @@ bool GiveAttributes(int fd, const struct stat& old) {
   struct stat now;
   if (fstat(fd, &now) != 0) return false;
   if (now.st_uid != old.st_uid || now.st_gid != old.st_gid) {
-    if (fchown(fd, old.st_uid, old.st_gid) != 0 || fstat(fd, &now) != 0) return false;
+    // Where the owner may not be given, the group still may be (one the
+    // writer belongs to), and the mode with it.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      const bool group = fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
+      static_cast<void>(group);
+    }
+    if (fstat(fd, &now) != 0) return false;
   }
   if ((now.st_mode & 07777) != bits) {
     if (fchmod(fd, bits) != 0 || fstat(fd, &now) != 0) return false;
@@ -102,7 +108,8 @@ int BeginInPlace(PendingReplace& r, const std::string& real, std::string_view co
 
 }  // namespace
 
-int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content) {
+int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view content,
+                     Owner owner) {
   r = PendingReplace{};
   r.failed = ReplaceStep::kCreate;
   if (path.empty() || BadName(path)) return kDosPathNotFound;
@@ -129,7 +136,7 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   r.target = real;
   r.dir = dir;
 
-  if (hasOld && !GiveAttributes(fd, old)) {
+  if (hasOld && !GiveAttributes(fd, old) && owner == Owner::kOld) {
     // A new file would not be the old one's: the old one is written over.
     Discard(fd);
     RemoveQuietly(tmp);
@@ -254,13 +261,17 @@ void FileReplaceDrop(PendingReplace& r) {
   r.content.clear();
 }
 
-int FileReplace(std::string_view path, std::string_view content) {
-  return FileReplace(path, content, nullptr);
+bool FileReplacePending(const PendingReplace& r) {
+  return !r.temp.empty() || r.fd >= 0;
 }
 
-int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed) {
+int FileReplace(std::string_view path, std::string_view content, Owner owner) {
+  return FileReplace(path, content, nullptr, owner);
+}
+
+int FileReplace(std::string_view path, std::string_view content, ReplaceStep* failed, Owner owner) {
   PendingReplace r;
-  int rc = FileReplaceBegin(r, path, content);
+  int rc = FileReplaceBegin(r, path, content, owner);
   if (rc == kDosOk) rc = FileReplaceCommit(r);
   if (failed != nullptr) *failed = r.failed;
   return rc;

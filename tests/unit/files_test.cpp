@@ -751,6 +751,36 @@ TEST_F(GroupReplaceTest, TheBbsFileIsWrittenOverInPlace) {
   EXPECT_EQ(List(), names) << "nothing left beside them";
 }
 
+// A file of the door's own that another node's user wrote last (the day
+// files, in a directory whose group gives every file the door's group) is
+// never written over in place, where a node reading it could find it half
+// written: a new file takes its name, the writer's, in the same group and
+// mode; alone and among replacements committed together.
+TEST_F(GroupReplaceTest, TheDoorsOwnFileIsReplacedByANewOne) {
+  PutOwned("Lotrin.TRN", "Other Node:3\r\n", 0664);
+  PutOwned("Lotrin.WON", "Day 1\r\n", 0660);
+  const Attrs trn = AttrsOf("Lotrin.TRN"), won = AttrsOf("Lotrin.WON");
+  const bool passed = AsDoorUser([&] {
+    EXPECT_EQ(FileReplace(P("LOTRIN.TRN"), "Jane Doe:1\r\n", Owner::kWriter), kDosOk);
+    PendingReplace r;
+    ASSERT_EQ(FileReplaceBegin(r, P("Lotrin.WON"), "Day 2\r\n", Owner::kWriter), kDosOk);
+    EXPECT_FALSE(r.temp.empty()) << "a new file beside the old one";
+    EXPECT_EQ(FileReplaceCommitAll({&r}), kDosOk);
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  EXPECT_EQ(Get("Lotrin.TRN"), "Jane Doe:1\r\n");
+  EXPECT_EQ(Get("Lotrin.WON"), "Day 2\r\n");
+  for (const auto& [name, old] : {std::pair{"Lotrin.TRN", trn}, std::pair{"Lotrin.WON", won}}) {
+    SCOPED_TRACE(name);
+    const Attrs now = AttrsOf(name);
+    EXPECT_NE(now.ino, old.ino) << "written over in place";
+    EXPECT_EQ(now.uid, kDoorUser);
+    EXPECT_EQ(now.gid, kBbsGroup) << "the directory's group";
+    EXPECT_EQ(now.mode, old.mode);
+  }
+  EXPECT_EQ(List(), (std::vector<std::string>{"Lotrin.TRN", "Lotrin.WON"}));
+}
+
 // In two steps: after the first, the file is as it was and nothing is
 // beside it; the commit writes it, once. A dropped replacement leaves the
 // file as it was and its descriptor closed.
