@@ -277,7 +277,14 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
                      ReadRecord(backup, saved, &opened) == 0;
   if (whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     std::vector<std::uint8_t> now(kExitInfoSize);
-    if (ReadRecord(bbs, now, &opened) == 0 && MadeFrom(f, saved, now)) {
+    const int read = ReadRecord(bbs, now, &opened);
+    if (read != plat::kDosOk) {
+      // Whose record EXITINFO.BBS holds cannot be told: the backup may be
+      // all there is of the BBS's own, so nothing is deleted, and the run
+      // stops here.
+      Fail(opened != plat::kDosOk ? opened : read, " Trying To Open " + bbs);
+    }
+    if (MadeFrom(f, saved, now)) {
       Log("Stale " + backup + " beside its RA 2.00 form: converting back first");
       static_cast<void>(ConvertBack(dir, f));  // at start a failure ends the run
       return;

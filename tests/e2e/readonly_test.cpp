@@ -280,6 +280,23 @@ TEST_P(ExitStepFails, KeepsTheFirstEndsCodeAndSaysSo) {
   std::vector<std::string> back = BackLines(kQbbs276);
   back.resize(c.backLines);
   EXPECT_EQ(debug, Concat({start, {kConversionRoutines}, back, {c.errorLine}}));
+
+  // The next call while the record still cannot be written: whose record
+  // EXITINFO.BBS holds cannot be read, so the backup stays and nothing is
+  // played. Once it can, the backup goes back and the call plays.
+  if (c.spoil != Spoil::kRecord) return;
+  ASSERT_NE(StartAsTheBbsUser(), nullptr);
+  EXPECT_EQ(WaitExit(door), 5) << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_TRUE(ReadFile(NodeFile("EXITINFO.276")) == original) << "the BBS's own record is kept";
+  EXPECT_TRUE(Exitinfo() == converted);
+  ASSERT_EQ(chmod(NodeFile("EXITINFO.BBS").c_str(), 0664), 0);
+  ASSERT_NE(StartAsTheBbsUser(), nullptr);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  EXPECT_TRUE(Exitinfo() == original) << "handed back as the BBS wrote it";
+  EXPECT_EQ(ExitinfoEntries(node.nodeDir), std::vector<std::string>{"EXITINFO.BBS"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
