@@ -68,6 +68,13 @@ int DoorMain(int argc, char** argv) {
   plat::RemoveStaleReplacements("");
   DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
   GetDorinfo(c, DoorInfo.NodeTag.str(), "");
+  // The caller's time goes back into the BBS's DORINFO1.DEF, which stays
+  // the BBS's: one the door may neither write over nor give its owner again
+  // is found now, before anything is played, and not at the settlement.
+  const std::string dorinfo = DoorInfo.ExitPath.str() + kDorinfoName;
+  if (const int rc = plat::ProbeReplaceKeepingOwner(dorinfo); rc != plat::kDosOk) {
+    Halt(ExitCode::kNoDorinfo, FileProblem(plat::ResolvePath(dorinfo), rc));
+  }
   SpyOpen(c);
 
   GameState.Minutes = DoorInfo.TimeLeft;

@@ -170,6 +170,11 @@ int ProbeNewFile(std::string_view dir, std::string_view name);
 // and without taking or minding any sharing lock: 0, or the DOS result
 // (5 also for a directory in its place).
 int ProbeWritable(std::string_view path);
+// Whether a replacement that keeps the old file's owner (Owner::kOld) can
+// be made: the file can be written in place, or a new one can be given its
+// owner. 0, or the DOS result (5 when neither). The directory is not
+// looked at: ProbeNewFile does that.
+int ProbeReplaceKeepingOwner(std::string_view path);
 
 // Removes from `dir` the new files of replacements whose process is gone
 // (killed between the two steps): a ".<name>.<pid>.<n>.tmp" whose pid names

@@ -299,6 +299,15 @@ int ProbeNewFile(std::string_view dir, std::string_view name) {
   return rc;
 }
 
+int ProbeReplaceKeepingOwner(std::string_view path) {
+  const int rc = ProbeWritable(path);
+  if (rc != kDosAccessDenied) return rc;
+  struct stat st;
+  const std::string real = ResolvePath(path);
+  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return rc;
+  return geteuid() == 0 || st.st_uid == geteuid() ? kDosOk : rc;
+}
+
 int ProbeWritable(std::string_view path) {
   if (path.empty() || BadName(path)) return kDosPathNotFound;
   const std::string real = ResolvePath(path);

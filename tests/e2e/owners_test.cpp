@@ -125,6 +125,31 @@ TEST_P(BbsOwnsItsDropFiles, AfterTheSettlement) {
             std::string("Jane Doe:") + (c.play ? "1" : "0") + "\r\n");
 }
 
+// A DORINFO1.DEF of the BBS's that its group may not write (0644): the
+// door could neither write it over nor give a new one the BBS's user, so
+// it says so at start, before a game is played that could not be settled,
+// and ends as with a DORINFO1.DEF it cannot read; both files stay as the
+// BBS wrote them.
+using BbsDropFile = BbsOwnsItsDropFiles;
+TEST_F(BbsDropFile, ADorinfoTheDoorMayNotWriteIsFoundAtStart) {
+  OwnedByTheBbs("EXITINFO.BBS");
+  OwnedByTheBbs("DORINFO1.DEF");
+  ASSERT_EQ(chmod(NodeFile("DORINFO1.DEF").c_str(), 0644), 0);
+  const std::string exitinfo = Exitinfo(), dorinfoText = ReadFile(NodeFile("DORINFO1.DEF"));
+  const Attrs before = AttrsOf(NodeFile("DORINFO1.DEF"));
+  ASSERT_NE(StartAsAnotherMember(), nullptr);
+  EXPECT_EQ(WaitExit(door), 4) << Dump(door);
+  std::string shown = Screen(door);
+  std::erase(shown, '\n');
+  EXPECT_NE(shown.find("DORINFO1.DEF (File access denied)"), std::string::npos) << Dump(door);
+  EXPECT_EQ(Screen(door).find("Player:"), std::string::npos) << "nothing played" << Dump(door);
+  CloseDoor(door);
+  door = nullptr;
+  EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), dorinfoText);
+  EXPECT_EQ(AttrsOf(NodeFile("DORINFO1.DEF")), before);
+  EXPECT_TRUE(Exitinfo() == exitinfo);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     GroupMember, BbsOwnsItsDropFiles,
     ::testing::Values(OwnerCase{"WonMinutes", false, true, 70, 5, "70"},
