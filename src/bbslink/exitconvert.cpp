@@ -126,15 +126,24 @@ int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* ope
   return rc;
 }
 
+// The one record of an older form in `file`, with the conversion's lines
+// about it (`opening` first); one that cannot be opened or read whole ends
+// the run with exit code 5.
+std::vector<std::uint8_t> ReadOlderRecord(const std::string& file, ExitInfoForm form,
+                                          const char* opening) {
+  Log(opening);
+  std::vector<std::uint8_t> saved(ExitInfoRecordSize(form));
+  int opened = 0;
+  const int rc = ReadRecord(file, saved, &opened);
+  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + file);
+  Log("Reading...");
+  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + file);
+  return saved;
+}
+
 void ConvertForward(const std::string& dir, const OlderForm& f) {
   const std::string bbs = BbsFile(dir);
-  Log(f.forwardOpen);
-  std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
-  int opened = 0;
-  const int rc = ReadRecord(bbs, saved, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs);
-  Log("Reading...");
-  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + bbs);
+  const std::vector<std::uint8_t> saved = ReadOlderRecord(bbs, f.form, f.forwardOpen);
   Log("Creating " + Path(dir, f.forwardBackup));
   WriteRecordFile(Path(dir, f.backupCreated), Bytes(saved),
                   f.createVerb + Path(dir, f.forwardTemp));
@@ -332,13 +341,7 @@ bool HandBackRecord(std::string_view exitPath, const ExitInfoRa200& now, std::st
     const std::string backup = Path(dir, f.backupOpened);
     if (!Exists(backup)) continue;
     Log("ExitInfo.BBS Conversion Routines");
-    Log(f.backOpen);
-    std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
-    int opened = 0;
-    const int rc = ReadRecord(backup, saved, &opened);
-    if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup);
-    Log("Reading...");
-    if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + backup);
+    std::vector<std::uint8_t> saved = ReadOlderRecord(backup, f.form, f.backOpen);
     // The run's record, read by the write-back; replaced in one step.
     Log("Opening " + BbsFile(dir));
     Log("Reading");
