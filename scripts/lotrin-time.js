@@ -13,10 +13,22 @@
 // minutes that reach the caller (won after the time bank took its part, or
 // minus the minutes lost). After the door this module claims the result by
 // renaming it to LOTRIN.CLM, checks it against its own ticket and applies
-// it: a loss moves the logon time earlier, a win goes to the caller's
-// minute bank. A result is applied at most once and only to the call whose
-// ticket it names: one left by an earlier call is removed before the next
-// door starts, and a claimed one is never read again.
+// it. A win goes to the caller's minute bank. A loss is taken from the
+// minute bank first, where the wins went; what the bank cannot cover comes
+// off this call's time and is counted as time used today, so that it costs
+// as much for later calls as a win gives them. A result is applied at most
+// once and only to the call whose ticket it names: one left by an earlier
+// call is removed before the next door starts, and a claimed one is never
+// read again.
+//
+// Where Synchronet keeps the minutes (v3.22): the minute bank is the user's
+// record (user.security.minutes, changed with user.adjust_minutes()); the
+// time left on a call is counted from bbs.start_time; the time used today
+// (user.stats.timeon_today) cannot be set by a module, but at logoff
+// Synchronet adds to it the minutes since bbs.logon_time, which a module may
+// move. This module runs after the door also when the caller has hung up
+// (bbs.online is then 0), and logoff comes after it, so a loss settled then
+// is counted the same way.
 
 // Run by Synchronet's installer (install-xtrn.ini): the two keys that load
 // this module around the door with internal code `code`, in modopts.ini.
@@ -56,6 +68,26 @@ function lotrin_time(step) {
       if (m) out[m[1]] = m[2];
     }
     return out;
+  }
+
+  // A loss of `lost` minutes: first out of the minute bank, then out of this
+  // call's time (at once, down to nothing), which also counts at logoff as
+  // that much more time used today: the call is taken to have begun that
+  // much earlier. How the minutes were taken.
+  function chargeLoss(lost) {
+    bbs.user_sync();  // the bank as the user's record has it now
+    var bank = Number(user.security.minutes);
+    var fromBank = Math.min(lost, bank > 0 ? bank : 0);
+    if (fromBank > 0) {
+      user.adjust_minutes(-fromBank);
+      bbs.user_sync();
+    }
+    var rest = lost - fromBank;
+    if (rest > 0) {
+      bbs.start_time -= rest * 60;
+      bbs.logon_time -= rest * 60;
+    }
+    return {bank: fromBank, call: rest};
   }
 
   function nonce() {
@@ -113,9 +145,10 @@ function lotrin_time(step) {
   } else {
     var m = parseInt(r.minutes, 10);
     if (m < 0) {
-      // Time used on this call counts from the logon time.
-      bbs.start_time -= -m * 60;
-      say(6, user.alias + " lost " + (-m) + " minutes in Lotrin");
+      var c = chargeLoss(-m);
+      var how = c.bank + " from the minute bank";
+      if (c.call > 0) how += ", " + c.call + " from this call and counted as used today";
+      say(6, user.alias + " lost " + (-m) + " minutes in Lotrin: " + how);
     } else if (m > 0) {
       user.adjust_minutes(m);
       bbs.user_sync();

@@ -3,17 +3,22 @@
 // installed tree's install-xtrn.ini, and a caller who logs in over RLogin
 // straight into the door ("xtrn=LOTRIN"), plays and quits.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "installed.h"
@@ -61,15 +66,11 @@ class SbbsTest : public ::testing::Test {
     for (const char* d : {"/data", "/data/user", "/mods", "/temp"})
       ASSERT_TRUE(Exists(bbs + d) || mkdir((bbs + d).c_str(), 0755) == 0) << d;
 
-    const std::vector<int> ports = FreePorts(3);
-    rloginPort = ports[0];
     std::string ini = ReadFile(bbs + "/ctrl/sbbs.ini");
     ini = SetIniKey(ini, "CtrlDirectory", bbs + "/ctrl/");
     ini = SetIniKey(ini, "TempDirectory", bbs + "/temp/");
-    ini = SetIniKey(ini, "TelnetPort", std::to_string(ports[1]));
-    ini = SetIniKey(ini, "RLoginPort", std::to_string(rloginPort));
-    ini = SetIniKey(ini, "SSHPort", std::to_string(ports[2]));
     WriteFile(bbs + "/ctrl/sbbs.ini", ini);
+    NewPorts();
 
     env = BaseEnv(root, {{"SBBSCTRL", bbs + "/ctrl/"}, {"LD_LIBRARY_PATH", bbs + "/exec"}});
     const std::string exec = bbs + "/exec";
@@ -84,6 +85,18 @@ class SbbsTest : public ::testing::Test {
     ASSERT_TRUE(Exists(share + "/install-xtrn.ini")) << "no install-xtrn.ini in the installed tree";
     installOutput = RunProgram({exec + "/jsexec", "install-xtrn", "-auto", share}, env, exec);
     ASSERT_EQ(installOutput.status, 0) << installOutput.output;
+  }
+
+  // Free ports for the BBS's servers. A BBS that was killed with callers
+  // on the line leaves its ports taken for a while.
+  void NewPorts() {
+    const std::vector<int> ports = FreePorts(3);
+    rloginPort = ports[0];
+    std::string ini = ReadFile(bbs + "/ctrl/sbbs.ini");
+    ini = SetIniKey(ini, "TelnetPort", std::to_string(ports[1]));
+    ini = SetIniKey(ini, "RLoginPort", std::to_string(rloginPort));
+    ini = SetIniKey(ini, "SSHPort", std::to_string(ports[2]));
+    WriteFile(bbs + "/ctrl/sbbs.ini", ini);
   }
 
   void TearDown() override {
@@ -123,7 +136,8 @@ class SbbsTest : public ::testing::Test {
   }
 
   // An RLogin caller on 127.0.0.1 whose terminal type runs the program.
-  void LogIn(const std::string& terminal) {
+  void LogIn(const std::string& terminal, const std::string& name = "Jane Doe",
+             const std::string& password = "SECRET") {
     int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     ASSERT_GE(s, 0);
     sockaddr_in a{};
@@ -134,7 +148,7 @@ class SbbsTest : public ::testing::Test {
     // NUL, client user (Synchronet takes it as the password), NUL, server
     // user, NUL, terminal/speed, NUL.
     std::string hello =
-        std::string(1, '\0') + "SECRET" + '\0' + "Jane Doe" + '\0' + terminal + "/38400" + '\0';
+        std::string(1, '\0') + password + '\0' + name + '\0' + terminal + "/38400" + '\0';
     ASSERT_EQ(write(s, hello.data(), hello.size()), static_cast<ssize_t>(hello.size()));
     caller = AttachCaller(s, true);
   }
@@ -194,6 +208,17 @@ class SbbsTest : public ::testing::Test {
     WriteFile(bbs + "/ctrl/modopts.ini", mod + "\n" + keys + "\n");
   }
 
+  // --settle-hangup on the installed program's command line. Before
+  // AddSocketEntry, which copies it.
+  void SettleHangUps() {
+    std::string xtrn = ReadFile(bbs + "/ctrl/xtrn.ini");
+    const std::string cmd = "cmd=" + in.wrapper + " %n %#\n";
+    const std::size_t at = xtrn.find(cmd);
+    ASSERT_NE(at, std::string::npos) << xtrn;
+    xtrn.replace(at, cmd.size(), "cmd=" + in.wrapper + " --settle-hangup %n %#\n");
+    WriteFile(bbs + "/ctrl/xtrn.ini", xtrn);
+  }
+
   // The probe's notes: what -> {time, seconds left}.
   struct Note {
     long at = -1, left = -1;
@@ -218,23 +243,138 @@ class SbbsTest : public ::testing::Test {
     return (a.left - b.left) + (a.at - b.at);
   }
 
-  // Plays one turn of 5 coins on Under Seven and quits: the minutes won
-  // (+) or lost (-), 10 either way, as the closing summary says them.
-  long PlayOne() {
-    if (!Turn(caller, "5", 'u')) {
+  // Plays one turn of `stake` coins on Under Seven and quits: the minutes
+  // won (+) or lost (-), two a coin, as the closing summary says them.
+  long PlayOne(const std::string& stake = "5") {
+    if (!Turn(caller, stake, 'u')) {
       ADD_FAILURE() << "no turn\n" << Dump(caller);
       return 0;
     }
+    const long result = QuitAndSummary();
+    EXPECT_EQ(result < 0 ? -result : result, 2 * std::atol(stake.c_str()));
+    return result;
+  }
+
+  // The caller quits: the minutes won (+) or lost (-) as the closing
+  // summary says them.
+  long QuitAndSummary() {
     EXPECT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
     EXPECT_TRUE(Send(caller, "y"));
     EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
     // The summary may come in pieces: its last line says it is all there.
     EXPECT_TRUE(WaitText(caller, "Returning to ", 30000)) << Dump(caller) << Logs();
     const std::string summary = Screen(caller);
-    if (summary.find("Your winnings are: 10 minutes") != std::string::npos) return 10;
-    if (summary.find("You lost: 10 minutes") != std::string::npos) return -10;
+    for (const auto& [text, sign] : {std::pair<std::string, long>{"Your winnings are: ", +1},
+                                     std::pair<std::string, long>{"You lost: ", -1}}) {
+      const std::size_t at = summary.find(text);
+      if (at != std::string::npos) return sign * std::atol(summary.c_str() + at + text.size());
+    }
     ADD_FAILURE() << "no result in the summary\n" << summary;
     return 0;
+  }
+
+  // What Synchronet's user base holds for a caller, read with jsexec: the
+  // minute bank, the minutes used today (Synchronet adds a call's minutes
+  // at logoff) and the minutes a logon now would start with.
+  struct Record {
+    long bank = -1, today = -1, nextLogon = -1;
+  };
+  Record ReadRecord(int user = 1) {
+    const std::string script = root + "/record.js";
+    if (!Exists(script)) {
+      WriteFile(script,
+                "var u = new User(parseInt(argv[0], 10));\n"
+                "print('record ' + u.security.minutes + ' ' + u.stats.timeon_today + ' ' +\n"
+                "      Math.floor(u.get_time_left(time()) / 60) + ' ' + strftime('%Y%m%d'));\n");
+    }
+    Result r = RunProgram({bbs + "/exec/jsexec", script, std::to_string(user)}, env, bbs + "/exec");
+    EXPECT_EQ(r.status, 0) << r.output;
+    Record rec;
+    std::string day;
+    const std::size_t at = r.output.find("record ");
+    std::istringstream in(at == std::string::npos ? "" : r.output.substr(at + 7));
+    EXPECT_TRUE(in >> rec.bank >> rec.today >> rec.nextLogon >> day) << r.output;
+    if (!recordDay.empty() && day != recordDay) {
+      // Synchronet starts every caller's day afresh at midnight.
+      midnight = true;
+    }
+    recordDay = day;
+    return rec;
+  }
+
+  // Puts `minutes` in the caller's minute bank.
+  void SetBank(long minutes, int user = 1) {
+    const std::string script = root + "/bank.js";
+    if (!Exists(script)) {
+      WriteFile(script,
+                "var u = new User(parseInt(argv[0], 10));\n"
+                "u.security.minutes = parseInt(argv[1], 10);\n");
+    }
+    Result r =
+        RunProgram({bbs + "/exec/jsexec", script, std::to_string(user), std::to_string(minutes)},
+                   env, bbs + "/exec");
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(ReadRecord(user).bank, minutes);
+  }
+
+  // A second caller in the user base (user 2).
+  void AddJohn() {
+    const std::string exec = bbs + "/exec";
+    Result mu = RunProgram(
+        {exec + "/makeuser", "../ctrl", "John Roe", "-P", "OTHER", "-R", "John Roe", "-S", "50"},
+        env, exec);
+    ASSERT_EQ(mu.status, 0) << mu.output;
+    ASSERT_NE(mu.output.find("#2 "), std::string::npos) << mu.output;
+  }
+
+  // The callers' day is one call long (minutes per day = minutes per call,
+  // 240), so that the time a logon starts with shows every minute used
+  // today as well as the minute bank. Before StartBbs.
+  void DayOfOneCall() {
+    std::string ini = ReadFile(bbs + "/ctrl/main.ini");
+    const std::size_t level = ini.find("[level:50]");
+    ASSERT_NE(level, std::string::npos);
+    const std::size_t day = ini.find("timeperday=480", level);
+    ASSERT_NE(day, std::string::npos);
+    ASSERT_LT(day, ini.find("[level:51]", level));
+    ini.replace(day, 14, "timeperday=240");
+    WriteFile(bbs + "/ctrl/main.ini", ini);
+  }
+
+  // Logoffs the BBS has completed, as its log says.
+  int Logoffs() const {
+    const std::string log = ReadFile(logFile);
+    int n = 0;
+    for (std::size_t at = log.find("logout completed"); at != std::string::npos;
+         at = log.find("logout completed", at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+  // Waits for the BBS to complete its nth logoff.
+  bool WaitLogoffs(int n) {
+    for (int i = 0; i < 600 && Logoffs() < n; ++i) usleep(100000);
+    return Logoffs() >= n;
+  }
+
+  // The process that runs the installed door, or -1.
+  pid_t DoorPid() const {
+    char real[PATH_MAX];
+    if (realpath(in.door.c_str(), real) == nullptr) return -1;
+    pid_t found = -1;
+    DIR* d = opendir("/proc");
+    if (d == nullptr) return -1;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      char exe[PATH_MAX];
+      const ssize_t n = readlink(("/proc/" + name + "/exe").c_str(), exe, sizeof exe - 1);
+      if (n > 0 && std::string(exe, static_cast<std::size_t>(n)) == real) {
+        found = static_cast<pid_t>(std::atol(name.c_str()));
+      }
+    }
+    closedir(d);
+    return found;
   }
 
   // The caller takes the key the pause after the door waits for; the logon
@@ -249,7 +389,8 @@ class SbbsTest : public ::testing::Test {
     caller = nullptr;
   }
 
-  std::string root, bbs, logFile, probeLog, door = "LOTRIN";
+  std::string root, bbs, logFile, probeLog, door = "LOTRIN", recordDay;
+  bool midnight = false;  // the records read span midnight
   EnvList env;
   Installed in;
   Result installOutput;
@@ -440,12 +581,7 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
 // settles the turns played: their minutes reach the caller's time left on
 // the same call.
 TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
-  std::string xtrn = ReadFile(bbs + "/ctrl/xtrn.ini");
-  const std::string cmd = "cmd=" + in.wrapper + " %n %#\n";
-  const std::size_t at = xtrn.find(cmd);
-  ASSERT_NE(at, std::string::npos) << xtrn;
-  xtrn.replace(at, cmd.size(), "cmd=" + in.wrapper + " --settle-hangup %n %#\n");
-  WriteFile(bbs + "/ctrl/xtrn.ini", xtrn);
+  SettleHangUps();
   AddProbe();
   StartBbs();
   LogIn("xtrn=PROBE");
@@ -463,6 +599,259 @@ TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
   EXPECT_NEAR(Moved(), result * 60, kSlack) << ReadFile(probeLog) << ReadFile(logFile) << Logs();
   EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES")) << "the result was applied";
 }
+
+// Minutes won and lost across calls, as the caller's record in Synchronet's
+// user base keeps them: each call logs in through the probe, plays one turn
+// of 10 coins on Under Seven (20 minutes won or lost) and quits, or hangs up.
+class SbbsMinutesTest : public SbbsTest {
+ protected:
+  // The door on the I/O method given, measured by the probe, for callers
+  // whose day is one call long. Before StartBbs.
+  void Prepare(bool socket, bool settleHangUps = false) {
+    if (settleHangUps) SettleHangUps();
+    if (socket) {
+      door = "LOTRINS";
+      AddSocketEntry();
+    }
+    AddProbe();
+    DayOfOneCall();
+  }
+
+  struct Call {
+    long result = 0;  // minutes won (+) or lost (-)
+    Record before, after;
+    long clock = 0;  // the most whole minutes the call can have taken
+    long moved = 0;  // seconds the time left on the call moved across the door, less the clock's
+  };
+  static std::string Says(const Call& c) {
+    std::ostringstream out;
+    out << "result " << c.result << ": bank " << c.before.bank << " -> " << c.after.bank
+        << ", used today " << c.before.today << " -> " << c.after.today << ", a logon's time "
+        << c.before.nextLogon << " -> " << c.after.nextLogon << ", clock " << c.clock
+        << " min, time left on the call moved " << c.moved << " s";
+    return out.str();
+  }
+
+  // One call of user 1 (Jane Doe) or 2 (John Roe). After a losing turn the
+  // caller hangs up when hangUpOnLoss; otherwise the caller quits and takes
+  // the key the pause after the door waits for.
+  Call OneCall(bool hangUpOnLoss = false, int user = 1) {
+    Call c;
+    c.before = ReadRecord(user);
+    const int logoffs = Logoffs();
+    std::remove(probeLog.c_str());
+    const std::time_t start = std::time(nullptr);
+    LogIn("xtrn=PROBE", user == 1 ? "Jane Doe" : "John Roe", user == 1 ? "SECRET" : "OTHER");
+    if (caller == nullptr || !AtMenu(caller, 60000)) {
+      ADD_FAILURE() << "no game\n" << (caller ? Dump(caller) : "") << ReadFile(logFile);
+      return c;
+    }
+    if (!Turn(caller, "10", 'u')) {
+      ADD_FAILURE() << "no turn\n" << Dump(caller);
+      return c;
+    }
+    const bool lost = Row(caller, 2).find("Paying") == std::string::npos;
+    if (lost && hangUpOnLoss) {
+      c.result = -20;
+      HangUpCaller(caller);
+      CloseDoor(caller);
+      caller = nullptr;
+    } else {
+      c.result = QuitAndSummary();
+      EXPECT_EQ(c.result, lost ? -20 : 20) << Dump(caller);
+      LeaveAfterPause();
+    }
+    EXPECT_TRUE(WaitLogoffs(logoffs + 1)) << ReadFile(logFile);
+    c.clock = static_cast<long>(std::time(nullptr) - start) / 60;
+    c.moved = Moved();
+    c.after = ReadRecord(user);
+    for (const char* f : {"LOTRIN.RES", "LOTRIN.CLM", "LOTRIN.TKT"})
+      EXPECT_FALSE(Exists(bbs + "/node1/" + f)) << f;
+    return c;
+  }
+
+  // What every settled call does: a win goes to the minute bank; a loss
+  // comes out of the bank first, and what the bank cannot cover is counted
+  // as minutes used today. The time left moves by the result at once on the
+  // call, and the time a later logon starts with moves by it too.
+  void ExpectSettled(const Call& c) {
+    if (midnight) return;
+    const long lost = c.result < 0 ? -c.result : 0;
+    const long fromBank = std::min(lost, c.before.bank);
+    EXPECT_EQ(c.after.bank, c.result > 0 ? c.before.bank + c.result : c.before.bank - fromBank)
+        << Says(c);
+    const long clockToday = c.after.today - c.before.today - (lost - fromBank);
+    EXPECT_GE(clockToday, 0) << Says(c);
+    EXPECT_LE(clockToday, c.clock) << Says(c);
+    const long nextMoved = c.after.nextLogon - c.before.nextLogon;
+    EXPECT_LE(nextMoved, c.result) << Says(c);
+    EXPECT_GE(nextMoved, c.result - c.clock) << Says(c);
+    EXPECT_NEAR(c.moved, c.result * 60, kSlack) << Says(c) << "\n"
+                                                << ReadFile(probeLog) << ReadFile(logFile);
+  }
+};
+
+// Synchronet starts every caller's day afresh at midnight: calls that ran
+// past it show nothing of the minutes used today.
+constexpr const char* kPastMidnight = "the calls ran past midnight";
+
+class SbbsBankTest : public SbbsMinutesTest, public ::testing::WithParamInterface<bool> {};
+
+// A win goes to the minute bank, and the loss on a later call takes it back
+// out: after a win of 20 and then a loss of 20 the bank and the time a
+// logon starts with are what they were before the win. The dice decide, so
+// the caller calls until a loss follows a win; with 200 minutes banked at
+// first, the losses before that come out of the bank too.
+TEST_P(SbbsBankTest, AWinThenALossLeaveTheBankAsItWas) {
+  Prepare(GetParam());
+  StartBbs();
+  SetBank(200);
+  bool won = false, done = false;
+  Call win;
+  for (int n = 0; n < 19 && !done && !HasFailure(); ++n) {
+    const Call c = OneCall();
+    if (midnight) GTEST_SKIP() << kPastMidnight;
+    ExpectSettled(c);
+    if (c.result > 0) {
+      won = true;
+      win = c;
+    } else if (won) {
+      done = true;
+      EXPECT_EQ(c.after.bank, win.before.bank) << Says(win) << "\n" << Says(c);
+      EXPECT_LE(c.after.nextLogon, win.before.nextLogon) << Says(win) << "\n" << Says(c);
+      EXPECT_GE(c.after.nextLogon, win.before.nextLogon - win.clock - c.clock) << Says(win) << "\n"
+                                                                               << Says(c);
+    }
+  }
+  EXPECT_TRUE(done) << "the dice gave no loss after a win in 19 calls";
+}
+
+// A caller's door is killed in the middle of a game: nothing is settled
+// and nothing reaches the caller's time. The caller's next game is settled,
+// and the BBS itself dies while it waits for the caller's key after the
+// door, before its module has taken the result: that result is never
+// applied, neither to her nor to the next caller on the node, a second
+// caller who, once the BBS runs again, gets his own game's result, once.
+TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
+  Prepare(GetParam());
+  AddJohn();
+  StartBbs();
+  SetBank(30, 1);
+  SetBank(30, 2);
+  const std::string node = bbs + "/node1/";
+
+  const Record jane = ReadRecord(1);
+  const int logoffs = Logoffs();
+  std::remove(probeLog.c_str());
+  const std::time_t start = std::time(nullptr);
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(Turn(caller, "10", 'u')) << Dump(caller);
+  const pid_t pid = DoorPid();
+  ASSERT_GT(pid, 0) << "no process runs " << in.door;
+  ASSERT_EQ(kill(pid, SIGKILL), 0);
+  LeaveAfterPause();
+  ASSERT_TRUE(WaitLogoffs(logoffs + 1)) << ReadFile(logFile);
+  const long clock = static_cast<long>(std::time(nullptr) - start) / 60;
+  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog);
+  const Record killed = ReadRecord(1);
+  if (midnight) GTEST_SKIP() << kPastMidnight;
+  EXPECT_EQ(killed.bank, 30);
+  EXPECT_GE(killed.today - jane.today, 0);
+  EXPECT_LE(killed.today - jane.today, clock);
+  for (const char* f : {"LOTRIN.RES", "LOTRIN.CLM", "LOTRIN.TKT"})
+    EXPECT_FALSE(Exists(node + f)) << f;
+
+  LogIn("xtrn=PROBE");
+  ASSERT_NE(caller, nullptr);
+  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_NE(PlayOne("10"), 0);
+  ASSERT_TRUE(WaitText(caller, "[Hit a key]", 30000)) << Dump(caller);
+  ASSERT_TRUE(Exists(node + "LOTRIN.RES")) << "the door settled the game";
+  ASSERT_EQ(kill(sbbs, SIGKILL), 0);
+  ASSERT_EQ(WaitChild(sbbs, 30000), 128 + SIGKILL);
+  sbbs = -1;
+  CloseDoor(caller);
+  caller = nullptr;
+  const Record died = ReadRecord(1);
+  if (midnight) GTEST_SKIP() << kPastMidnight;
+  EXPECT_EQ(died.bank, killed.bank);
+  EXPECT_EQ(died.today, killed.today);
+
+  NewPorts();
+  StartBbs();
+  const Call john = OneCall(false, 2);
+  if (midnight) GTEST_SKIP() << kPastMidnight;
+  ExpectSettled(john);
+  EXPECT_EQ(john.before.bank, 30);
+  EXPECT_NE(ReadFile(logFile).find("Node 1 <John Roe> Executing external program"),
+            std::string::npos)
+      << "John was not on the node Jane's result was left on\n"
+      << ReadFile(logFile);
+  const Record after = ReadRecord(1);
+  if (midnight) GTEST_SKIP() << kPastMidnight;
+  EXPECT_EQ(after.bank, died.bank);
+  EXPECT_EQ(after.today, died.today);
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, SbbsBankTest, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "Socket" : "Stdio");
+});
+
+// A loss of 20 minutes, by what the minute bank holds before the call.
+struct LossCase {
+  const char* name;
+  long bank;       // the minute bank before the call
+  long bankAfter;  // and after it
+  long today;      // minutes counted as used today beyond the call's own
+  bool hangUp;     // the caller hangs up after the losing turn (--settle-hangup)
+};
+constexpr LossCase kLossCases[] = {
+    {"ABankOf30", 30, 10, 0, false},
+    {"ABankOf5", 5, 0, 15, false},
+    {"AnEmptyBank", 0, 0, 20, false},
+    {"ABankOf5ThenAHangUp", 5, 0, 15, true},
+    {"AnEmptyBankThenAHangUp", 0, 0, 20, true},
+};
+
+class SbbsLossTest : public SbbsMinutesTest,
+                     public ::testing::WithParamInterface<std::tuple<bool, LossCase>> {};
+
+// A loss comes out of the minute bank first; what the bank cannot cover
+// comes off this call's time and is counted as minutes used today, so a
+// later logon starts with 20 minutes less either way. A loss settled after
+// the caller hung up costs the same as one settled by a quit. The caller
+// calls until the dice give a loss, with the bank set before each call.
+TEST_P(SbbsLossTest, TakesTheBankFirst) {
+  const bool socket = std::get<0>(GetParam());
+  const LossCase& lc = std::get<1>(GetParam());
+  Prepare(socket, lc.hangUp);
+  StartBbs();
+  bool lost = false;
+  for (int n = 0; n < 18 && !lost && !HasFailure(); ++n) {
+    SetBank(lc.bank);
+    const Call c = OneCall(lc.hangUp);
+    if (midnight) GTEST_SKIP() << kPastMidnight;
+    ExpectSettled(c);
+    if (c.result > 0) continue;
+    lost = true;
+    EXPECT_EQ(c.after.bank, lc.bankAfter) << Says(c);
+    EXPECT_GE(c.after.today - c.before.today, lc.today) << Says(c);
+    EXPECT_LE(c.after.today - c.before.today, lc.today + c.clock) << Says(c);
+    EXPECT_LE(c.after.nextLogon, c.before.nextLogon - 20) << Says(c);
+    EXPECT_GE(c.after.nextLogon, c.before.nextLogon - 20 - c.clock) << Says(c);
+    EXPECT_NEAR(c.moved, -20 * 60, kSlack) << Says(c);
+  }
+  EXPECT_TRUE(lost) << "the dice gave no loss in 18 calls";
+}
+
+INSTANTIATE_TEST_SUITE_P(Io, SbbsLossTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kLossCases)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) ? "Socket" : "Stdio") + "_" +
+                                  std::get<1>(info.param).name;
+                         });
 
 // lotrin-spy, installed beside the wrapper, attached to the door a caller
 // plays under Synchronet: the caller's screen, a status page, two minutes
