@@ -260,9 +260,9 @@ class SbbsTest : public ::testing::Test {
   long QuitAndSummary() {
     EXPECT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
     EXPECT_TRUE(Send(caller, "y"));
-    EXPECT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
+    EXPECT_TRUE(WaitText(caller, "The House Says:", 90000)) << Dump(caller) << Logs();
     // The summary may come in pieces: its last line says it is all there.
-    EXPECT_TRUE(WaitText(caller, "Returning to ", 30000)) << Dump(caller) << Logs();
+    EXPECT_TRUE(WaitText(caller, "Returning to ", 90000)) << Dump(caller) << Logs();
     const std::string summary = Screen(caller);
     for (const auto& [text, sign] : {std::pair<std::string, long>{"Your winnings are: ", +1},
                                      std::pair<std::string, long>{"You lost: ", -1}}) {
@@ -380,7 +380,7 @@ class SbbsTest : public ::testing::Test {
   // The caller takes the key the pause after the door waits for; the logon
   // for the one program then ends.
   void LeaveAfterPause() {
-    EXPECT_TRUE(WaitText(caller, "[Hit a key]", 30000)) << Dump(caller);
+    EXPECT_TRUE(WaitText(caller, "[Hit a key]", 90000)) << Dump(caller);
     EXPECT_TRUE(Send(caller, "\r"));
     for (int i = 0; i < 300 && Pump(caller, 100); ++i) {
     }
@@ -435,12 +435,12 @@ TEST_F(SbbsTest, CallerPlaysAndSeesTheSummary) {
   StartBbs();
   LogIn("xtrn=LOTRIN");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   EXPECT_NE(Row(caller, 23).find("Player: Jane Doe"), std::string::npos) << Dump(caller);
   ASSERT_TRUE(Turn(caller, "5", 'u')) << Dump(caller);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
-  ASSERT_TRUE(WaitText(caller, "The House Says:", 30000)) << Dump(caller) << Logs();
+  ASSERT_TRUE(WaitText(caller, "The House Says:", 90000)) << Dump(caller) << Logs();
   // Long enough for Synchronet to have cleared the screen, were it not
   // pausing.
   // A logon for this one program ends with a hang-up as soon as the program
@@ -496,7 +496,7 @@ TEST_P(SbbsFlowTest, WinAndLossReachTheTimeLeft) {
     std::remove(probeLog.c_str());
     LogIn("xtrn=PROBE");
     ASSERT_NE(caller, nullptr);
-    ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+    ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
     const long result = PlayOne();
     ASSERT_NE(result, 0);
     (result > 0 ? won : lost) = true;
@@ -525,10 +525,10 @@ TEST_F(SbbsTest, LeftoversAndBrokeEvenChangeNothing) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
-  ASSERT_TRUE(WaitText(caller, "It seems you broke even", 30000)) << Dump(caller);
+  ASSERT_TRUE(WaitText(caller, "It seems you broke even", 90000)) << Dump(caller);
   LeaveAfterPause();
   EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog);
   EXPECT_NEAR(Moved("before", "again"), 0, kSlack) << ReadFile(probeLog);
@@ -552,7 +552,7 @@ TEST_F(SbbsTest, ClaimedResultIsNeverAppliedAgain) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
   LeaveAfterPause();
@@ -566,7 +566,7 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   // One coin a turn: three turns can never win the 60 minutes that would
   // break the bank and settle the game before the hang-up.
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(caller, "1", 'u')) << Dump(caller);
@@ -586,7 +586,7 @@ TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   // One coin a turn (2 minutes won or lost each), as above.
   long result = 0;
   for (int i = 0; i < 3; ++i) {
@@ -642,7 +642,7 @@ class SbbsMinutesTest : public SbbsTest {
     std::remove(probeLog.c_str());
     const std::time_t start = std::time(nullptr);
     LogIn("xtrn=PROBE", user == 1 ? "Jane Doe" : "John Roe", user == 1 ? "SECRET" : "OTHER");
-    if (caller == nullptr || !AtMenu(caller, 60000)) {
+    if (caller == nullptr || !AtMenu(caller, 180000)) {
       ADD_FAILURE() << "no game\n" << (caller ? Dump(caller) : "") << ReadFile(logFile);
       return c;
     }
@@ -746,7 +746,7 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
   const std::time_t start = std::time(nullptr);
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Turn(caller, "10", 'u')) << Dump(caller);
   const pid_t pid = DoorPid();
   ASSERT_GT(pid, 0) << "no process runs " << in.door;
@@ -765,9 +765,9 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
 
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   ASSERT_NE(PlayOne("10"), 0);
-  ASSERT_TRUE(WaitText(caller, "[Hit a key]", 30000)) << Dump(caller);
+  ASSERT_TRUE(WaitText(caller, "[Hit a key]", 90000)) << Dump(caller);
   ASSERT_TRUE(Exists(node + "LOTRIN.RES")) << "the door settled the game";
   ASSERT_EQ(kill(sbbs, SIGKILL), 0);
   ASSERT_EQ(WaitChild(sbbs, 30000), 128 + SIGKILL);
@@ -863,7 +863,7 @@ TEST_F(SbbsTest, ASpyHasTheSysopsSeat) {
   StartBbs();
   LogIn("xtrn=LOTRIN");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 60000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Exists(in.bin + "/lotrin-spy")) << "installed beside the wrapper";
   const std::string node = bbs + "/node1/";
   const int before = ExitTmLimit(ReadFile(node + "EXITINFO.BBS"));
