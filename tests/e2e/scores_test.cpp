@@ -406,6 +406,10 @@ void ExpectFitsTheScreen(const std::string& bulletin, bool ansi) {
     }
     if (ch == '\r') continue;
     EXPECT_TRUE(b >= 0x20 && b != 0x7F && (ansi || b < 0x7F)) << "byte " << static_cast<int>(b);
+    // Nor any byte that opens or ends a control sequence or string on a
+    // terminal that takes 8-bit controls (CSI, DCS, SOS, ST, OSC, PM, APC).
+    EXPECT_FALSE(b == 0x90 || b == 0x98 || (b >= 0x9B && b <= 0x9F))
+        << "8-bit control byte " << static_cast<int>(b);
     EXPECT_LT(++col, 80u) << "line " << lines + 1;
   }
   EXPECT_EQ(lines, 22u);
@@ -680,6 +684,11 @@ TEST_F(ScoresTest, HostileNamesStayNeutralised) {
   const std::string plain = ReadFile(DoorFile("LTSCORES.ASC"));
   EXPECT_NE(plain.find(" ?[2j?[31mevil ??one "), std::string::npos) << plain;
   EXPECT_NE(plain.find(" Quote\" Back\\slash\\ "), std::string::npos) << plain;
+  EXPECT_NE(plain.find(" ?\?\?( ?\?[0m "), std::string::npos) << plain;
+  // In the colour one the letters of code page 437 stay, but not 9Bh, the
+  // 8-bit CSI.
+  const std::string ansi = ReadFile(DoorFile("LTSCORES.ANS"));
+  EXPECT_NE(ansi.find("\xff\xfe\xc3( \x80?[0m "), std::string::npos) << ansi;
 
   // The JSON: valid, every name the text it was, and nothing a page would
   // take for markup.
@@ -697,6 +706,26 @@ TEST_F(ScoresTest, HostileNamesStayNeutralised) {
   if (!python.empty()) {
     EXPECT_EQ(SchemaVerdict(python, node.root, json), "") << json;
   }
+}
+
+// A caller whose name has letters of code page 437 in it (81h u umlaut,
+// 82h e acute) finds it as written in the colour bulletin, and as the
+// letters they are in the JSON; the plain bulletin, ASCII only, has "?".
+TEST_F(ScoresTest, CodePageLettersStayInTheColourBulletin) {
+  dorinfo.first = "J\x81RGEN";
+  dorinfo.last = "JOS\x82";
+  WriteDrop();
+  Start({"2", "60", "20"}, kScoresOn);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  const std::string ansi = ReadFile(DoorFile("LTSCORES.ANS"));
+  ExpectFitsTheScreen(ansi, true);
+  EXPECT_NE(ansi.find("J\x81rgen Jos\x82 "), std::string::npos) << ansi;
+  const std::string plain = ReadFile(DoorFile("LTSCORES.ASC"));
+  EXPECT_NE(plain.find(" J?rgen Jos? "), std::string::npos) << plain;
+  EXPECT_EQ(JsonNames(node.root, ReadFile(DoorFile("LTSCORES.JSON"))),
+            "'J\\xfcrgen Jos\\xe9'\n'J\\xfcrgen Jos\\xe9'\n");
 }
 
 // A board whose names a hand (or another program) wrote with control
