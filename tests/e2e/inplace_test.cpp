@@ -104,7 +104,7 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
   }
   EXPECT_EQ(WaitExit(door), c.exitCode) << Dump(door);
   std::string line = kStamp + c.reason;
-  if (c.named) line += ": " + path + (c.pipe ? " (File access denied)" : " (a directory)");
+  if (c.named) line += ": " + path + (c.pipe ? " (not a regular file)" : " (a directory)");
   EXPECT_NE(Rows(door).find(line), std::string::npos) << line << Dump(door);
   EXPECT_EQ(Screen(door).find(kNotice) != std::string::npos, c.notice) << Dump(door);
   EXPECT_EQ(Screen(door).find(kMissingArt) != std::string::npos, c.missingArt) << Dump(door);
