@@ -31,6 +31,10 @@
 namespace lotrin {
 
 inline constexpr std::size_t kScoreListMax = 5;
+// The most bytes a reader takes of the file: the board is some thirty
+// lines of at most a few hundred bytes, so a file past a megabyte is no
+// board (past it a reader refuses it as it refuses one it cannot read).
+inline constexpr std::int64_t kScoreBoardMaxBytes = 1024 * 1024;
 inline constexpr std::size_t kScoreNameMax = 35;
 // Counters stop here rather than wrap: nine digits always fit the forms.
 inline constexpr std::int64_t kScoreCountMax = 999999999;

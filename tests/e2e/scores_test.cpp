@@ -532,6 +532,8 @@ TEST_F(ScoresTest, JsonValidatesAgainstItsSchema) {
 TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
   enum class Dir { kDoors, kMissing, kPlainFile };
   constexpr const char* kDirectory = nullptr;  // a directory in the board's place
+  const char* const kDevice = "<device>";      // a link to a device that never ends
+  const char* const kHuge = "<huge>";          // a sparse file of 10 GiB
   struct Case {
     const char* what;
     Dir dir;
@@ -597,6 +599,23 @@ TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
        1,
        "Lotrin.SCO is not a scoreboard",
        ""},
+      // Not read at all: the answer comes at once.
+      {"a device for the board",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       kDevice,
+       {"--json"},
+       1,
+       "Lotrin.SCO (not a regular file)",
+       ""},
+      {"a board far too large",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       kHuge,
+       {},
+       1,
+       "Lotrin.SCO (larger than 1048576 bytes)",
+       ""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -610,6 +629,10 @@ TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
     }
     if (c.board == kDirectory) {
       ASSERT_EQ(mkdir((dir + c.name).c_str(), 0755), 0) << std::strerror(errno);
+    } else if (c.board == kDevice) {
+      LinkToZeroDevice(dir + c.name, node.root);
+    } else if (c.board == kHuge) {
+      WriteSparseFile(dir + c.name, off_t{10} * 1024 * 1024 * 1024);
     } else if (*c.name != '\0') {
       WriteFile(dir + c.name, std::string(c.board) == "full" ? FullBoard() : c.board);
     }
