@@ -35,13 +35,16 @@ int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std
   lines.assign(12, std::string());
   plat::DosFile f;
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
+  if (rc == 0) rc = plat::FileReadable(f, kDorinfoMaxBytes);
   if (rc != 0) return rc;
   if (eol) *eol = LineEndOf(f);
   std::size_t n = 0;
-  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
-    lines[n] = line;
-    return ++n < lines.size() ? plat::Visit::kNext : plat::Visit::kStop;
-  });
+  const plat::TextResult t =
+      plat::ReadLines(std::move(f), 255, kDorinfoMaxBytes, [&](const std::string& line) {
+        lines[n] = line;
+        return ++n < lines.size() ? plat::Visit::kNext : plat::Visit::kStop;
+      });
+  if (t.open != 0) return t.open;
   if (t.read != 0) LOTRIN_RUNERROR(t.read);
   return 0;
 }
@@ -104,9 +107,10 @@ void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
   std::vector<std::string> raw;
   DebugLine("Reading Dorinfo");
   int rc = ReadDorinfoLines(dorinfo, raw, nullptr);
-  // There, but no drop file that can be read (a directory in its place):
-  // the BBS left no drop file the door can use, and the sysop reads why.
-  if (rc != 0) Halt(ExitCode::kNoDorinfo, FileProblem(dorinfo, rc));
+  // There, but no drop file that can be read (a directory, a device or a
+  // named pipe in its place, a file far too large): the BBS left no drop
+  // file the door can use, and the sysop reads why.
+  if (rc != 0) Halt(ExitCode::kNoDorinfo, FileProblem(dorinfo, rc, kDorinfoMaxBytes));
   std::vector<std::string> line(13);
   for (int i = 0; i < 12; ++i) {
     line[static_cast<std::size_t>(i + 1)] = TrimLeft(TrimRight(raw[static_cast<std::size_t>(i)]));
@@ -121,7 +125,9 @@ void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
   {
     plat::DosFile f;
     rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
-    if (rc != 0) Halt(ExitCode::kNoExitInfo, FileProblem(exitinfo, rc));
+    // Read whole at the settlement: it must be a file within the bound.
+    if (rc == 0) rc = plat::FileReadable(f, kExitInfoMaxBytes);
+    if (rc != 0) Halt(ExitCode::kNoExitInfo, FileProblem(exitinfo, rc, kExitInfoMaxBytes));
     rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
   }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);

@@ -2,6 +2,7 @@
 // line, EXITINFO.BBS for the caller's flags and the record kept in DoorInfo.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,15 @@
 namespace lotrin {
 
 struct Console;
+
+// The most bytes the door reads of a drop file; past it the file is taken
+// for damaged, as one that cannot be read. A DORINFO file is 12 lines of at
+// most 255 characters, some 3 KiB: 64 KiB leaves room for any lines a BBS
+// adds after them. An EXITINFO.BBS is one record of at most 2363 bytes,
+// kept whole with whatever a BBS writes after it: a megabyte is far beyond
+// any of them, and still little to hold in memory.
+inline constexpr std::int64_t kDorinfoMaxBytes = 64 * 1024;
+inline constexpr std::int64_t kExitInfoMaxBytes = 1024 * 1024;
 
 void GetDorinfo(Console& c, std::string_view node, std::string_view path);
 
@@ -19,7 +29,8 @@ int DorinfoPort(std::string_view line4);
 
 // Reads exactly 12 lines of a DORINFO file (missing lines empty, each cut to
 // 255); `eol` gets the line end the file uses (CR LF, LF or CR). Returns the
-// DOS result of the open; a read error ends the run as a run-time error.
+// DOS result of the open, 5 for a file that is no regular file or is larger
+// than kDorinfoMaxBytes; a read error ends the run as a run-time error.
 int ReadDorinfoLines(std::string_view name, std::vector<std::string>& lines, std::string* eol);
 
 // The line end a DORINFO file uses: the first one in its first 4096 bytes

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "bbslink/dropfile.h"
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
 #include "door/exitcode.h"
@@ -109,12 +110,14 @@ std::string_view Bytes(const std::vector<std::uint8_t>& v) {
 }
 
 // Reads the one record of a file: the open's result in *openRc (0 when it
-// opened), the read's as the result. A failed close after a good read is a
+// opened; 5 for one that is no regular file or is past the drop files'
+// bound), the read's as the result. A failed close after a good read is a
 // run-time error, unless the caller takes its result in *closeRc.
 int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* openRc,
                int* closeRc = nullptr) {
   plat::DosFile f;
   *openRc = plat::FileOpen(f, name, plat::Access::kReadWrite, plat::Share::kDenyNone);
+  if (*openRc == plat::kDosOk) *openRc = plat::FileReadable(f, kExitInfoMaxBytes);
   if (*openRc != plat::kDosOk) return *openRc;
   const int rc = plat::FileReadRecord(f, 0, rec.data(), rec.size());
   const int closed = plat::FileClose(f);
@@ -170,8 +173,9 @@ void ConvertForward(const std::string& dir, const OlderForm& f) {
 // to return.
 bool NotHandedBack(const std::string& backup, const std::string& file, int dosResult,
                    ExitStepFailure failure) {
-  failure.detail = "EXITINFO.BBS not handed back at exit: " + FileProblem(file, dosResult) +
-                   "; the BBS's own record is " + DiskPath(backup);
+  failure.detail =
+      "EXITINFO.BBS not handed back at exit: " + FileProblem(file, dosResult, kExitInfoMaxBytes) +
+      "; the BBS's own record is " + DiskPath(backup);
   ExitStepFailures.push_back(std::move(failure));
   return false;
 }

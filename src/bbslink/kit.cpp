@@ -53,12 +53,12 @@ bool DropFileLooksLocal() {
   // Line 4 names the port; a file of fewer lines names none.
   int n = 0;
   std::string line4;
-  const plat::TextResult t =
-      plat::ReadTextFile(kDorinfoName, plat::TextOpen{}, [&](const std::string& line) {
-        if (++n < 4) return plat::Visit::kNext;
-        line4 = line;
-        return plat::Visit::kStop;
-      });
+  const plat::TextResult t = plat::ReadTextFile(kDorinfoName, plat::TextOpen{}, kDorinfoMaxBytes,
+                                                [&](const std::string& line) {
+                                                  if (++n < 4) return plat::Visit::kNext;
+                                                  line4 = line;
+                                                  return plat::Visit::kStop;
+                                                });
   if (t.open != 0) return true;
   const int port = DorinfoPort(line4);
   return port == 0 || port == kNoPort;

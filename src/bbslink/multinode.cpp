@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kNameField = 36;  // string[35]
 constexpr std::size_t kRa200Attribute = 102;
 constexpr std::uint8_t kNetMgrBit = 4;
+// At most 255 records of at most 214 bytes are read, some 54 KB: a file
+// past a megabyte is no USERON.BBS, nor one that is no regular file (a
+// device such as /dev/zero), and names no node.
+constexpr std::int64_t kUseronMaxBytes = 1024 * 1024;
 
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
@@ -82,7 +86,8 @@ Useron ReadAll(Console& c) {
   if (size == 0) return u;
   u.dir = SysDir(c);
   plat::DosFile f;
-  if (plat::FileOpen(f, u.dir + "useron.bbs", plat::Access::kRead, plat::Share::kDenyNone) != 0) {
+  if (plat::FileOpen(f, u.dir + "useron.bbs", plat::Access::kRead, plat::Share::kDenyNone) != 0 ||
+      plat::FileReadable(f, kUseronMaxBytes) != 0) {
     return u;
   }
   for (int node = 1; node <= 255; ++node) {

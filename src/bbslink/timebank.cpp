@@ -45,6 +45,15 @@ void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
              TimeLimitAfter(rec.I16(ra200::kTmLimit), sign * static_cast<long>(minutes)));
 }
 
+// A drop file that opened but is no regular file, or is larger than its
+// bound, is no drop file the door can read (one put in its place since the
+// start): the run ends as without it, the sysop told which and why.
+void CheckDropFile(const plat::DosFile& f, const std::string& name, std::int64_t maxBytes,
+                   ExitCode code) {
+  const int rc = plat::FileReadable(f, maxBytes);
+  if (rc != 0) Halt(code, FileProblem(name, rc, maxBytes));
+}
+
 // The DORINFO file as the BBS wrote it, with line 12 the new time limit
 // (as it was when no minute moved).
 std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
@@ -52,8 +61,9 @@ std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
   int rc = plat::FileOpen(f, DorinfoName(), plat::Access::kRead, plat::Share::kDenyNone);
   if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // the write-back cannot be made
+  CheckDropFile(f, DorinfoName(), kDorinfoMaxBytes, ExitCode::kNoDorinfo);
   std::string bytes;
-  rc = plat::FileReadAllClose(f, bytes);
+  rc = plat::FileReadAllClose(f, bytes, kDorinfoMaxBytes);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   if (!changed) return bytes;
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
@@ -67,8 +77,9 @@ std::string ExitInfoFile(ExitInfoRa200& rec) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
+  CheckDropFile(f, ExitInfoName(), kExitInfoMaxBytes, ExitCode::kNoExitInfo);
   std::string bytes;
-  rc = plat::FileReadAllClose(f, bytes);
+  rc = plat::FileReadAllClose(f, bytes, kExitInfoMaxBytes);
   if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
   if (rc != 0) LOTRIN_RUNERROR(rc);
   std::copy_n(bytes.begin(), kExitInfoSize, rec.bytes.begin());
@@ -151,7 +162,8 @@ std::int16_t MinutesToEvent(Console& c) {
   {
     // A record that cannot be had names no event; the file ends with the block.
     plat::DosFile f;
-    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0) {
+    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0 &&
+        plat::FileReadable(f, kExitInfoMaxBytes) == 0) {
       (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
     }
   }

@@ -35,15 +35,17 @@ void ShowTextFile(Console& c, std::string_view name) {
   std::string n(name);
   plat::DosFile f;
   int rc = plat::FileOpen(f, n, plat::Access::kRead, plat::Share::kDenyNone);
+  if (rc == plat::kDosOk) rc = plat::FileReadable(f, kShownFileMaxBytes);
   if (rc != plat::kDosOk) {
     PutLine(c, {14, 0}, "Error :" + std::to_string(rc) + " File Not Found...");
     return;
   }
   ClearScreen(c);
-  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&c](const std::string& line) {
-    PutFileLine(c, LineEnd::kCrLf, {15, 0}, line);
-    return plat::Visit::kNext;
-  });
+  const plat::TextResult t =
+      plat::ReadLines(std::move(f), 255, kShownFileMaxBytes, [&c](const std::string& line) {
+        PutFileLine(c, LineEnd::kCrLf, {15, 0}, line);
+        return plat::Visit::kNext;
+      });
   if (t.read != 0) LOTRIN_RUNERROR(t.read);
 }
 

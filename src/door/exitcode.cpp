@@ -72,12 +72,20 @@ const char* RunErrorText(int code) {
   return text;
 }
 
-std::string FileProblem(std::string_view path, int dosResult) {
+std::string FileProblem(std::string_view path, int dosResult, std::int64_t maxBytes) {
   std::string why;
   // A path that ends in a separator names a directory on purpose.
   const bool dirMeant = !path.empty() && (path.back() == '/' || path.back() == '\\');
+  // What a refusal was refused for is told by the entry itself, as the
+  // readers refuse it: a device, a named pipe or a socket is none of the
+  // door's files, and a file past its reader's bound is taken for damaged.
+  const bool refused = dosResult == plat::kDosAccessDenied && !dirMeant;
   if (!dirMeant && plat::IsDirectory(path)) {
     why = "a directory";
+  } else if (refused && plat::FileExists(path) && !plat::IsRegularFile(path)) {
+    why = "not a regular file";
+  } else if (refused && maxBytes > 0 && plat::FileSize(path) > maxBytes) {
+    why = "larger than " + std::to_string(maxBytes) + " bytes";
   } else if (const char* text = RunErrorText(dosResult)) {
     why = text;
   } else {

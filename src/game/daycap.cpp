@@ -51,7 +51,7 @@ bool ReadWonToday(std::int32_t& won) {
                          {.share = plat::Share::kDenyWrite,
                           .attempts = kReadAttempts,
                           .giveUp = plat::GiveUp::kOnFileMissing},
-                         [&](const std::string& line) {
+                         kDayFileMaxBytes, [&](const std::string& line) {
                            if (first) {
                              first = false;
                              return line == day ? plat::Visit::kNext : plat::Visit::kStop;
@@ -103,7 +103,7 @@ int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
   int rc = plat::FileOpenRetry(f, WonFile(), plat::Access::kRead, plat::Share::kDenyWrite,
                                kRetryLimit, plat::GiveUp::kOnMissing);
   if (rc == 0) {
-    rc = plat::FileReadAllClose(f, old);
+    rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
     if (rc != 0) return rc;
   } else if (rc != plat::kDosFileNotFound) {
     return rc;

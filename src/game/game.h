@@ -57,6 +57,12 @@ const char* const* DieFace(int face);
 void DealCoins(Console& c);
 
 // records.cpp
+// The most bytes the door reads of one of its day files (the date file,
+// the barred list, the turns file, the day's winnings, the player log);
+// past it the file is taken for damaged, as one that cannot be read. A
+// caller's line is some 40 bytes: 16 MiB holds the lines of hundreds of
+// thousands of callers, and is still little to hold in memory.
+inline constexpr std::int64_t kDayFileMaxBytes = 16 * 1024 * 1024;
 void DailyReset(Console& c);
 bool IsBarredToday();
 void LoadTurnsToday();

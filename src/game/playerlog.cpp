@@ -43,10 +43,13 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
     plat::DosFile f;
     if (OpenWithRetry(f, name, OpenFor::kRead) == 0) {
       std::vector<std::string> lines;
-      const plat::TextResult t = plat::ReadLines(std::move(f), 100, [&](const std::string& line) {
-        lines.push_back(line);
-        return plat::Visit::kNext;
-      });
+      // One that is no file to read (past the bound, a device) is not
+      // trimmed: the new entry goes after it.
+      const plat::TextResult t =
+          plat::ReadLines(std::move(f), 100, kDayFileMaxBytes, [&](const std::string& line) {
+            lines.push_back(line);
+            return plat::Visit::kNext;
+          });
       Check(t.close);
       Check(t.read);
       if (lines.size() >= kTrimAt) {
@@ -75,8 +78,11 @@ void AppendPlayerLog(int turns, std::string_view outcome) {
 void ShowPlayerLog(Console& c) {
   ClearBannerArea(c);
   plat::DosFile f;
+  // A log that is no file to read (a device, one far too large) shows as
+  // one that will not open.
   if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
-                          kShowAttempts, plat::GiveUp::kUnlessDenied) != 0) {
+                          kShowAttempts, plat::GiveUp::kUnlessDenied) != 0 ||
+      plat::FileReadable(f, kDayFileMaxBytes) != 0) {
     PutText(c, {11, 0}, At(6, 17) + "The log file is empty!");
     WaitDelay(c, 1000);
     DrawBanner(c);
@@ -85,19 +91,20 @@ void ShowPlayerLog(Console& c) {
   PutText(c, {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
   PutText(c, {15, 0}, At(6, 16) + " -------------------------------------");
   int k = 2;
-  const plat::TextResult t = plat::ReadLines(std::move(f), 255, [&](const std::string& line) {
-    PutText(c, {12, 0}, At(5 + k, 16) + " ");
-    // A log written before names were cleaned may still hold what a
-    // caller's name carried: it reaches the next caller only as text.
-    PutText(c, {12, 0}, VisibleText(line.substr(0, 39)));
-    ++k;
-    if (k == 12) {
-      k = 0;
-      PauseOnPromptLine(c, "     ---PAUSED---      ", {10, 0});
-      ClearBannerArea(c);
-    }
-    return plat::Visit::kNext;
-  });
+  const plat::TextResult t =
+      plat::ReadLines(std::move(f), 255, kDayFileMaxBytes, [&](const std::string& line) {
+        PutText(c, {12, 0}, At(5 + k, 16) + " ");
+        // A log written before names were cleaned may still hold what a
+        // caller's name carried: it reaches the next caller only as text.
+        PutText(c, {12, 0}, VisibleText(line.substr(0, 39)));
+        ++k;
+        if (k == 12) {
+          k = 0;
+          PauseOnPromptLine(c, "     ---PAUSED---      ", {10, 0});
+          ClearBannerArea(c);
+        }
+        return plat::Visit::kNext;
+      });
   Check(t.close);
   Check(t.read);
   GotoRowCol(c, 2, 36);

@@ -208,6 +208,14 @@ DateSays ReadDate(plat::DosFile& f, double today) {
   if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) {
     return DateSays::kNoFile;
   }
+  // A device (a link to /dev/zero reads as the zero date) or a file far
+  // past any date file is no date file: nothing is reset by it.
+  const int readable = plat::FileReadable(f, kDayFileMaxBytes);
+  if (readable != 0) {
+    DebugLine(FileProblem(DateFile(), readable, kDayFileMaxBytes) + ": no daily reset this run");
+    CloseOrFail(f);
+    return DateSays::kNoFile;
+  }
   std::uint8_t rec[6] = {};
   std::size_t got = 0;
   const int rc = plat::FileRead(f, rec, sizeof rec, &got);
@@ -258,7 +266,7 @@ bool IsBarredToday() {
   const std::string me = UpperCase(GameState.PlayerName.str());
   bool found = false;
   const plat::TextResult t =
-      plat::ReadTextFile(BarredFile(), kBarredRead, [&](const std::string& line) {
+      plat::ReadTextFile(BarredFile(), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
         found = UpperCase(line) == me;
         return found ? plat::Visit::kStop : plat::Visit::kNext;
       });
@@ -271,15 +279,18 @@ void LoadTurnsToday() {
   GameState.TurnsAtStart = GameState.TurnsToday;
   if (!plat::FileExists(TurnsFile())) return;
   const plat::TextResult t =
-      plat::ReadTextFile(TurnsFile(), kTurnsRead, [](const std::string& line) {
+      plat::ReadTextFile(TurnsFile(), kTurnsRead, kDayFileMaxBytes, [](const std::string& line) {
         std::int16_t n = 0;
         if (IsCallersLine(line, n)) GameState.TurnsToday = n;
         return plat::Visit::kNext;
       });
   GameState.TurnsAtStart = GameState.TurnsToday;
   if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
-  // Held by another node throughout: the sysop is told which file it is.
-  if (t.open != 0) Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open));
+  // Held by another node throughout, or no file to read (a device, a named
+  // pipe, one far too large): the sysop is told which file it is.
+  if (t.open != 0) {
+    Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open, kDayFileMaxBytes));
+  }
   CheckText(t);
 }
 
@@ -289,7 +300,7 @@ int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
   int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string old;
-  rc = plat::FileReadAllClose(f, old);
+  rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
   if (rc != 0) return rc;
   const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
   return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played),
@@ -302,7 +313,7 @@ int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
   int rc = OpenWithRetry(f, BarredFile(), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string list;
-  rc = plat::FileReadAllClose(f, list);
+  rc = plat::FileReadAllClose(f, list, kDayFileMaxBytes);
   if (rc != 0) return rc;
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";

@@ -228,7 +228,8 @@ void Entry(Row& r, std::size_t place, const ScoreGame& g, bool win) {
   std::string at = RightAligned(std::to_string(place), 2);
   at += ". ";
   r.Put(7, at);
-  std::string name = Cut(ScoreNameShown(g.name, !r.ansi), kNameShown);
+  std::string name =
+      Cut(ScoreNameShown(g.name, r.ansi ? NameForm::kAnsi : NameForm::kPlain), kNameShown);
   name.resize(kNameShown, ' ');
   r.Put(15, name + " ");
   r.Put(win ? 10 : 12, RightAligned(Signed(win ? '+' : '-', g.minutes), 6));
@@ -294,7 +295,7 @@ void AppendJsonString(std::string& out, std::string_view utf8) {
 // The name in UTF-8: code page 437 glyphs, control bytes as "?".
 std::string NameUtf8(std::string_view name) {
   std::string out;
-  for (char ch : ScoreNameShown(name, false)) {
+  for (char ch : ScoreNameShown(name, NameForm::kCp437)) {
     AppendUtf8(out, Cp437ToUnicode(static_cast<std::uint8_t>(ch)));
   }
   return out;
@@ -344,13 +345,28 @@ void AppendJsonPart(std::string& out, const ScorePart& p) {
   out += "\n  }";
 }
 
+// The bulletin goes to every caller of the BBS, some on terminals that
+// take the bytes 80h-9Fh as the 8-bit forms of ESC sequences. Of those,
+// the ones that open a control sequence or string (CSI 9Bh, DCS 90h, OSC
+// 9Dh, SOS 98h, PM 9Eh, APC 9Fh) and the one that ends a string (ST 9Ch)
+// are how a name could drive a caller's terminal: make it answer,
+// retitle it, program it. The others at worst move such a terminal's
+// cursor, and all of them are letters in code page 437, which the
+// bulletin is written in (81h is the u umlaut of many a name): those stay.
+bool OpensOrEndsControlString(unsigned char b) {
+  return b == 0x90 || b == 0x98 || (b >= 0x9B && b <= 0x9F);
+}
+
 }  // namespace
 
-std::string ScoreNameShown(std::string_view name, bool ascii) {
+std::string ScoreNameShown(std::string_view name, NameForm form) {
   std::string out(name.substr(0, kScoreNameMax));
   for (char& ch : out) {
     const auto b = static_cast<unsigned char>(ch);
-    if (b < 0x20 || b == 0x7F || (ascii && b > 0x7F)) ch = '?';
+    if (b < 0x20 || b == 0x7F || (form == NameForm::kPlain && b > 0x7F) ||
+        (form == NameForm::kAnsi && OpensOrEndsControlString(b))) {
+      ch = '?';
+    }
   }
   return out;
 }
@@ -471,7 +487,9 @@ std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_vie
   Row bank{ansi, {}};
   bank.Put(14, " Last bank broken: ");
   if (b.bankBroken) {
-    bank.Put(15, Cut(ScoreNameShown(b.lastBank.name, !ansi), kBankNameShown) + "  ");
+    bank.Put(15, Cut(ScoreNameShown(b.lastBank.name, ansi ? NameForm::kAnsi : NameForm::kPlain),
+                     kBankNameShown) +
+                     "  ");
     bank.Put(10, Signed('+', b.lastBank.minutes));
     bank.Put(7, " min  " + ShowWhen(b.lastBank.when) + "  node " + b.lastBank.node);
   } else {

@@ -31,6 +31,10 @@
 namespace lotrin {
 
 inline constexpr std::size_t kScoreListMax = 5;
+// The most bytes a reader takes of the file: the board is some thirty
+// lines of at most a few hundred bytes, so a file past a megabyte is no
+// board (past it a reader refuses it as it refuses one it cannot read).
+inline constexpr std::int64_t kScoreBoardMaxBytes = 1024 * 1024;
 inline constexpr std::size_t kScoreNameMax = 35;
 // Counters stop here rather than wrap: nine digits always fit the forms.
 inline constexpr std::int64_t kScoreCountMax = 999999999;
@@ -94,8 +98,16 @@ std::string ScoreBulletin(const ScoreBoard& b, std::string_view today, bool ansi
 // describes it.
 std::string ScoreJson(const ScoreBoard& b);
 
-// A caller's name as each form shows it: control bytes become "?"; the
-// plain form also turns every byte past 7Fh into "?".
-std::string ScoreNameShown(std::string_view name, bool ascii);
+// The forms a caller's name is shown in. In each, control bytes become
+// "?"; the ANSI bulletin also turns into "?" the bytes that begin or end a
+// control string on a terminal that takes 8-bit controls (90h, 98h, 9Bh to
+// 9Fh), keeping the other letters of code page 437; the plain one turns
+// every byte past 7Fh into "?".
+enum class NameForm {
+  kCp437,  // code page 437 as it is (the JSON, which is its UTF-8)
+  kAnsi,   // the ANSI bulletin
+  kPlain,  // the plain bulletin
+};
+std::string ScoreNameShown(std::string_view name, NameForm form);
 
 }  // namespace lotrin

@@ -55,7 +55,7 @@ int ReadBoard(ScoreBoard& b, bool& foreign) {
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc != 0) return rc;
   std::string text;
-  rc = plat::FileReadAllClose(f, text);
+  rc = plat::FileReadAllClose(f, text, kScoreBoardMaxBytes);
   if (rc != 0) return rc;
   foreign = !ParseScoreBoard(text, b);
   return plat::kDosOk;
@@ -84,7 +84,7 @@ bool BoardToChange(Console& c, ScoreBoard& b) {
   bool foreign = false;
   const int rc = ReadBoard(b, foreign);
   if (rc != 0) {
-    NotUpdated(c, FileProblem(ScoreBoardFile(), rc));
+    NotUpdated(c, FileProblem(ScoreBoardFile(), rc, kScoreBoardMaxBytes));
     return false;
   }
   if (foreign) {
@@ -147,8 +147,9 @@ void ShowScores(Console& c) {
   bool foreign = false;
   const int rc = ReadBoard(b, foreign);
   if (rc != 0 || foreign) {
-    DebugLine("Scoreboard not shown: " + (rc != 0 ? FileProblem(ScoreBoardFile(), rc)
-                                                  : ScoreBoardFile() + " (not a scoreboard)"));
+    DebugLine("Scoreboard not shown: " +
+              (rc != 0 ? FileProblem(ScoreBoardFile(), rc, kScoreBoardMaxBytes)
+                       : ScoreBoardFile() + " (not a scoreboard)"));
     return;
   }
   ClearScreen(c);

@@ -36,8 +36,8 @@ constexpr int kLockWaitMs = 5000;  // as long as a node waits for another's sett
        {&s.barred, &s.turns, &s.won, &s.time.exitInfo, &s.time.dorinfo, &s.result, &s.score.file}) {
     plat::FileReplaceDrop(*r);
   }
-  const std::string problem =
-      rc == kTurnsLockBusy ? file + " (kept by another node)" : FileProblem(file, rc);
+  const std::string problem = rc == kTurnsLockBusy ? file + " (kept by another node)"
+                                                   : FileProblem(file, rc, kDayFileMaxBytes);
   DebugLine("Settlement not made: " + problem);
   NewLine(c);  // dropped when the caller has gone
   PutLine(c, {12, 0}, "Sorry, your game could not be settled: your time is as it was.");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/display.h"
 #include "console/input.h"
 #include "console/output.h"
 #include "door/doorinfo.h"
@@ -12,7 +13,8 @@
 namespace lotrin {
 namespace {
 
-// A file to show is opened deny-none, retried while another holds it.
+// A file to show is opened deny-none, retried while another holds it; one
+// past kShownFileMaxBytes, or no regular file, does not open.
 constexpr plat::TextOpen kShown = {
     .share = plat::Share::kDenyNone, .attempts = 200, .giveUp = plat::GiveUp::kUnlessDenied};
 
@@ -27,11 +29,12 @@ void Finish(const plat::TextResult& t) {
 void ShowPagedFile(Console& c, std::string_view name) {
   int count = 0;
   const std::string file = DoorInfo.ProgramDir.str() + std::string(name.substr(0, 12));
-  const plat::TextResult t = plat::ReadTextFile(file, kShown, [&](const std::string& line) {
-    PutLine(c, {11, 0}, line);
-    if (++count % 23 == 0) PromptKey(c, "---- Paused----", {6, 0});
-    return plat::Visit::kNext;
-  });
+  const plat::TextResult t =
+      plat::ReadTextFile(file, kShown, kShownFileMaxBytes, [&](const std::string& line) {
+        PutLine(c, {11, 0}, line);
+        if (++count % 23 == 0) PromptKey(c, "---- Paused----", {6, 0});
+        return plat::Visit::kNext;
+      });
   if (t.open != 0) return;
   Finish(t);
   PromptKey(c, "---- Paused----", {6, 0});
@@ -48,20 +51,21 @@ void ShowHelpFile(Console& c) {
     return;
   }
   // Q at a pause ends the showing there.
-  const plat::TextResult t = plat::ReadTextFile(name, kShown, [&](const std::string& line) {
-    PutText(c, {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
-    PutText(c, {13, 0}, line.substr(0, 39));
-    if (++k == 12) {
-      k = 0;
-      ClearPromptLine(c);
-      PutText(c, {13, 0}, At(2, 36) + "     ---PAUSED---      ");
-      std::uint8_t key = GetKey(c);
-      if (key == 'Q' || key == 'q') return plat::Visit::kStop;
-      ClearPromptLine(c);
-      ClearBannerArea(c);
-    }
-    return plat::Visit::kNext;
-  });
+  const plat::TextResult t =
+      plat::ReadTextFile(name, kShown, kShownFileMaxBytes, [&](const std::string& line) {
+        PutText(c, {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
+        PutText(c, {13, 0}, line.substr(0, 39));
+        if (++k == 12) {
+          k = 0;
+          ClearPromptLine(c);
+          PutText(c, {13, 0}, At(2, 36) + "     ---PAUSED---      ");
+          std::uint8_t key = GetKey(c);
+          if (key == 'Q' || key == 'q') return plat::Visit::kStop;
+          ClearPromptLine(c);
+          ClearBannerArea(c);
+        }
+        return plat::Visit::kNext;
+      });
   if (t.open != 0) return;
   Finish(t);
   DrawBanner(c);

@@ -182,10 +182,20 @@ int ProbeReplaceKeepingOwner(std::string_view path);
 // files removed.
 int RemoveStaleReplacements(std::string_view dir);
 
-// The whole rest of an open file.
-int FileReadAll(DosFile& f, std::string& out);
+// Whether an open file is one to read as a file: a regular file (opened
+// through a link too) of at most `maxBytes`. A device (a link to /dev/zero
+// never ends), a named pipe or a file far larger than any its reader takes
+// is not read at all: 5, as for a file the door may not read; else 0.
+// Every reader of a whole file names its own bound, well above anything a
+// real file of its kind holds.
+int FileReadable(const DosFile& f, std::int64_t maxBytes);
+
+// The whole rest of an open file that FileReadable takes: 5, with nothing
+// read, for one it does not, or for one that grows past `maxBytes` while
+// it is read.
+int FileReadAll(DosFile& f, std::string& out, std::int64_t maxBytes);
 // The same, and the file closed: 0, or the read's failure, else the close's.
-int FileReadAllClose(DosFile& f, std::string& out);
+int FileReadAllClose(DosFile& f, std::string& out, std::int64_t maxBytes);
 
 // The DOS sharing retry count and delay (about 1 ms a delay unit of 10).
 void SetShareRetry(int retries, int delay);
@@ -250,11 +260,14 @@ struct TextReader {
   bool eof = false;
   bool pendingCr = false;  // a CR ended the last line; swallow one LF after it
   int error = 0;
+  std::int64_t maxBytes = 0;  // the most bytes the file may hold
+  std::int64_t taken = 0;     // bytes read from it so far
 };
-void TextBegin(TextReader& r, DosFile& f);
+void TextBegin(TextReader& r, DosFile& f, std::int64_t maxBytes);
 // The next line without its end; false at the end of the file (or on an
-// error, then r.error is set). Lines longer than maxLen keep their first
-// maxLen characters, the rest of the line is skipped.
+// error, then r.error is set: 5 once the file has given more than maxBytes).
+// Lines longer than maxLen keep their first maxLen characters, the rest of
+// the line is skipped.
 bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen = 255);
 
 // The lines of a text in memory, split as TextReadLine splits a file (CR
@@ -272,15 +285,17 @@ using LineVisitor = std::function<Visit(const std::string& line)>;
 
 // What came of reading a text file, each a DOS result.
 struct TextResult {
-  int open = kDosOk;   // the open; nothing was read unless 0
+  int open = kDosOk;   // the open, or FileReadable's answer; nothing was read unless 0
   int read = kDosOk;   // a read error that ended the lines early
   int close = kDosOk;  // closing the file after the lines
 };
 
 // Hands each line of the open file, as TextReadLine gives it (cut to
 // maxLen), to `visit` until the file ends, a read fails or `visit` answers
-// kStop; the file is closed before this returns.
-TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit);
+// kStop; the file is closed before this returns. A file FileReadable does
+// not take for `maxBytes` is not read: `open` says so.
+TextResult ReadLines(DosFile file, std::size_t maxLen, std::int64_t maxBytes,
+                     const LineVisitor& visit);
 
 // How ReadTextFile opens its file: for reading in a sharing mode, with
 // FileOpenRetry's attempts and rule.
@@ -290,8 +305,10 @@ struct TextOpen {
   GiveUp giveUp = GiveUp::kUnlessDenied;
   std::size_t maxLen = 255;  // longer lines keep their first maxLen characters
 };
-// Opens `path` so, then ReadLines. Without an open nothing is visited.
-TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit);
+// Opens `path` so, then ReadLines with `maxBytes`. Without an open nothing
+// is visited.
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, std::int64_t maxBytes,
+                        const LineVisitor& visit);
 
 // The directory of the running executable, with a trailing "/".
 std::string ExecutableDir();

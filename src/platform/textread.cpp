@@ -1,5 +1,8 @@
 // Reading text files: lines with CR LF, LF or CR ends, through a buffer,
-// and whole files.
+// and whole files, each only where it is a regular file within its
+// reader's bound.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -13,9 +16,15 @@ constexpr std::size_t kTextChunk = 4096;  // bytes a text reader asks for at onc
 bool TextRefill(TextReader& r) {
   r.buf.resize(kTextChunk);
   std::size_t got = 0;
-  const int rc = FileRead(*r.file, r.buf.data(), kTextChunk, &got);
+  int rc = FileRead(*r.file, r.buf.data(), kTextChunk, &got);
   r.buf.resize(got);
   r.pos = 0;
+  r.taken += static_cast<std::int64_t>(got);
+  // Grown past its bound since it was opened: read no further.
+  if (rc == kDosOk && r.taken > r.maxBytes) {
+    r.buf.clear();
+    rc = kDosAccessDenied;
+  }
   if (rc != kDosOk) {
     r.error = rc;
     r.eof = true;
@@ -27,31 +36,52 @@ bool TextRefill(TextReader& r) {
 
 }  // namespace
 
-int FileReadAll(DosFile& f, std::string& out) {
+int FileReadable(const DosFile& f, std::int64_t maxBytes) {
+  if (f.fd < 0) return kDosNotOpen;
+  struct stat st;
+  if (fstat(f.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes) {
+    return kDosAccessDenied;
+  }
+  return kDosOk;
+}
+
+int FileReadAll(DosFile& f, std::string& out, std::int64_t maxBytes) {
   out.clear();
+  const int readable = FileReadable(f, maxBytes);
+  if (readable != kDosOk) return readable;
+  // One byte more than the bound is asked for: a file that gives it has
+  // grown past the bound.
+  const auto most = static_cast<std::size_t>(maxBytes) + 1;
   char buf[kTextChunk];
   for (;;) {
+    const std::size_t want = std::min(sizeof buf, most - out.size());
     std::size_t got = 0;
-    const int rc = FileRead(f, buf, sizeof buf, &got);
+    const int rc = FileRead(f, buf, want, &got);
     out.append(buf, got);
     if (rc != kDosOk) return rc;
-    if (got < sizeof buf) return kDosOk;
+    if (out.size() == most) {
+      out.clear();
+      return kDosAccessDenied;
+    }
+    if (got < want) return kDosOk;
   }
 }
 
-int FileReadAllClose(DosFile& f, std::string& out) {
-  const int rc = FileReadAll(f, out);
+int FileReadAllClose(DosFile& f, std::string& out, std::int64_t maxBytes) {
+  const int rc = FileReadAll(f, out, maxBytes);
   const int cr = FileClose(f);
   return rc != kDosOk ? rc : cr;
 }
 
-void TextBegin(TextReader& r, DosFile& f) {
+void TextBegin(TextReader& r, DosFile& f, std::int64_t maxBytes) {
   r.file = &f;
   r.buf.clear();
   r.pos = 0;
   r.eof = false;
   r.pendingCr = false;
   r.error = 0;
+  r.maxBytes = maxBytes;
+  r.taken = 0;
 }
 
 bool TextReadLine(TextReader& r, std::string& line, std::size_t maxLen) {
@@ -105,10 +135,16 @@ std::vector<LineSpan> SplitLines(std::string_view text) {
   return lines;
 }
 
-TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit) {
+TextResult ReadLines(DosFile file, std::size_t maxLen, std::int64_t maxBytes,
+                     const LineVisitor& visit) {
   TextResult result;
+  result.open = FileReadable(file, maxBytes);
+  if (result.open != kDosOk) {
+    result.close = FileClose(file);
+    return result;
+  }
   TextReader r;
-  TextBegin(r, file);
+  TextBegin(r, file, maxBytes);
   std::string line;
   while (TextReadLine(r, line, maxLen) && visit(line) == Visit::kNext) {
   }
@@ -117,12 +153,13 @@ TextResult ReadLines(DosFile file, std::size_t maxLen, const LineVisitor& visit)
   return result;
 }
 
-TextResult ReadTextFile(std::string_view path, const TextOpen& how, const LineVisitor& visit) {
+TextResult ReadTextFile(std::string_view path, const TextOpen& how, std::int64_t maxBytes,
+                        const LineVisitor& visit) {
   DosFile f;
   TextResult result;
   result.open = FileOpenRetry(f, path, Access::kRead, how.share, how.attempts, how.giveUp);
   if (result.open != kDosOk) return result;
-  return ReadLines(std::move(f), how.maxLen, visit);
+  return ReadLines(std::move(f), how.maxLen, maxBytes, visit);
 }
 
 }  // namespace lotrin::plat

@@ -106,9 +106,10 @@ int main(int argc, char** argv) {
   std::string text;
   int rc =
       lotrin::plat::FileOpen(f, name, lotrin::plat::Access::kRead, lotrin::plat::Share::kDenyNone);
-  if (rc == 0) rc = lotrin::plat::FileReadAllClose(f, text);
+  if (rc == 0) rc = lotrin::plat::FileReadAllClose(f, text, lotrin::kScoreBoardMaxBytes);
   if (rc != 0) {
-    std::fprintf(stderr, "lotrin-scores: cannot read %s\n", lotrin::FileProblem(name, rc).c_str());
+    std::fprintf(stderr, "lotrin-scores: cannot read %s\n",
+                 lotrin::FileProblem(name, rc, lotrin::kScoreBoardMaxBytes).c_str());
     return 1;
   }
   if (!lotrin::ParseScoreBoard(text, board)) {

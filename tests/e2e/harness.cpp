@@ -14,6 +14,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -485,6 +486,29 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 bool Exists(const std::string& path) {
   struct stat st {};
   return lstat(path.c_str(), &st) == 0;
+}
+
+void WriteSparseFile(const std::string& path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    ADD_FAILURE() << "create " << path << ": " << Errno();
+    return;
+  }
+  if (ftruncate(fd, size) != 0) ADD_FAILURE() << "ftruncate " << path << ": " << Errno();
+  if (close(fd) != 0) ADD_FAILURE() << "close " << path << ": " << Errno();
+}
+
+void LinkToZeroDevice(const std::string& path, const std::string& root) {
+  std::string device = "/dev/zero";
+  if (geteuid() == 0) {
+    device = root + "/zero";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0 && errno != EEXIST) {
+      ADD_FAILURE() << "mknod " << device << ": " << Errno();
+    }
+  }
+  if (symlink(device.c_str(), path.c_str()) != 0) {
+    ADD_FAILURE() << "symlink " << path << ": " << Errno();
+  }
 }
 
 std::vector<std::string> Lines(const std::string& bytes) {

@@ -53,6 +53,13 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // Any directory entry (lstat).
 bool Exists(const std::string& path);
+// A file of `size` bytes that takes no room on the disk (sparse, all NUL).
+void WriteSparseFile(const std::string& path, off_t size);
+// A link at `path` to a device that reads as /dev/zero, endless. As root,
+// who could replace /dev/zero itself were a program ever to write through
+// the link, the device is a node of the node's own (`root`/zero, with
+// /dev/zero's numbers); for anyone else, /dev/zero, which they cannot.
+void LinkToZeroDevice(const std::string& path, const std::string& root);
 // Lines split on CR LF or LF, terminators removed. A lone CR stays in its
 // line. A final line without a terminator is kept; a final terminator gives no
 // empty last line.

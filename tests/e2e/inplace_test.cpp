@@ -2,8 +2,11 @@
 // such end says which file is wrong, with the exit code the README gives
 // for it, and leaves the drop files as the BBS wrote them. A day file that
 // is no file (a directory, a named pipe) is no reason to close the game:
-// each follows its own rule for a file that will not open. Every run is the
-// built door on a pty with the clock frozen at 2026-12-20 10:17:05.
+// each follows its own rule for a file that will not open. So do a link to
+// a device that never ends (/dev/zero) and a file far larger than any the
+// door reads, at the start and at the settlement: the door reads neither,
+// and ends (or plays on) at once. Every run is the built door on a pty with
+// the clock frozen at 2026-12-20 10:17:05.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +22,61 @@ const std::string kNotice = "Sorry, Lotrin cannot be played right now.";
 const std::string kMissingArt = "\xE2\x96\xA0 Missing ANSI or ASCII File!";
 // The caller's turns today, in the turns file unless it is the one in place.
 const std::string kTurns = "Jane Doe:7\r\n";
+// The size of a file far larger than any the door reads: sparse, it takes
+// no room on the disk.
+constexpr off_t kHuge = off_t{10} * 1024 * 1024 * 1024;
+
+// What stands in a file's place.
+enum class Kind {
+  kDirectory,
+  kPipe,  // a named pipe
+  kZero,  // a link to /dev/zero, which never ends
+  kHuge,  // a sparse regular file of kHuge bytes
+};
+
+// Puts `kind` where `path` was, in the scratch directory `root`.
+void PutInPlace(const std::string& path, Kind kind, const std::string& root) {
+  ::unlink(path.c_str());
+  switch (kind) {
+    case Kind::kDirectory: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
+    case Kind::kPipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
+    case Kind::kZero: LinkToZeroDevice(path, root); break;
+    case Kind::kHuge: WriteSparseFile(path, kHuge); break;
+  }
+}
+
+// It is still there as it was put.
+void ExpectStillInPlace(const std::string& path, Kind kind) {
+  struct stat st {};
+  ASSERT_EQ(lstat(path.c_str(), &st), 0) << path;
+  switch (kind) {
+    case Kind::kDirectory: EXPECT_TRUE(S_ISDIR(st.st_mode)) << path; break;
+    case Kind::kPipe: EXPECT_TRUE(S_ISFIFO(st.st_mode)) << path; break;
+    case Kind::kZero: {
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << path;
+      struct stat dev {};
+      EXPECT_TRUE(stat(path.c_str(), &dev) == 0 && S_ISCHR(dev.st_mode))
+          << "nothing written through";
+      break;
+    }
+    case Kind::kHuge: EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == kHuge) << path; break;
+  }
+}
+
+// What the sysop is told is wrong with it: the most bytes the door reads
+// of a drop file or a day file are the README's.
+std::string WhyNot(Kind kind, const std::string& file) {
+  switch (kind) {
+    case Kind::kDirectory: return " (a directory)";
+    case Kind::kPipe:
+    case Kind::kZero: return " (not a regular file)";
+    case Kind::kHuge: break;
+  }
+  const char* bound = file == "DORINFO1.DEF"   ? "65536"
+                      : file == "EXITINFO.BBS" ? "1048576"
+                                               : "16777216";
+  return std::string(" (larger than ") + bound + " bytes)";
+}
 
 // The screen's rows whole and end to end, so that a line wrapped at the
 // screen's edge reads as the sysop reads it, blanks at the edge included.
@@ -38,31 +96,82 @@ struct InPlaceCase {
   bool errLog;         // LT_01.ERR holds the exit line (it cannot when it is the directory)
   bool notice;         // the caller is told the game is closed
   char key = 0;        // when it plays on: a key at the menu,
-  const char* shows = nullptr;  // and what the door then shows
-  bool pipe = false;            // a named pipe rather than a directory
-  bool missingArt = false;      // the sysop is told a title screen is missing
+  const char* shows = nullptr;   // and what the door then shows
+  Kind kind = Kind::kDirectory;  // what stands in the file's place
+  bool missingArt = false;       // the sysop is told a title screen is missing
+  EnvList env = {};              // the sysop's switches for the run
 };
 
 std::vector<InPlaceCase> Cases() {
   const std::string door = "Door Directory Not Writable";
+  const std::string dorinfo = "Cannot Find Dorinfo1.Def";
+  const std::string exitinfo = "Cannot Find ExitInfo.Bbs";
+  const Kind pipe = Kind::kPipe, zero = Kind::kZero, huge = Kind::kHuge;
   return {
-      {"Dorinfo", false, "DORINFO1.DEF", 4, "Cannot Find Dorinfo1.Def", true, true, false},
-      {"Exitinfo", false, "EXITINFO.BBS", 5, "Cannot Find ExitInfo.Bbs", true, true, false},
+      {"Dorinfo", false, "DORINFO1.DEF", 4, dorinfo, true, true, false},
+      {"DorinfoPipe", false, "DORINFO1.DEF", 4, dorinfo, true, true, false, 0, nullptr, pipe},
+      {"DorinfoZero", false, "DORINFO1.DEF", 4, dorinfo, true, true, false, 0, nullptr, zero},
+      {"DorinfoHuge", false, "DORINFO1.DEF", 4, dorinfo, true, true, false, 0, nullptr, huge},
+      {"Exitinfo", false, "EXITINFO.BBS", 5, exitinfo, true, true, false},
+      {"ExitinfoPipe", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, pipe},
+      {"ExitinfoZero", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, zero},
+      {"ExitinfoHuge", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, huge},
       // Without a date nothing is reset: the caller's turns stand.
       {"DateFile", true, "Lotrin.DTE", 0, "", false, false, false},
-      {"DateFilePipe", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, true},
+      {"DateFilePipe", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, pipe},
+      {"DateFileZero", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, zero},
+      {"DateFileHuge", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, huge},
       // A barred list that cannot be read bars nobody.
       {"BarredList", true, "Lotrin.USR", 0, "", false, false, false},
-      {"BarredListPipe", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, true},
+      {"BarredListPipe", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, pipe},
+      {"BarredListZero", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, zero},
+      {"BarredListHuge", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, huge},
+      // Nor do the day's winnings that cannot be read count any, nor a
+      // board that cannot be read keep the game from being settled.
+      {"WonTodayZero",
+       true,
+       "Lotrin.WON",
+       0,
+       "",
+       false,
+       false,
+       false,
+       0,
+       nullptr,
+       zero,
+       false,
+       {{"LOTRIN_DAYCAP", "ON"}}},
+      {"ScoreBoardZero",
+       true,
+       "Lotrin.SCO",
+       0,
+       "",
+       false,
+       false,
+       false,
+       0,
+       nullptr,
+       zero,
+       false,
+       {{"LOTRIN_SCORES", "SHOW"}}},
       // A turns file that cannot be read ends the run at start, naming it.
       {"TurnsFile", true, "Lotrin.TRN", 11, "11", true, true, false},
-      {"TurnsFilePipe", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, true},
+      {"TurnsFilePipe", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, pipe},
+      {"TurnsFileZero", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, zero},
+      {"TurnsFileHuge", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, huge},
       {"TurnsLock", true, "Lotrin.LCK", 10, door, true, true, true},
       {"PlayerLog", true, "LT_01.LOG", 10, door, true, true, true},
       {"ErrorLog", true, "LT_01.ERR", 10, door, true, false, true},
-      {"ColourTitle", true, "Lotrin.ANS", 11, "11", false, true, false, 0, nullptr, false, true},
+      {"ColourTitle", true, "Lotrin.ANS", 11, "11", false, true, false, 0, nullptr,
+       Kind::kDirectory, true},
       {"HelpPages", true, "Lotrin.Hlp", 0, "", false, false, false, 'h',
        "Lotrin.Hlp file not found!"},
+      // The files the sysop made to be shown are not shown: the game goes on.
+      {"HelpPagesZero", true, "Lotrin.Hlp", 0, "", false, false, false, 'h', "", zero},
+      {"HelpPagesHuge", true, "Lotrin.Hlp", 0, "", false, false, false, 'h', "", huge},
+      {"BulletinZero", true, "Lotrin.TXT", 0, "", false, false, false, 0, nullptr, zero},
+      {"ColourTitleZero", true, "Lotrin.ANS", 0, "", false, false, false, 'r',
+       ":5 File Not Found...", zero},
   };
 }
 
@@ -71,12 +180,7 @@ class DirectoryInPlace : public DoorTest, public ::testing::WithParamInterface<I
 TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
   const InPlaceCase& c = GetParam();
   const std::string path = c.inDoorDir ? DoorFile(c.file) : NodeFile(c.file);
-  ::unlink(path.c_str());
-  if (c.pipe) {
-    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-  } else {
-    ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
-  }
+  PutInPlace(path, c.kind, node.root);
   const bool turnsKept = std::string(c.file) != "Lotrin.TRN";
   if (turnsKept) {
     WriteFile(DoorFile("Lotrin.TRN"), kTurns);
@@ -84,7 +188,7 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
   const std::string dorinfoBefore =
       c.inDoorDir ? ReadFile(NodeFile("DORINFO1.DEF")) : std::string();
   const std::string exitinfoBefore = c.inDoorDir ? Exitinfo() : std::string();
-  Start();
+  Start({"2", "60", "20"}, c.env);
   if (c.exitCode == 0) {
     ASSERT_TRUE(AtMenu()) << Dump(door);
     EXPECT_EQ(Row(door, 23).substr(0, 8), "  7     ") << "today's turns" << Dump(door);
@@ -96,15 +200,13 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
     EXPECT_EQ(Quit(), 0) << Dump(door);
     EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), kTurns);
     EXPECT_FALSE(Exists(DoorFile("LT_01.ERR")));
-    struct stat st {};
-    EXPECT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_EQ(c.pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true) << "left in its place";
+    ExpectStillInPlace(path, c.kind);
     std::filesystem::remove_all(path);
     return;
   }
   EXPECT_EQ(WaitExit(door), c.exitCode) << Dump(door);
   std::string line = kStamp + c.reason;
-  if (c.named) line += ": " + path + (c.pipe ? " (File access denied)" : " (a directory)");
+  if (c.named) line += ": " + path + WhyNot(c.kind, c.file);
   EXPECT_NE(Rows(door).find(line), std::string::npos) << line << Dump(door);
   EXPECT_EQ(Screen(door).find(kNotice) != std::string::npos, c.notice) << Dump(door);
   EXPECT_EQ(Screen(door).find(kMissingArt) != std::string::npos, c.missingArt) << Dump(door);
@@ -123,10 +225,68 @@ TEST_P(DirectoryInPlace, NamesTheFileWithItsCode) {
     EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), kTurns);
   }
   EXPECT_FALSE(Exists(DoorFile("LT_01.LOG")) && c.exitCode != 10) << "no run-time error";
+  ExpectStillInPlace(path, c.kind);
   std::filesystem::remove_all(path);
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlace, DirectoryInPlace, ::testing::ValuesIn(Cases()), ByName());
+
+// A drop file or the turns file put in its place while the caller plays is
+// found at the settlement, which then reads it no more than at the start:
+// the run ends with the file's code and its line, nothing settled.
+struct SwapCase {
+  const char* name;
+  bool inDoorDir;
+  const char* file;
+  Kind kind;
+  int exitCode;
+  const char* reason;
+};
+
+class PutInPlaceDuringPlay : public DoorTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(PutInPlaceDuringPlay, EndsTheSettlementNamingIt) {
+  const SwapCase& c = GetParam();
+  const std::string path = c.inDoorDir ? DoorFile(c.file) : NodeFile(c.file);
+  WriteFile(DoorFile("Lotrin.TRN"), kTurns);
+  const std::string dorinfoBefore = ReadFile(NodeFile("DORINFO1.DEF"));
+  const std::string exitinfoBefore = Exitinfo();
+  Start();
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  PutInPlace(path, c.kind, node.root);
+  ASSERT_TRUE(Send(door, "q"));
+  ASSERT_TRUE(WaitText(door, "Are you sure? [Y/n]:")) << Dump(door);
+  ASSERT_TRUE(Send(door, "y"));
+  EXPECT_EQ(WaitExit(door), c.exitCode) << Dump(door);
+  const std::string line = kStamp + c.reason + ": " + path + WhyNot(c.kind, c.file) + "\r\n\r\n";
+  const std::string err = ReadFile(DoorFile("LT_01.ERR"));
+  EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  CloseDoor(door);
+  door = nullptr;
+  ExpectStillInPlace(path, c.kind);
+  if (std::string(c.file) != "DORINFO1.DEF") {
+    EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), dorinfoBefore);
+  }
+  if (std::string(c.file) != "EXITINFO.BBS") {
+    EXPECT_EQ(Exitinfo(), exitinfoBefore);
+  }
+  if (std::string(c.file) != "Lotrin.TRN") {
+    EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), kTurns) << "nothing of the game is counted";
+  }
+  std::filesystem::remove_all(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InPlace, PutInPlaceDuringPlay,
+    ::testing::Values(
+        SwapCase{"DorinfoZero", false, "DORINFO1.DEF", Kind::kZero, 4, "Cannot Find Dorinfo1.Def"},
+        SwapCase{"DorinfoHuge", false, "DORINFO1.DEF", Kind::kHuge, 4, "Cannot Find Dorinfo1.Def"},
+        SwapCase{"ExitinfoZero", false, "EXITINFO.BBS", Kind::kZero, 5, "Cannot Find ExitInfo.Bbs"},
+        SwapCase{"ExitinfoHuge", false, "EXITINFO.BBS", Kind::kHuge, 5, "Cannot Find ExitInfo.Bbs"},
+        SwapCase{"TurnsFileZero", true, "Lotrin.TRN", Kind::kZero, 12, "Day File Write Error"},
+        SwapCase{"TurnsFileHuge", true, "Lotrin.TRN", Kind::kHuge, 12, "Day File Write Error"}),
+    ByName());
 
 // A remote caller is told only that the game is closed; what is wrong goes
 // where the sysop reads: the sysop's console, or without one the door's

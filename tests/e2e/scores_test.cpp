@@ -406,6 +406,10 @@ void ExpectFitsTheScreen(const std::string& bulletin, bool ansi) {
     }
     if (ch == '\r') continue;
     EXPECT_TRUE(b >= 0x20 && b != 0x7F && (ansi || b < 0x7F)) << "byte " << static_cast<int>(b);
+    // Nor any byte that opens or ends a control sequence or string on a
+    // terminal that takes 8-bit controls (CSI, DCS, SOS, ST, OSC, PM, APC).
+    EXPECT_FALSE(b == 0x90 || b == 0x98 || (b >= 0x9B && b <= 0x9F))
+        << "8-bit control byte " << static_cast<int>(b);
     EXPECT_LT(++col, 80u) << "line " << lines + 1;
   }
   EXPECT_EQ(lines, 22u);
@@ -528,6 +532,8 @@ TEST_F(ScoresTest, JsonValidatesAgainstItsSchema) {
 TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
   enum class Dir { kDoors, kMissing, kPlainFile };
   constexpr const char* kDirectory = nullptr;  // a directory in the board's place
+  const char* const kDevice = "<device>";      // a link to a device that never ends
+  const char* const kHuge = "<huge>";          // a sparse file of 10 GiB
   struct Case {
     const char* what;
     Dir dir;
@@ -593,6 +599,23 @@ TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
        1,
        "Lotrin.SCO is not a scoreboard",
        ""},
+      // Not read at all: the answer comes at once.
+      {"a device for the board",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       kDevice,
+       {"--json"},
+       1,
+       "Lotrin.SCO (not a regular file)",
+       ""},
+      {"a board far too large",
+       Dir::kDoors,
+       "Lotrin.SCO",
+       kHuge,
+       {},
+       1,
+       "Lotrin.SCO (larger than 1048576 bytes)",
+       ""},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -606,6 +629,10 @@ TEST_F(ScoresTest, LotrinScoresTellsWhyThereIsNoBoard) {
     }
     if (c.board == kDirectory) {
       ASSERT_EQ(mkdir((dir + c.name).c_str(), 0755), 0) << std::strerror(errno);
+    } else if (c.board == kDevice) {
+      LinkToZeroDevice(dir + c.name, node.root);
+    } else if (c.board == kHuge) {
+      WriteSparseFile(dir + c.name, off_t{10} * 1024 * 1024 * 1024);
     } else if (*c.name != '\0') {
       WriteFile(dir + c.name, std::string(c.board) == "full" ? FullBoard() : c.board);
     }
@@ -680,6 +707,11 @@ TEST_F(ScoresTest, HostileNamesStayNeutralised) {
   const std::string plain = ReadFile(DoorFile("LTSCORES.ASC"));
   EXPECT_NE(plain.find(" ?[2j?[31mevil ??one "), std::string::npos) << plain;
   EXPECT_NE(plain.find(" Quote\" Back\\slash\\ "), std::string::npos) << plain;
+  EXPECT_NE(plain.find(" ?\?\?( ?\?[0m "), std::string::npos) << plain;
+  // In the colour one the letters of code page 437 stay, but not 9Bh, the
+  // 8-bit CSI.
+  const std::string ansi = ReadFile(DoorFile("LTSCORES.ANS"));
+  EXPECT_NE(ansi.find("\xff\xfe\xc3( \x80?[0m "), std::string::npos) << ansi;
 
   // The JSON: valid, every name the text it was, and nothing a page would
   // take for markup.
@@ -697,6 +729,26 @@ TEST_F(ScoresTest, HostileNamesStayNeutralised) {
   if (!python.empty()) {
     EXPECT_EQ(SchemaVerdict(python, node.root, json), "") << json;
   }
+}
+
+// A caller whose name has letters of code page 437 in it (81h u umlaut,
+// 82h e acute) finds it as written in the colour bulletin, and as the
+// letters they are in the JSON; the plain bulletin, ASCII only, has "?".
+TEST_F(ScoresTest, CodePageLettersStayInTheColourBulletin) {
+  dorinfo.first = "J\x81RGEN";
+  dorinfo.last = "JOS\x82";
+  WriteDrop();
+  Start({"2", "60", "20"}, kScoresOn);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
+  EXPECT_EQ(Quit(), 0) << Dump(door);
+  const std::string ansi = ReadFile(DoorFile("LTSCORES.ANS"));
+  ExpectFitsTheScreen(ansi, true);
+  EXPECT_NE(ansi.find("J\x81rgen Jos\x82 "), std::string::npos) << ansi;
+  const std::string plain = ReadFile(DoorFile("LTSCORES.ASC"));
+  EXPECT_NE(plain.find(" J?rgen Jos? "), std::string::npos) << plain;
+  EXPECT_EQ(JsonNames(node.root, ReadFile(DoorFile("LTSCORES.JSON"))),
+            "'J\\xfcrgen Jos\\xe9'\n'J\\xfcrgen Jos\\xe9'\n");
 }
 
 // A board whose names a hand (or another program) wrote with control

@@ -26,6 +26,9 @@
 
 namespace lotrin::fuzz {
 
+// The bound the rig reads its files with: far above any input a target takes.
+inline constexpr std::int64_t kMostBytes = 64 * 1024 * 1024;
+
 inline void Require(bool holds) {
   if (!holds) std::abort();
 }
@@ -124,7 +127,7 @@ inline std::string Get(const std::string& name) {
     return {};
   }
   std::string bytes;
-  if (plat::FileReadAll(f, bytes) != 0) std::abort();
+  if (plat::FileReadAll(f, bytes, kMostBytes) != 0) std::abort();
   return bytes;
 }
 

@@ -35,6 +35,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The bound the text tests read with: above every file they make.
+constexpr std::int64_t kBound = 1024 * 1024;
+
 long ElapsedUs(Clock::time_point since) {
   return static_cast<long>(
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - since).count());
@@ -318,7 +321,7 @@ TEST_F(FilesTest, NotOpenIs103) {
   EXPECT_EQ(FileClose(f), kDosOk);
   EXPECT_EQ(FileClose(f), kDosNotOpen);
   TextReader r;
-  TextBegin(r, f);
+  TextBegin(r, f, kBound);
   std::string line;
   EXPECT_FALSE(TextReadLine(r, line));
   EXPECT_EQ(r.error, kDosNotOpen);
@@ -1376,7 +1379,7 @@ std::vector<std::string> ReadLines(const std::string& path, std::size_t maxLen) 
   DosFile f;
   if (FileOpen(f, path, Access::kRead, Share::kDenyNone) != kDosOk) return {"<no file>"};
   TextReader r;
-  TextBegin(r, f);
+  TextBegin(r, f, kBound);
   std::string line;
   while (TextReadLine(r, line, maxLen)) lines.push_back(line);
   if (r.error != 0) lines.push_back("<error>");
@@ -1412,7 +1415,7 @@ TEST_F(FilesTest, TextLineEnds) {
     EXPECT_EQ(ReadLines(P("T.TXT"), c.maxLen), c.want) << c.bytes.substr(0, 40);
     V visited;
     const TextResult t =
-        ReadTextFile(P("t.TXT"), {.maxLen = c.maxLen}, [&](const std::string& line) {
+        ReadTextFile(P("t.TXT"), {.maxLen = c.maxLen}, kBound, [&](const std::string& line) {
           visited.push_back(line);
           return Visit::kNext;
         });
@@ -1483,20 +1486,23 @@ TEST_F(FilesTest, TextFileReaderRetriesAHeldFile) {
     SCOPED_TRACE(attempts);
     TextResult t;
     const TextOpen how{.share = Share::kDenyWrite, .attempts = attempts};
-    EXPECT_EQ(OpensDuring(P("Lotrin.TRN"), [&] { t = ReadTextFile(P("LOTRIN.TRN"), how, count); }),
+    EXPECT_EQ(OpensDuring(P("Lotrin.TRN"),
+                          [&] { t = ReadTextFile(P("LOTRIN.TRN"), how, kBound, count); }),
               attempts);
     EXPECT_EQ(t.open, kDosAccessDenied);
     EXPECT_EQ(visits, 0);
   }
   // A reader that denies nobody and writes nothing is never refused.
-  EXPECT_EQ(OpensDuring(P("Lotrin.TRN"),
-                        [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), {}, count).open, kDosOk); }),
+  EXPECT_EQ(OpensDuring(
+                P("Lotrin.TRN"),
+                [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), {}, kBound, count).open, kDosOk); }),
             1);
   EXPECT_EQ(visits, 1);
   EXPECT_EQ(Finish(h), 0);
   const TextOpen how{.share = Share::kDenyWrite, .attempts = 200};
-  EXPECT_EQ(OpensDuring(P("Lotrin.TRN"),
-                        [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), how, count).open, kDosOk); }),
+  EXPECT_EQ(OpensDuring(
+                P("Lotrin.TRN"),
+                [&] { EXPECT_EQ(ReadTextFile(P("lotrin.trn"), how, kBound, count).open, kDosOk); }),
             1);
   EXPECT_EQ(visits, 2);
 }
@@ -1506,11 +1512,11 @@ TEST_F(FilesTest, TextFileReaderRetriesAHeldFile) {
 TEST_F(FilesTest, TextFileReaderStopsReportsAndCloses) {
   Put("Log.Txt", "one\ntwo\nthree\nfour\n");
   std::vector<std::string> seen;
-  TextResult t =
-      ReadTextFile(P("log.txt"), {.share = Share::kDenyWrite}, [&](const std::string& line) {
-        seen.push_back(line);
-        return seen.size() == 2 ? Visit::kStop : Visit::kNext;
-      });
+  TextResult t = ReadTextFile(P("log.txt"), {.share = Share::kDenyWrite}, kBound,
+                              [&](const std::string& line) {
+                                seen.push_back(line);
+                                return seen.size() == 2 ? Visit::kStop : Visit::kNext;
+                              });
   EXPECT_EQ(seen, (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(t.open + t.read + t.close, 0);
   Holder writer = SpawnHolder(P("LOG.TXT"), "rw-denynone", "0");
@@ -1522,25 +1528,123 @@ TEST_F(FilesTest, TextFileReaderStopsReportsAndCloses) {
     seen.push_back(line);
     return Visit::kNext;
   };
-  t = ReadTextFile(P("missing.txt"), {.attempts = 50}, keep);
+  t = ReadTextFile(P("missing.txt"), {.attempts = 50}, kBound, keep);
   EXPECT_EQ(t.open, kDosFileNotFound);
-  t = ReadTextFile(P("nodir/log.txt"), {}, keep);
+  t = ReadTextFile(P("nodir/log.txt"), {}, kBound, keep);
   EXPECT_EQ(t.open, kDosPathNotFound);
   EXPECT_TRUE(seen.empty());
 
   // A file open for writing only cannot be read: a read error, and closed.
   DosFile f;
   ASSERT_EQ(FileAppend(f, P("log.txt"), Share::kDenyWrite), kDosOk);
-  t = ReadLines(std::move(f), 255, keep);
+  t = ReadLines(std::move(f), 255, kBound, keep);
   EXPECT_EQ(t.open, kDosOk);
   EXPECT_EQ(t.read, kDosAccessDenied);
   EXPECT_EQ(t.close, kDosOk);
   EXPECT_TRUE(seen.empty());
   ASSERT_EQ(FileOpen(f, P("log.txt"), Access::kReadWrite, Share::kDenyWrite), kDosOk);
   // A file never opened: nothing to read, nothing to close.
-  t = ReadLines(DosFile{}, 255, keep);
-  EXPECT_EQ(t.read, kDosNotOpen);
+  t = ReadLines(DosFile{}, 255, kBound, keep);
+  EXPECT_EQ(t.open, kDosNotOpen);
+  EXPECT_EQ(t.read, kDosOk);
   EXPECT_EQ(t.close, kDosNotOpen);
+}
+
+// Only a regular file (through a link too) within its reader's bound is
+// read: a device such as /dev/zero never ends, and a file far larger than
+// the reader takes is taken for damaged. Each reader answers 5 for them
+// without reading a byte; a named pipe does not even open.
+TEST_F(FilesTest, OnlyRegularFilesWithinTheBoundAreRead) {
+  Put("Fits.Txt", "one\r\ntwo\r\n");
+  ASSERT_EQ(symlink(P("Fits.Txt").c_str(), P("Link.Txt").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/zero", P("Zero.Txt").c_str()), 0);
+  ASSERT_EQ(mkfifo(P("Pipe.Txt").c_str(), 0644), 0);
+  {
+    const int fd = open(P("Huge.Txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t{10} * 1024 * 1024 * 1024), 0);  // sparse: no room taken
+    ASSERT_EQ(close(fd), 0);
+  }
+  const std::vector<std::string> both = {"one", "two"};
+  struct Case {
+    const char* name;
+    std::int64_t bound;
+    int want;
+  } cases[] = {
+      {"Fits.Txt", 10, kDosOk},           // exactly the bound
+      {"Fits.Txt", 9, kDosAccessDenied},  // a byte past it
+      {"Link.Txt", 10, kDosOk},           // a link to a file is the file
+      {"Zero.Txt", kBound, kDosAccessDenied},
+      {"Pipe.Txt", kBound, kDosAccessDenied},
+      {"Huge.Txt", kBound, kDosAccessDenied},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " bound " + std::to_string(c.bound));
+    std::vector<std::string> seen;
+    const TextResult t = ReadTextFile(P(c.name), {}, c.bound, [&](const std::string& line) {
+      seen.push_back(line);
+      return Visit::kNext;
+    });
+    EXPECT_EQ(t.open, c.want);
+    EXPECT_EQ(t.read, kDosOk);
+    EXPECT_EQ(seen, c.want == kDosOk ? both : std::vector<std::string>{});
+
+    DosFile f;
+    const int opened = FileOpen(f, P(c.name), Access::kRead, Share::kDenyNone);
+    if (std::string(c.name) == "Pipe.Txt") {
+      EXPECT_EQ(opened, kDosAccessDenied) << "a named pipe does not open";
+      continue;
+    }
+    ASSERT_EQ(opened, kDosOk);
+    EXPECT_EQ(FileReadable(f, c.bound), c.want);
+    std::string whole = "left from before";
+    EXPECT_EQ(FileReadAllClose(f, whole, c.bound), c.want);
+    EXPECT_EQ(whole, c.want == kDosOk ? "one\r\ntwo\r\n" : "");
+    EXPECT_EQ(f.fd, -1) << "closed either way";
+  }
+  DosFile none;
+  EXPECT_EQ(FileReadable(none, kBound), kDosNotOpen);
+}
+
+// A file that gives more than its size said when it was opened (one that
+// grows while it is read; the files of /proc say 0) is read no further
+// than a little past its bound: the whole-file read and the line reader
+// answer 5, with nothing taken whole.
+TEST_F(FilesTest, AFileThatGivesMoreThanItsBoundIsNotTakenWhole) {
+  const std::string status = "/proc/self/status";  // says 0 bytes, gives a kilobyte or so
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, status, Access::kRead, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileReadable(f, 100), kDosOk);
+  std::string whole;
+  EXPECT_EQ(FileReadAllClose(f, whole, 100), kDosAccessDenied);
+  EXPECT_EQ(whole, "");
+  ASSERT_EQ(FileOpen(f, status, Access::kRead, Share::kDenyNone), kDosOk);
+  EXPECT_EQ(FileReadAllClose(f, whole, kBound), kDosOk);
+  EXPECT_EQ(whole.substr(0, 5), "Name:");
+
+  ASSERT_EQ(FileOpen(f, status, Access::kRead, Share::kDenyNone), kDosOk);
+  int lines = 0;
+  const TextResult t = ReadLines(std::move(f), 255, 100, [&](const std::string&) {
+    ++lines;
+    return Visit::kNext;
+  });
+  EXPECT_EQ(t.open, kDosOk);
+  EXPECT_EQ(t.read, kDosAccessDenied);
+  EXPECT_EQ(lines, 0) << "none of the chunk past the bound is given";
+
+  // Within a file: the reading stops at the first chunk that goes past the
+  // bound; the whole lines before it were given, none after.
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "line\r\n";  // 12000 bytes, three chunks
+  Put("Long.Txt", text);
+  ASSERT_EQ(FileOpen(f, P("Long.Txt"), Access::kRead, Share::kDenyNone), kDosOk);
+  TextReader r;
+  TextBegin(r, f, 5000);
+  std::string line;
+  int read = 0;
+  while (TextReadLine(r, line)) ++read;
+  EXPECT_EQ(r.error, kDosAccessDenied);
+  EXPECT_EQ(read, 4096 / 6) << "the whole lines of the first chunk";
 }
 
 // FileWriteClose closes also after a failed write, and answers the write's

@@ -148,14 +148,52 @@ TEST(ScoreBoard, NamesOfAnyBytes) {
             continue;
           }
           EXPECT_TRUE(u >= 0x20 && u != 0x7F && (ansi || u < 0x7F)) << static_cast<int>(u);
+          EXPECT_FALSE(u == 0x90 || u == 0x98 || (u >= 0x9B && u <= 0x9F))
+              << "8-bit control string byte " << static_cast<int>(u);
         }
       }
     }
     const std::string json = ScoreJson(b);
     for (char ch : json) EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 && ch != '\n');
   }
-  EXPECT_EQ(ScoreNameShown(std::string("a\x1b\x7f\x80\xff", 5), true), "a????");
-  EXPECT_EQ(ScoreNameShown(std::string("a\x1b\x7f\x80\xff", 5), false), "a??\x80\xff");
+  EXPECT_EQ(ScoreNameShown(std::string("a\x1b\x7f\x80\xff", 5), NameForm::kPlain), "a????");
+  EXPECT_EQ(ScoreNameShown(std::string("a\x1b\x7f\x80\xff", 5), NameForm::kAnsi), "a??\x80\xff");
+}
+
+// The bulletins go to every caller of the BBS. On a terminal that takes
+// 8-bit controls, 9Bh opens a control sequence as ESC [ does, and 90h,
+// 98h, 9Dh-9Fh open control strings that 9Ch ends: the ANSI bulletin
+// holds none of them, while the other letters of code page 437 stay as the
+// caller wrote them (81h u umlaut, 82h e acute). The plain one shows them
+// as "?", and the JSON, being UTF-8, as the letters they are.
+TEST(ScoreBoard, AnsiBulletinKeepsLettersButNoControlStringBytes) {
+  ScoreBoard b;
+  AddScoreGame(b, Game("J\x81rgen Jos\x82 \x80\x8e\x9a", 9));
+  AddScoreGame(b, Game("\x9b"
+                       "2J\x9d"
+                       "0;x\x9c \x90q\x98\x9e\x9f",
+                       5));
+  ScoreResult bank = Game(
+      "\x9b"
+      "6n M\x81ller",
+      60);
+  bank.brokeBank = true;
+  AddScoreGame(b, bank);
+
+  const std::string ansi = ScoreBulletin(b, "2026-12-20", true);
+  EXPECT_NE(ansi.find("J\x81rgen Jos\x82 \x80\x8e\x9a "), std::string::npos) << ansi;
+  EXPECT_NE(ansi.find("?2J?0;x? ?q??? "), std::string::npos) << ansi;
+  EXPECT_NE(ansi.find("?6n M\x81ller "), std::string::npos) << "the last bank broken: " << ansi;
+  for (const char c : {'\x90', '\x98', '\x9b', '\x9c', '\x9d', '\x9e', '\x9f'}) {
+    EXPECT_EQ(ansi.find(c), std::string::npos) << static_cast<int>(static_cast<unsigned char>(c));
+  }
+  const std::string plain = ScoreBulletin(b, "2026-12-20", false);
+  EXPECT_NE(plain.find(" J?rgen Jos? ??? "), std::string::npos) << plain;
+  EXPECT_NE(plain.find(" ?2J?0;x? ?q??? "), std::string::npos) << plain;
+  const std::string json = ScoreJson(b);
+  EXPECT_NE(json.find("\"J\u00fcrgen Jos\u00e9 \u00c7\u00c4\u00dc\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"\u00a22J\u00a50;x\u00a3 \u00c9q\u00ff\u20a7\u0192\""), std::string::npos)
+      << json;
 }
 
 }  // namespace
