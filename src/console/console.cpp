@@ -18,10 +18,24 @@ constexpr ConsoleClockOps kSystemClockOps = {
     [](void*, pollfd* fds, int n, int timeoutMs) { return plat::WaitReady(fds, n, timeoutMs); },
 };
 
-// The console's waits: what was shown reaches both screens first.
+// The console's waits: what was shown reaches both screens first. Room on
+// a sysop's terminal that has not taken all of its screen wakes the wait
+// too (the next flush sends more); only the descriptors given (at most two)
+// count in what it returns.
 int ConsoleWait(Console& c, pollfd* fds, int n, int timeoutMs) {
   FlushAll(c);
-  return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+  pollfd all[3];
+  const int given = std::clamp(n, 0, 2);
+  for (int i = 0; i < given; ++i) all[i] = fds[i];
+  const int count = given + LocalOutputPollFds(c, all + given, 1);
+  if (count == given) return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+  c.clock.ops->wait(c.clock.ctx, all, count, timeoutMs);
+  int ready = 0;
+  for (int i = 0; i < given; ++i) {
+    fds[i].revents = all[i].revents;
+    if (all[i].revents != 0) ++ready;
+  }
+  return ready;
 }
 
 }  // namespace
