@@ -10,6 +10,7 @@
 
 #include "common/cp437.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/render.h"
@@ -240,8 +241,20 @@ bool LocalRunShell(Console& c) {
   // What the terminal has not taken of the door's screen would come in the
   // middle of the shell's; the screen is drawn whole after the shell.
   s.unsent.clear();
+  // The caller's line is watched as the door's delays watch it: a caller
+  // who hangs up ends the door, and the shell with it.
+  plat::ShellWatch watch;
+  watch.n = LineHangupFds(c, watch.fds);
+  if (!c.door.LocalMode) {
+    watch.lookMs = kLineLookMs;
+    watch.look = [](void* ctx, const pollfd* fds, int n) {
+      LookAtLineInShell(*static_cast<Console*>(ctx), fds, n);
+    };
+    watch.ctx = &c;
+  }
   plat::SysopCooked(s.term);
-  (void)plat::RunShell(s.term.inFd, s.term.outFd);  // a shell that failed to start is over too
+  // A shell that failed to start is over too.
+  (void)plat::RunShell(s.term.inFd, s.term.outFd, watch);
   plat::SysopRaw(s.term);
   LocalInvalidate(c);
   return true;
