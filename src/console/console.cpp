@@ -9,7 +9,6 @@
 namespace lotrin {
 namespace {
 
-constexpr int kDelaySliceMs = 250;     // a delay looks at the line at least this often
 constexpr int kCarrierRecheckMs = 60;  // after the line stirred: past the line's own rate
 
 constexpr ConsoleClockOps kSystemClockOps = {
@@ -18,10 +17,24 @@ constexpr ConsoleClockOps kSystemClockOps = {
     [](void*, pollfd* fds, int n, int timeoutMs) { return plat::WaitReady(fds, n, timeoutMs); },
 };
 
-// The console's waits: what was shown reaches both screens first.
+// The console's waits: what was shown reaches both screens first. Room on
+// a sysop's terminal that has not taken all of its screen wakes the wait
+// too (the next flush sends more); only the descriptors given (at most two)
+// count in what it returns.
 int ConsoleWait(Console& c, pollfd* fds, int n, int timeoutMs) {
   FlushAll(c);
-  return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+  pollfd all[3];
+  const int given = std::clamp(n, 0, 2);
+  for (int i = 0; i < given; ++i) all[i] = fds[i];
+  const int count = given + LocalOutputPollFds(c, all + given, 1);
+  if (count == given) return c.clock.ops->wait(c.clock.ctx, fds, n, timeoutMs);
+  c.clock.ops->wait(c.clock.ctx, all, count, timeoutMs);
+  int ready = 0;
+  for (int i = 0; i < given; ++i) {
+    fds[i].revents = all[i].revents;
+    if (all[i].revents != 0) ++ready;
+  }
+  return ready;
 }
 
 }  // namespace
@@ -89,6 +102,27 @@ void ReleaseLineEnds(Console& c) {
   if (c.in.EndHeld) ConsoleEnd(c, c.in.HeldEnd);
 }
 
+int LineHangupFds(Console& c, pollfd* fds) {
+  if (c.door.LocalMode) return 0;
+  int n = 0;
+  const int in = c.line.ops->inputFd(c.line.ctx);
+  const int out = c.line.ops->outputFd(c.line.ctx);
+  if (in >= 0) fds[n++] = pollfd{in, POLLRDHUP, 0};
+  if (out >= 0 && out != in) fds[n++] = pollfd{out, 0, 0};  // a reader gone: POLLERR
+  return n;
+}
+
+void LookAtLineInShell(Console& c, const pollfd* fds, int n) {
+  if (c.door.LocalMode) return;
+  for (int i = 0; i < n; ++i) {
+    if ((fds[i].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      EndByLine(c, ExitCode::kCarrierLost);
+    }
+  }
+  CheckCarrier(c);
+  if (c.in.EndHeld) ConsoleEnd(c, c.in.HeldEnd);
+}
+
 void WaitDelay(Console& c, int ms) {
   const std::int64_t end = ConsoleMonotonicMs(c) + ms;
   bool stirred = false;
@@ -102,14 +136,8 @@ void WaitDelay(Console& c, int ms) {
     // hang-up that the carrier check has not taken in yet would wake every
     // wait at once.
     pollfd fds[2];
-    int n = 0;
-    if (!stirred && !c.door.LocalMode) {
-      const int in = c.line.ops->inputFd(c.line.ctx);
-      const int out = c.line.ops->outputFd(c.line.ctx);
-      if (in >= 0) fds[n++] = pollfd{in, POLLRDHUP, 0};
-      if (out >= 0 && out != in) fds[n++] = pollfd{out, 0, 0};
-    }
-    const int slice = stirred ? kCarrierRecheckMs : kDelaySliceMs;
+    const int n = stirred ? 0 : LineHangupFds(c, fds);
+    const int slice = stirred ? kCarrierRecheckMs : kLineLookMs;
     stirred = ConsoleWait(c, fds, n, static_cast<int>(std::min<std::int64_t>(left, slice))) > 0;
   }
 }

@@ -123,6 +123,20 @@ void HoldLineEnds(Console& c);
 // Ends the hold: an end noted during it ends the run now.
 void ReleaseLineEnds(Console& c);
 
+// How often a wait that reads no keys looks at the caller's line, for lines
+// that tell of a hang-up only when asked.
+constexpr int kLineLookMs = 250;
+// The caller's line's descriptors as a wait that reads no keys watches
+// them: their events are a hang-up or an error, never a key (none in local
+// mode). Returns how many it put in fds (room for two).
+int LineHangupFds(Console& c, pollfd* fds);
+// The look at the caller's line while the sysop's shell runs, after a wait
+// on LineHangupFds: a line that has closed (whatever the caller typed before
+// it, which nothing reads now) or lost its carrier ends the run with carrier
+// lost, also while the line's ends are held; the shell is hung up on the
+// way out.
+void LookAtLineInShell(Console& c, const pollfd* fds, int n);
+
 // A delay that reads no input but watches the caller as the key waits do:
 // a signal ends it at once, and a caller who hangs up ends the run with
 // carrier lost as soon as the line shows it (the line is looked at in

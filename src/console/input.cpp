@@ -19,7 +19,8 @@ void NoHook(Console&) {}
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending
 // Esc, the next look at the size of a sysop's terminal that sends no
-// SIGWINCH (the flush before the next wait looks).
+// SIGWINCH (the flush before the next wait looks), room on a sysop's
+// terminal that has not taken all of its screen (the next flush sends it).
 void WaitForInput(Console& c) {
   FlushAll(c);
   plat::WallTime t = ConsoleNow(c);
@@ -33,12 +34,13 @@ void WaitForInput(Console& c) {
     if (due >= 0 && due < timeout) timeout = due;
   }
   if (timeout < 1) timeout = 1;
-  pollfd fds[3 + kMaxSpies];
+  pollfd fds[4 + kMaxSpies];
   int n = 0;
   int local = LocalInputFd(c);
   if (local >= 0) fds[n++] = pollfd{local, POLLIN, 0};
   int line = FossilInputFd(c);
   if (line >= 0) fds[n++] = pollfd{line, POLLIN, 0};
+  n += LocalOutputPollFds(c, fds + n, 1);  // a sysop's terminal with room again
   const int spies = n;
   n += SpyPollFds(c, fds + n, 1 + kMaxSpies);
   c.clock.ops->wait(c.clock.ctx, fds, n, timeout);

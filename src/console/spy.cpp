@@ -311,7 +311,7 @@ bool SpyRunShell(Console& c) {
       break;
     }
     if (plat::PtyShellEnded(sh, status)) break;
-    pollfd fds[3];
+    pollfd fds[5];
     int n = 0;
     fds[n++] = pollfd{p->fd.Get(), static_cast<short>(POLLIN | (p->out.empty() ? 0 : POLLOUT)), 0};
     const int masterAt = masterOpen ? n : -1;
@@ -321,7 +321,14 @@ bool SpyRunShell(Console& c) {
       fds[n++] = pollfd{sh.master.Get(), ev, 0};
     }
     if (sh.pidfd.Valid()) fds[n++] = pollfd{sh.pidfd.Get(), POLLIN, 0};
-    plat::WaitReady(fds, n, sh.pidfd.Valid() ? -1 : 200);
+    // The caller's line, as the door's delays watch it: a caller who hangs
+    // up ends the door, and the shell with it.
+    const int lineAt = n;
+    const int lineFds = LineHangupFds(c, fds + n);
+    n += lineFds;
+    const int look = c.door.LocalMode ? -1 : kLineLookMs;
+    plat::WaitReady(fds, n, sh.pidfd.Valid() ? look : 200);
+    LookAtLineInShell(c, fds + lineAt, lineFds);
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) {
       char buf[kReadSlice];
       const long got = plat::ReadNow(p->fd.Get(), buf, sizeof buf);

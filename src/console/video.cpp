@@ -10,6 +10,8 @@
 
 #include "common/cp437.h"
 #include "console/console.h"
+#include "door/doorinfo.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -21,6 +23,8 @@ namespace {
 
 // How often a terminal that sends no SIGWINCH is looked at for a new size.
 constexpr int kSizeLookMs = 1000;
+// How long the end gives the sysop's terminal to take the last of its screen.
+constexpr int kLeaveMs = 500;
 
 bool SameFile(int a, int b) {
   struct stat sa {
@@ -48,6 +52,32 @@ void WriteStderr(std::string_view bytes) {
     }
   }
   (void)plat::WriteAll(2, u);  // nothing is left to tell when standard error fails
+}
+
+// Hands the terminal what it has not taken yet; true once all of it has
+// gone. A terminal that has gone is given up; the door goes on.
+bool SendUnsent(LocalScreenState& s) {
+  if (s.unsent.empty()) return true;
+  const long n = plat::SysopWriteNow(s.term, s.unsent);
+  if (n < 0) {
+    s.attached = false;
+    s.unsent.clear();
+    return false;
+  }
+  s.unsent.erase(0, static_cast<std::size_t>(n));
+  return s.unsent.empty();
+}
+
+// Sends what the terminal has not taken, waiting for room until the
+// deadline at most; true once all of it has gone.
+bool SendUnsentBy(LocalScreenState& s, std::int64_t deadline) {
+  while (!SendUnsent(s)) {
+    const std::int64_t left = deadline - plat::MonotonicMs();
+    if (!s.attached || left <= 0) return false;
+    pollfd p{s.term.writeFd, POLLOUT, 0};
+    plat::WaitReady(&p, 1, static_cast<int>(left));
+  }
+  return s.attached;
 }
 
 // The sysop's terminal's size and the part of the grid it can show; true
@@ -79,14 +109,16 @@ void LocalOpen(Console& c, bool local) {
   }
   if (s.attached) {
     plat::SysopRaw(s.term);
+    plat::SysopOutputNoWait(s.term);
+    s.unsent.clear();
     s.sizeUntold = plat::SysopResizeUntold(s.term);
     if (TakeSize(s)) {
       // A terminal too small for the screen is told so once; it then shows
       // the bottom rows (the status bar keeps its place) and the left columns.
-      const std::string notice = "Lotrin: this terminal is " + std::to_string(s.view.cols) + "x" +
-                                 std::to_string(s.view.rows) +
-                                 "; the sysop's screen is 80x25, so part of it is not shown.\r\n";
-      (void)plat::SysopWrite(s.term, notice);
+      s.unsent = "Lotrin: this terminal is " + std::to_string(s.view.cols) + "x" +
+                 std::to_string(s.view.rows) +
+                 "; the sysop's screen is 80x25, so part of it is not shown.\r\n";
+      SendUnsent(s);
     }
   } else {
     // Standard error may be the caller's own line (one pty for all three).
@@ -102,8 +134,19 @@ void LocalClose(Console& c) {
   if (s.ansi.scrollBottom < plat::kRows) {
     plat::GridFill(s.grid, 1, s.ansi.scrollBottom + 1, plat::kCols, plat::kRows, 0x07);
   }
+  // The rest of a frame the terminal had not taken, the last frame, and the
+  // bytes that leave it tidy; what it has not taken by the deadline is
+  // dropped (nobody may be reading it).
+  const std::int64_t deadline = plat::MonotonicMs() + kLeaveMs;
   LocalFlush(c);
-  plat::SysopWrite(s.term, plat::RenderLeave(s.grid, s.view));
+  if (SendUnsentBy(s, deadline)) {
+    LocalFlush(c);
+    if (SendUnsentBy(s, deadline)) {
+      s.unsent = plat::RenderLeave(s.grid, s.view);
+      SendUnsentBy(s, deadline);
+    }
+  }
+  s.unsent.clear();
   plat::SysopRestore(s.term);
   s.attached = false;
 }
@@ -156,6 +199,11 @@ void LocalFlush(Console& c) {
   DrawChangedStatusBar(c);  // no frame goes out with a bar that is behind
   SpyFlush(c);
   if (!s.attached) return;
+  // A terminal that has not taken all of the last frame gets the rest of it
+  // first, and nothing new until it has: frames in between are never made,
+  // and the next one draws the screen as it is by then (a slow terminal
+  // catches up, one that nobody reads holds one frame).
+  if (!SendUnsent(s)) return;
   // After any change of size the terminal's screen is unknown: it may have
   // moved rows into its scrollback or back, rewrapped them or cut them. The
   // size is read again here, and a SIGWINCH says that it changed even when
@@ -166,12 +214,17 @@ void LocalFlush(Console& c) {
   // A full frame clears the whole terminal first: nothing of what it showed
   // before stays, also outside the screen on a larger terminal.
   if (!s.drawn) frame = "\x1b[0m\x1b[2J" + frame;
-  if (!frame.empty() && !plat::SysopWrite(s.term, frame)) {
-    s.attached = false;  // the sysop's terminal is gone; the door goes on
-    return;
-  }
   s.shown = s.grid;
   s.drawn = true;
+  s.unsent = std::move(frame);
+  SendUnsent(s);
+}
+
+int LocalOutputPollFds(Console& c, pollfd* fds, int room) {
+  const LocalScreenState& s = c.screen;
+  if (room < 1 || !s.attached || s.unsent.empty() || s.term.writeFd < 0) return 0;
+  fds[0] = pollfd{s.term.writeFd, POLLOUT, 0};
+  return 1;
 }
 
 void LocalInvalidate(Console& c) {
@@ -185,8 +238,23 @@ bool LocalRunShell(Console& c) {
   // Everything shown so far reaches both screens before the door waits.
   FossilFlush(c);
   LocalFlush(c);
+  // What the terminal has not taken of the door's screen would come in the
+  // middle of the shell's; the screen is drawn whole after the shell.
+  s.unsent.clear();
+  // The caller's line is watched as the door's delays watch it: a caller
+  // who hangs up ends the door, and the shell with it.
+  plat::ShellWatch watch;
+  watch.n = LineHangupFds(c, watch.fds);
+  if (!c.door.LocalMode) {
+    watch.lookMs = kLineLookMs;
+    watch.look = [](void* ctx, const pollfd* fds, int n) {
+      LookAtLineInShell(*static_cast<Console*>(ctx), fds, n);
+    };
+    watch.ctx = &c;
+  }
   plat::SysopCooked(s.term);
-  (void)plat::RunShell(s.term.inFd, s.term.outFd);  // a shell that failed to start is over too
+  // A shell that failed to start is over too.
+  (void)plat::RunShell(s.term.inFd, s.term.outFd, watch);
   plat::SysopRaw(s.term);
   LocalInvalidate(c);
   return true;

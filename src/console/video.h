@@ -4,6 +4,8 @@
 // and the scroll above it use. Rows 1-25, columns 1-80.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,8 +31,13 @@ enum class FrameStyle : std::uint8_t { kBlank, kSingle, kDouble, kDoubleSides, k
 struct LocalScreenState {
   plat::Grid grid;
   plat::AnsiState ansi;
-  plat::Grid shown;    // what the sysop's terminal shows
+  plat::Grid shown;    // what the sysop's terminal shows once it has taken `unsent`
   bool drawn = false;  // the terminal has had a full frame
+  // The part of the last frame the terminal has not taken yet (it is slow,
+  // or nobody reads it). Nothing new is drawn before it has all gone: the
+  // terminal is never more than one frame behind, and the frame after
+  // brings it to the screen as it is by then.
+  std::string unsent;
   plat::SysopTerm term;
   bool attached = false;        // a sysop console exists
   bool stderrForSysop = false;  // no console: sysop-only text goes to standard error
@@ -45,7 +52,8 @@ struct LocalScreenState {
 // standard input and output when `local` (the drop file names COM0 or is
 // missing), else none.
 void LocalOpen(Console& c, bool local);
-// Restores the terminal's modes and leaves the screen tidy.
+// Restores the terminal's modes and leaves the screen tidy, giving a
+// terminal that is slow to take it half a second at most.
 void LocalClose(Console& c);
 
 // Bytes for the local screen, through the ANSI driver.
@@ -64,8 +72,13 @@ void LocalBelowScreen(Console& c);
 // Sysop-only text never goes to standard error when that is this file (the
 // caller's line).
 void LocalKeepStderrOff(Console& c, int fd);
-// Mirrors changed cells to the sysop's terminal.
+// Mirrors changed cells to the sysop's terminal, never waiting for it:
+// what it does not take now goes when it has room.
 void LocalFlush(Console& c);
+// The wait's descriptor for the sysop's terminal while it has some of its
+// screen still to take: room there wakes the wait, whose flush sends more.
+// Returns how many it added to fds (room for at most `room`).
+int LocalOutputPollFds(Console& c, pollfd* fds, int room);
 // Forces a full redraw of the sysop's terminal at the next flush.
 void LocalInvalidate(Console& c);
 // Lends the sysop's terminal to a shell until it exits: what the grid shows

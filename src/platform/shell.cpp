@@ -185,7 +185,7 @@ std::string ShellProgram() {
   return "/bin/sh";
 }
 
-int RunShell(int inFd, int outFd) {
+int RunShell(int inFd, int outFd, const ShellWatch& watch) {
   if (inFd < 0 || outFd < 0) return -1;
   const std::string program = ShellProgram();
   char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
@@ -246,13 +246,20 @@ int RunShell(int inFd, int outFd) {
 
   int status = 0;
   UniqueFd pidfd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+  const int watched = std::clamp(watch.n, 0, ShellWatch::kMaxFds);
   while (!Reaped(pid, status)) {
-    if (pidfd.Valid()) {
-      pollfd p{pidfd.Get(), POLLIN, 0};
-      WaitReady(&p, 1, -1);
-    } else {
-      WaitReady(nullptr, 0, 200);  // a kernel without pidfd: look again now and then
+    pollfd fds[1 + ShellWatch::kMaxFds];
+    int n = 0;
+    if (pidfd.Valid()) fds[n++] = pollfd{pidfd.Get(), POLLIN, 0};
+    const int first = n;
+    for (int i = 0; i < watched; ++i) fds[n++] = watch.fds[i];
+    int timeout = watch.lookMs;
+    if (!pidfd.Valid()) {
+      // Without pidfd: look again now and then.
+      timeout = timeout < 0 ? 200 : std::min(timeout, 200);
     }
+    WaitReady(fds, n, timeout);
+    if (watch.look != nullptr) watch.look(watch.ctx, fds + first, watched);
   }
   gChild = gShell = -1;
   TakeTerminalBack();

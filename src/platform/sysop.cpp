@@ -3,15 +3,20 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
-#include "platform/wait.h"
-
 namespace lotrin::plat {
 namespace {
+
+// What a descriptor written after a poll gets at once: a serial terminal
+// says it has room while its driver holds fewer than 256 bytes.
+constexpr std::size_t kPollPiece = 256;
 
 void SaveModes(SysopTerm& t) {
   t.isTty = isatty(t.inFd) == 1;
@@ -55,15 +60,20 @@ void SysopRaw(SysopTerm& t) {
   tcsetattr(t.inFd, TCSANOW, &raw);
 }
 
+// The modes change at once, never after the output has drained: a
+// terminal that nobody reads would never drain. What the door wrote before
+// has had its output processing already.
 void SysopCooked(SysopTerm& t) {
-  if (t.saved) (void)tcsetattr(t.inFd, TCSADRAIN, &t.savedModes);  // a dead terminal refuses
+  if (t.saved) (void)tcsetattr(t.inFd, TCSANOW, &t.savedModes);  // a dead terminal refuses
 }
 
 void SysopRestore(SysopTerm& t) {
   if (t.saved) {
     // A hung-up terminal answers with an error here; nothing more to do then.
-    (void)tcsetattr(t.inFd, TCSADRAIN, &t.savedModes);
+    (void)tcsetattr(t.inFd, TCSANOW, &t.savedModes);
   }
+  t.writer.Reset();
+  t.writeFd = -1;
   if (t.own.Valid()) {
     t.own.Reset();
     t.inFd = t.outFd = -1;
@@ -87,8 +97,62 @@ bool SysopResizeUntold(const SysopTerm& t) {
   return sid < 0 || sid != getsid(0);
 }
 
-bool SysopWrite(SysopTerm& t, std::string_view bytes) {
-  return WriteAll(t.outFd, bytes, 5000);
+void SysopOutputNoWait(SysopTerm& t) {
+  t.writer.Reset();
+  t.writeFd = t.outFd;
+  t.writeBySend = t.writeAfterPoll = false;
+  struct stat st {};
+  if (t.outFd < 0 || fstat(t.outFd, &st) != 0) return;
+  if (S_ISSOCK(st.st_mode)) {
+    t.writeBySend = true;
+    return;
+  }
+  if (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode)) return;  // a file never waits for a reader
+  // Opened anew, a pty's master side would be a new pty.
+  int ptyNumber = 0;
+  if (ioctl(t.outFd, TIOCGPTN, &ptyNumber) != 0) {
+    const std::string self = "/proc/self/fd/" + std::to_string(t.outFd);
+    int fd;
+    do {
+      fd = open(self.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    UniqueFd fresh(fd);
+    struct stat again {};
+    if (fresh.Valid() && fstat(fresh.Get(), &again) == 0 && again.st_dev == st.st_dev &&
+        again.st_ino == st.st_ino && again.st_rdev == st.st_rdev) {
+      t.writeFd = fresh.Get();
+      t.writer = std::move(fresh);
+      return;
+    }
+  }
+  t.writeAfterPoll = true;
+}
+
+long SysopWriteNow(SysopTerm& t, std::string_view bytes) {
+  if (t.writeFd < 0) return -1;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    std::size_t piece = bytes.size() - done;
+    if (t.writeAfterPoll) {
+      pollfd p{t.writeFd, POLLOUT, 0};
+      const int r = poll(&p, 1, 0);
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return -1;
+      if ((p.revents & POLLOUT) == 0) break;
+      piece = std::min(piece, kPollPiece);
+    }
+    const ssize_t n = t.writeBySend
+                          ? send(t.writeFd, bytes.data() + done, piece, MSG_DONTWAIT | MSG_NOSIGNAL)
+                          : write(t.writeFd, bytes.data() + done, piece);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    return -1;  // a terminal that has gone (EIO after a hang-up, EPIPE)
+  }
+  return static_cast<long>(done);
 }
 
 std::string SysopReadAvailable(SysopTerm& t) {

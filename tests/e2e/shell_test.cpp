@@ -3,7 +3,8 @@
 // terminal as its controlling terminal, on a terminal of the sysop's own and
 // in local mode (the door's own controlling terminal). Afterwards the door
 // is as it was (keys, screen, terminal modes, foreground, signals); a shell
-// still running when the door ends is hung up.
+// still running when the door ends is hung up, and a caller who hangs up
+// while it runs ends the door at once, on every kind of line.
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -65,6 +67,24 @@ std::string DoorState(pid_t pid) {
   return out + "pgrp " + std::to_string(getpgid(pid)) + "\n";
 }
 
+// What the probe wrote in the node's root, once it has written it; the
+// screen is read meanwhile.
+std::string Written(const NodeDir& node, Door* screen, const std::string& name) {
+  for (int i = 0; i < 200; ++i) {
+    if (Exists(node.root + "/" + name)) {
+      Pump(screen, 50);
+      return ReadFile(node.root + "/" + name);
+    }
+    Pump(screen, 50);
+  }
+  return "";
+}
+
+void WriteProbe(const std::string& path) {
+  WriteFile(path, kProbe);
+  chmod(path.c_str(), 0755);
+}
+
 bool Gone(pid_t pid) {
   for (int i = 0; i < 100; ++i) {
     if (kill(pid, 0) != 0 && errno == ESRCH) return true;
@@ -91,8 +111,7 @@ class ShellJobs : public RemoteDoorTest, public ::testing::WithParamInterface<Sh
       WriteDrop();
     }
     probe = node.root + "/probe.sh";
-    WriteFile(probe, kProbe);
-    chmod(probe.c_str(), 0755);
+    WriteProbe(probe);
   }
   // The sysop's screen, with the caller (or the sysop in local mode) at the menu.
   Door* Watched(EnvList env) {
@@ -108,16 +127,8 @@ class ShellJobs : public RemoteDoorTest, public ::testing::WithParamInterface<Sh
     if (!WaitText(remote.sysop, "Player: Jane Doe")) return nullptr;
     return remote.sysop;
   }
-  // The pid the probe wrote, once it has written it.
   std::string Written(Door* screen, const std::string& name) {
-    for (int i = 0; i < 200; ++i) {
-      if (Exists(node.root + "/" + name)) {
-        Pump(screen, 50);
-        return ReadFile(node.root + "/" + name);
-      }
-      Pump(screen, 50);
-    }
-    return "";
+    return e2e::Written(node, screen, name);
   }
   std::string probe;
 };
@@ -191,8 +202,7 @@ class ShellOnAnotherSessionsTerminal : public RemoteDoorTest {};
 
 TEST_F(ShellOnAnotherSessionsTerminal, RunsWithoutJobControl) {
   const std::string probe = node.root + "/probe.sh";
-  WriteFile(probe, kProbe);
-  chmod(probe.c_str(), 0755);
+  WriteProbe(probe);
   RemoteOptions opt;
   opt.sysopTty = true;
   ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"SHELL", probe}, {"COMSPEC", ""}}), nullptr);
@@ -228,6 +238,55 @@ TEST_F(ShellOnAnotherSessionsTerminal, RunsWithoutJobControl) {
   EXPECT_TRUE(WaitRow(remote.sysop, 24, "BBS Name:")) << Dump(remote.sysop);
   EXPECT_EQ(Quit(), 0);
 }
+
+// The caller hangs up while the sysop's shell waits for a line that never
+// comes: the door sees it as its key waits would, ends with carrier lost
+// (the caller's time as the BBS wrote it), and the shell is hung up.
+struct ShellLineCase {
+  const char* name;
+  LineSetup line;
+};
+
+class ShellCallerHangsUp : public RemoteDoorTest,
+                           public ::testing::WithParamInterface<ShellLineCase> {};
+
+TEST_P(ShellCallerHangsUp, EndsTheDoorAndTheShell) {
+  const std::string probe = node.root + "/probe.sh";
+  WriteProbe(probe);
+  RemoteOptions opt;
+  opt.line = GetParam().line;
+  opt.sysopTty = true;
+  ASSERT_NE(StartLine(opt, {"2", "60", "20"}, {{"SHELL", probe}, {"COMSPEC", ""}, {"WAIT", "1"}}),
+            nullptr);
+  ASSERT_TRUE(AtMenu()) << Dump(door);
+  ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
+  ASSERT_TRUE(Send(remote.sysop, "\x1bj"));
+  ASSERT_EQ(Written(node, remote.sysop, "shell.txt"), "JOBS-OK\n") << Dump(remote.sysop);
+  int shell = 0, session = 0, parent = 0;
+  const std::string pids = Written(node, remote.sysop, "shell.pid");
+  ASSERT_EQ(std::sscanf(pids.c_str(), "%d %d %d", &shell, &session, &parent), 3) << pids;
+  const auto t0 = std::chrono::steady_clock::now();
+  HangUpCaller(door);
+  EXPECT_EQ(WaitExit(door, 10000), 1) << Dump(remote.sysop);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  EXPECT_LT(ms, 4000) << "the exit path itself waits 1 s after logging";
+  EXPECT_TRUE(Gone(shell)) << "the shell is hung up";
+  EXPECT_TRUE(Gone(parent)) << "the shell's session leader";
+  std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));
+  ASSERT_GE(err.size(), 3u);
+  EXPECT_EQ(err[2], " ! 12-20-26  10:17:05   Carrier Lost");
+  ExpectBbsTime(60, 15, "60");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ShellCallerHangsUp,
+                         ::testing::Values(ShellLineCase{"StdioPty", LineSetup::kPty},
+                                           ShellLineCase{"StdioSocketPair", LineSetup::kSocketPair},
+                                           ShellLineCase{"StdioPipes", LineSetup::kPipes},
+                                           ShellLineCase{"TcpFd", LineSetup::kTcp},
+                                           ShellLineCase{"DevicePty", LineSetup::kDevicePty}),
+                         ByName());
 
 INSTANTIATE_TEST_SUITE_P(Terminals, ShellJobs,
                          ::testing::Values(ShellCase{"SysopTerminal", true},

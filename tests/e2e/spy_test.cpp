@@ -1,8 +1,11 @@
-// lotrin-spy attached to a running door whose caller is on a pty and that
-// has no sysop's terminal of its own: the spy shows the local screen, its
-// keys are the sysop's hot keys, it detaches without a trace, and nothing
-// it does (stall, vanish) holds up the caller.
+// lotrin-spy attached to a running door whose caller is on a pty (or a
+// socket, where a test says so) and that has no sysop's terminal of its
+// own: the spy shows the local screen, its keys are the sysop's hot keys, it
+// detaches without a trace, and nothing it does (stall, vanish) holds up
+// the caller.
 #include <dirent.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -10,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -393,6 +398,38 @@ TEST_F(SpyTest, ASpyKilledInItsShellHangsTheShellUp) {
   EXPECT_FALSE(Exists("/proc/" + std::to_string(std::stoi(pid)) + "/stat")) << "the shell is gone";
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);
   EXPECT_EQ(Quit(), 0);
+}
+
+// A caller on a socket who hangs up while the spy's shell runs ends the
+// door at once, as in any other wait, and the shell with it.
+TEST_F(SpyTest, ACallerWhoHangsUpInTheSpysShellEndsTheDoor) {
+  RemoteOptions opt;
+  opt.line = LineSetup::kSocketPair;
+  StartCaller({{"COMSPEC", "/bin/sh"}}, opt);
+  Door* s = AttachedSpy();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(Send(s, "\x1bj"));
+  ASSERT_TRUE(WaitText(s, "Type \"EXIT\" to return to Lotrin...")) << Dump(s);
+  ASSERT_TRUE(Send(s, "echo $$ > \"$HOME/shell.pid\"; echo re''ady\r"));
+  ASSERT_TRUE(WaitText(s, "ready")) << Dump(s);
+  const std::string pid = ReadFile(node.root + "/shell.pid");
+  ASSERT_FALSE(pid.empty());
+  const auto t0 = std::chrono::steady_clock::now();
+  HangUpCaller(door);
+  EXPECT_EQ(WaitExit(door, 10000), 1);
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+          .count();
+  EXPECT_LT(ms, 4000) << "the exit path itself waits 1 s after logging";
+  const pid_t shell = std::stoi(pid);
+  bool gone = false;
+  for (int i = 0; i < 100 && !gone; ++i) {
+    gone = kill(shell, 0) != 0 && errno == ESRCH;
+    if (!gone) ::poll(nullptr, 0, 50);
+  }
+  EXPECT_TRUE(gone) << "the shell is gone";
+  EXPECT_NE(ReadFile(DoorFile("LT_01.ERR")).find("Carrier Lost"), std::string::npos);
+  ExpectBbsTime(60, 15, "60");
 }
 
 // A spy that sends without end (here a watcher, whose keys the door drops)
