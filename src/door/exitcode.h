@@ -65,7 +65,7 @@ std::string ExitReasonText(int code);
 // it has none.
 const char* RunErrorText(int code);
 // A file and what is wrong with it, for the sysop: the path, then in
-// brackets "a directory" or the text of the DOS result.
+// brackets "a directory", "a symbolic link" or the text of the DOS result.
 std::string FileProblem(std::string_view path, int dosResult);
 // The path as it is on disk, from the root, so that the sysop can go and
 // look.
