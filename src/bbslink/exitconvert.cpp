@@ -85,10 +85,11 @@ std::string ExitInfoDir(std::string_view exitPath) {
   return dir;
 }
 
-// A failed step of the conversion: its line in the debug log, exit code 5.
-[[noreturn]] void Fail(int code, const std::string& what) {
+// A failed step of the conversion on `file`: its line in the debug log,
+// exit code 5 naming the file and what is wrong with it.
+[[noreturn]] void Fail(int code, const std::string& what, const std::string& file) {
   Log("Error " + std::to_string(code) + what);
-  Halt(ExitCode::kNoExitInfo);
+  Halt(ExitCode::kNoExitInfo, FileProblem(file, code));
 }
 
 // Writes a record file anew, in one step. A file that cannot be made in
@@ -101,7 +102,7 @@ void WriteRecordFile(const std::string& name, std::string_view bytes,
   const int rc = plat::FileReplace(name, bytes, &failed);
   if (rc == plat::kDosOk) return;
   if (failed == plat::ReplaceStep::kWrite) LOTRIN_RUNERROR(WriteFailureCode(rc));
-  Fail(rc, createFailure);
+  Fail(rc, createFailure, name);
 }
 
 std::string_view Bytes(const std::vector<std::uint8_t>& v) {
@@ -132,9 +133,9 @@ void ConvertForward(const std::string& dir, const OlderForm& f) {
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
   const int rc = ReadRecord(bbs, saved, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs);
+  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + bbs, bbs);
   Log("Reading...");
-  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + bbs);
+  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + bbs, bbs);
   Log("Creating " + Path(dir, f.forwardBackup));
   WriteRecordFile(Path(dir, f.backupCreated), Bytes(saved),
                   f.createVerb + Path(dir, f.forwardTemp));
@@ -286,13 +287,14 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
   } else if (!whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     // EXITINFO.BBS may be the form made from this backup, which then cannot
     // go back: nothing is deleted, and the run stops here.
-    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup);
+    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup,
+         backup);
   } else {
     Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
   }
   const int erased = plat::FileErase(backup);
   if (erased != plat::kDosOk && erased != plat::kDosFileNotFound) {
-    Fail(erased, " Trying To Open " + backup);
+    Fail(erased, " Trying To Open " + backup, backup);
   }
 }
 
@@ -329,9 +331,9 @@ bool HandBackRecord(std::string_view exitPath, const ExitInfoRa200& now, std::st
     std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
     int opened = 0;
     const int rc = ReadRecord(backup, saved, &opened);
-    if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup);
+    if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + backup, backup);
     Log("Reading...");
-    if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + backup);
+    if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + backup, backup);
     // The run's record, read by the write-back; replaced in one step.
     Log("Opening " + BbsFile(dir));
     Log("Reading");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "door_fixture.h"
+#include "older_records.h"
 
 namespace lotrin::e2e {
 namespace {
@@ -137,9 +138,10 @@ struct LinkCase {
   When planted;
   End end;
   int code;
-  bool stamped;      // the line is an exit routine's, with the date and time
-  const char* says;  // what the sysop reads before the file's path
-  const char* env;   // NAME=VALUE for the run, or null
+  bool stamped;        // the line is an exit routine's, with the date and time
+  const char* says;    // what the sysop reads before the file's path
+  const char* env;     // NAME=VALUE for the run, or null
+  bool older = false;  // the BBS wrote a QuickBBS 2.76 EXITINFO.BBS, for the door to convert
 };
 
 const LinkCase kCases[] = {
@@ -148,6 +150,8 @@ const LinkCase kCases[] = {
      "Cannot write ", nullptr},
     {"ExitinfoAtStart", "EXITINFO.BBS", false, When::kAtStart, End::kStart, 5, true,
      "Cannot Find ExitInfo.Bbs: ", nullptr},
+    {"OlderExitinfoAtStart", "EXITINFO.BBS", false, When::kAtStart, End::kStart, 5, true,
+     "Cannot Find ExitInfo.Bbs: ", nullptr, true},
     {"ExitinfoAtTheMenu", "EXITINFO.BBS", false, When::kAtTheMenu, End::kQuit, 150, false,
      "Cannot write ", nullptr},
     // The door's own files that stay from run to run: refused at start.
@@ -197,6 +201,10 @@ TEST_P(LinkInAFilesPlace, IsNeverWrittenThrough) {
     exitinfo.eventForced = 1;
     exitinfo.eventTime = "10:57";  // 35 minutes away with the reserve
     WriteDrop();
+    OwnDropFiles();
+  }
+  if (c.older) {
+    WriteFile(NodeFile("EXITINFO.BBS"), OlderRecord(kQbbs276));
     OwnDropFiles();
   }
   const std::string dir = c.inDoorDir ? node.doorDir : node.nodeDir;
