@@ -86,10 +86,11 @@ std::string ExitInfoDir(std::string_view exitPath) {
   return dir;
 }
 
-// A failed step of the conversion: its line in the debug log, exit code 5.
-[[noreturn]] void Fail(int code, const std::string& what) {
+// A failed step of the conversion on `file`: its line in the debug log,
+// exit code 5 naming the file and what is wrong with it.
+[[noreturn]] void Fail(int code, const std::string& what, const std::string& file) {
   Log("Error " + std::to_string(code) + what);
-  Halt(ExitCode::kNoExitInfo);
+  Halt(ExitCode::kNoExitInfo, FileProblem(file, code));
 }
 
 // Writes a record file anew, in one step. A file that cannot be made in
@@ -102,7 +103,7 @@ void WriteRecordFile(const std::string& name, std::string_view bytes,
   const int rc = plat::FileReplace(name, bytes, &failed);
   if (rc == plat::kDosOk) return;
   if (failed == plat::ReplaceStep::kWrite) LOTRIN_RUNERROR(WriteFailureCode(rc));
-  Fail(rc, createFailure);
+  Fail(rc, createFailure, name);
 }
 
 std::string_view Bytes(const std::vector<std::uint8_t>& v) {
@@ -138,9 +139,9 @@ std::vector<std::uint8_t> ReadOlderRecord(const std::string& file, ExitInfoForm 
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(form));
   int opened = 0;
   const int rc = ReadRecord(file, saved, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + file);
+  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + file, file);
   Log("Reading...");
-  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + file);
+  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + file, file);
   return saved;
 }
 
@@ -295,7 +296,7 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
       // Whose record EXITINFO.BBS holds cannot be told: the backup may be
       // all there is of the BBS's own, so nothing is deleted, and the run
       // stops here.
-      Fail(opened != plat::kDosOk ? opened : read, " Trying To Open " + bbs);
+      Fail(opened != plat::kDosOk ? opened : read, " Trying To Open " + bbs, bbs);
     }
     if (MadeFrom(f, saved, now)) {
       Log("Stale " + backup + " beside its RA 2.00 form: converting back first");
@@ -306,13 +307,14 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
   } else if (!whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     // EXITINFO.BBS may be the form made from this backup, which then cannot
     // go back: nothing is deleted, and the run stops here.
-    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup);
+    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup,
+         backup);
   } else {
     Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
   }
   const int erased = plat::FileErase(backup);
   if (erased != plat::kDosOk && erased != plat::kDosFileNotFound) {
-    Fail(erased, " Trying To Open " + backup);
+    Fail(erased, " Trying To Open " + backup, backup);
   }
 }
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
+#include "console/video.h"
 #include "door/doorinfo.h"
 #include "door/exitcode.h"
 #include "exitinfo/ra200.h"
@@ -69,14 +70,23 @@ std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
   return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
 }
 
+// A file of the write-back that cannot be written, for the sysop: the
+// run-time error that follows says no more than how it failed.
+void CannotWrite(Console& c, const std::string& file, int rc) {
+  StdOutLine(c, "Cannot write " + FileProblem(file, rc));
+}
+
 // EXITINFO.BBS as it is on disk: the record read as record 0, and the
 // whole file, so that bytes a BBS keeps past the record go back unchanged.
 // The file is opened for writing too: one the door may not change is found
 // before anything has.
-std::string ExitInfoFile(ExitInfoRa200& rec) {
+std::string ExitInfoFile(Console& c, ExitInfoRa200& rec) {
   plat::DosFile f;
   int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
+  if (rc != 0) {
+    CannotWrite(c, ExitInfoName(), rc);
+    LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
+  }
   CheckDropFile(f, ExitInfoName(), kExitInfoMaxBytes, ExitCode::kNoExitInfo);
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes, kExitInfoMaxBytes);
@@ -99,17 +109,20 @@ std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
 // file-size limit is found before anything has changed), and only then
 // renamed over them. A failure leaves both as the BBS wrote them and ends
 // the run with a run-time error that says what happened.
-void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handBack) {
+void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign, bool handBack) {
   if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
   if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
-  t.exitInfoBefore = ExitInfoFile(rec);
+  t.exitInfoBefore = ExitInfoFile(c, rec);
   ChangeRecordTime(rec, minutes, sign);
   t.timeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
   t.moved = static_cast<long>(t.timeLeft) - DoorInfo.TimeLeft;
   int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
                                   DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
-  if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
+  if (rc != 0) {
+    CannotWrite(c, DorinfoName(), rc);
+    LOTRIN_RUNERROR(WriteFailureCode(rc));
+  }
   std::string exitInfo;
   t.handedBack = handBack && DoorInfo.ExitInfoConverted &&
                  HandBackRecord(DoorInfo.ExitPath.str(), rec, exitInfo);
@@ -117,6 +130,7 @@ void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handB
   rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(), exitInfo);
   if (rc != 0) {
     plat::FileReplaceDrop(t.dorinfo);
+    CannotWrite(c, ExitInfoName(), rc);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
 }
@@ -134,7 +148,7 @@ namespace {
 
 long ChangeTime(Console& c, std::int16_t minutes, int sign) {
   TimeChange t;
-  PrepareTimeChange(t, minutes, sign, false);
+  PrepareTimeChange(c, t, minutes, sign, false);
   std::size_t done = 0;
   const int rc = plat::FileReplaceCommitAll({&t.exitInfo, &t.dorinfo}, &done);
   if (rc != 0) {
@@ -198,7 +212,10 @@ void BankDeposit(Console& c, std::string_view dir, std::string_view name, std::i
   plat::DosFile f;
   int rc = plat::FileExists(file) ? plat::FileAppend(f, file, plat::Share::kDenyNone)
                                   : plat::FileCreate(f, file, plat::Share::kDenyNone);
-  if (rc != 0) LOTRIN_RUNERROR(rc);
+  if (rc != 0) {
+    CannotWrite(c, file, rc);
+    LOTRIN_RUNERROR(rc);
+  }
   rc = plat::FileWriteClose(f, line.data(), line.size());
   if (rc != 0) LOTRIN_RUNERROR(rc);
   MarkStatusBarChanged(c);

@@ -31,8 +31,9 @@ long SubtractTime(Console& c, std::int16_t minutes);
 // drop files beside the old ones and flushes them (EXITINFO.BBS in the
 // BBS's own form when `handBack` and the run converted it), and changes
 // nothing the BBS or the run can see; a failure ends the run as AddTime's
-// does, with both files as they were. The caller renames the two into
-// place, EXITINFO.BBS first, then calls TimeChanged. `sign` is +1 to add.
+// does, with both files as they were and the file that failed named on
+// the sysop's console. The caller renames the two into place,
+// EXITINFO.BBS first, then calls TimeChanged. `sign` is +1 to add.
 struct TimeChange {
   plat::PendingReplace exitInfo;
   plat::PendingReplace dorinfo;
@@ -41,7 +42,7 @@ struct TimeChange {
   bool handedBack = false;     // EXITINFO.BBS goes back in the BBS's form
   std::string exitInfoBefore;  // EXITINFO.BBS as it was
 };
-void PrepareTimeChange(TimeChange& t, std::int16_t minutes, int sign, bool handBack);
+void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign, bool handBack);
 void TimeChanged(Console& c, const TimeChange& t);
 
 std::int16_t MinutesToEvent(Console& c);

@@ -86,6 +86,10 @@ std::string FileProblem(std::string_view path, int dosResult, std::int64_t maxBy
     why = "not a regular file";
   } else if (refused && maxBytes > 0 && plat::FileSize(path) > maxBytes) {
     why = "larger than " + std::to_string(maxBytes) + " bytes";
+  } else if (!dirMeant && plat::IsLink(path)) {
+    // The door writes no file through a link, and a read fails through one
+    // only for what it names: either way, the link is what to look at.
+    why = "a symbolic link";
   } else if (const char* text = RunErrorText(dosResult)) {
     why = text;
   } else {
@@ -96,7 +100,11 @@ std::string FileProblem(std::string_view path, int dosResult, std::int64_t maxBy
 
 std::string DiskPath(std::string_view path) {
   std::string real = plat::ResolvePath(path);
-  if (real.empty() || real[0] != '/') real = plat::CurrentDir() + real;
+  if (real.empty() || real[0] != '/') {
+    // A path from the current directory may begin with it (".\THEBANK.EXT").
+    while (real.rfind("./", 0) == 0) real.erase(0, 2);
+    real = plat::CurrentDir() + real;
+  }
   return real;
 }
 

@@ -66,10 +66,10 @@ std::string ExitReasonText(int code);
 // it has none.
 const char* RunErrorText(int code);
 // A file and what is wrong with it, for the sysop: the path, then in
-// brackets "a directory" or the text of the DOS result. A refusal (5) of
-// something that is no regular file says "not a regular file"; given the
-// bound its reader holds it to, that of a file past it says "larger than N
-// bytes".
+// brackets "a directory", "a symbolic link" or the text of the DOS result.
+// A refusal (5) of something that is no regular file says "not a regular
+// file"; given the bound its reader holds it to, that of a file past it
+// says "larger than N bytes".
 std::string FileProblem(std::string_view path, int dosResult, std::int64_t maxBytes = 0);
 // The path as it is on disk, from the root, so that the sysop can go and
 // look.

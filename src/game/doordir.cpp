@@ -21,6 +21,8 @@ std::string DoorDirProblem(const std::string& dir) {
   // refuse the game for: each has its own rule for a file that will not
   // open (the date file: no reset; the barred list: nobody barred; the
   // turns file: the run's end, naming it), which the day's reading meets.
+  // A link in the place of any of them is refused here, before the day is
+  // read through it: the door writes none of them through a link.
   const std::string node = DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str();
   const struct {
     std::string name;
@@ -29,6 +31,7 @@ std::string DoorDirProblem(const std::string& dir) {
               {"Lotrin.LCK", false}, {node + ".LOG", false}, {node + ".ERR", false}};
   for (const auto& [name, dayFile] : kept) {
     const std::string path = dir + name;
+    if (plat::IsLink(path)) return FileProblem(path, plat::kDosAccessDenied);
     if (!plat::FileExists(path) || (dayFile && !plat::IsRegularFile(path))) continue;
     const int wr = plat::ProbeWritable(path);
     if (wr != plat::kDosOk) return FileProblem(path, wr);

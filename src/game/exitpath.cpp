@@ -26,8 +26,13 @@ std::string Stamp() {
 // cannot be appended to. A log that cannot be written at all (a door
 // directory the BBS's user may not write, a full disk) keeps the entry off
 // the disk only: the sysop has been shown it already, and the end goes on
-// with its own exit code.
-void AppendLog(const std::string& name, const std::string& entry) {
+// with its own exit code. A link in the log's place is never written
+// through: the sysop is told so.
+void AppendLog(Console& c, const std::string& name, const std::string& entry) {
+  if (plat::IsLink(name)) {
+    StdOutLine(c, Stamp() + "Log not written: " + FileProblem(name, plat::kDosAccessDenied));
+    return;
+  }
   plat::DosFile f;
   std::string out;
   if (plat::FileAppend(f, name, plat::Share::kDenyNone) != 0) {
@@ -89,7 +94,7 @@ void LogRunError(Console& c, int code, const char* file, int line, const std::st
     StdOutLine(c, stamp + detail);
     entry += stamp + detail + "\r\n";
   }
-  AppendLog(LogName(".LOG"), entry + "\r\n");
+  AppendLog(c, LogName(".LOG"), entry + "\r\n");
 }
 
 // The end of a run by an exit code on the local screen and in the error log.
@@ -98,7 +103,7 @@ void LogExitCode(Console& c, int code, const std::string& detail) {
   if (!detail.empty()) line += ": " + detail;
   LocalBelowScreen(c);
   StdOutLine(c, line);
-  AppendLog(LogName(".ERR"), line + "\r\n\r\n");
+  AppendLog(c, LogName(".ERR"), line + "\r\n\r\n");
 }
 
 // The steps of the exit procedure that failed, each with its own line: a
@@ -122,7 +127,7 @@ bool LogExitStepFailures(Console& c, bool ended) {
     const std::string line = Stamp() + f.detail;
     LocalBelowScreen(c);
     StdOutLine(c, line);
-    AppendLog(LogName(f.runError ? ".LOG" : ".ERR"), line + "\r\n\r\n");
+    AppendLog(c, LogName(f.runError ? ".LOG" : ".ERR"), line + "\r\n\r\n");
   }
   ExitStepFailures.clear();
   return decided;

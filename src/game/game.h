@@ -121,7 +121,7 @@ void SettleTime(Console& c);
 void ShowEventWarning(Console& c);
 
 // playerlog.cpp
-void AppendPlayerLog(int turns, std::string_view outcome);
+void AppendPlayerLog(Console& c, int turns, std::string_view outcome);
 void ShowPlayerLog(Console& c);
 std::string PlayerLogName();
 

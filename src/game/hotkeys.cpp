@@ -1,13 +1,18 @@
 // The sysop's hot keys, live from the opening checks to the end (except in
 // a chat): they run inside whatever key wait the game is in, and that wait
 // goes on when they return.
+#include <cstdlib>
 #include <string>
 
 #include "bbslink/timebank.h"
 #include "common/scancodes.h"
 #include "console/console.h"
+#include "console/fossil.h"
+#include "console/video.h"
 #include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "game/game.h"
+#include "platform/files.h"
 
 namespace lotrin {
 namespace {
@@ -97,6 +102,11 @@ void LineNoise(Console& c) {
 void HangUp(Console& c) {
   LocalLine(c, {14, 0}, " Hanging Up on User!! ");
   DropDtr(c);
+  // The BBS's hang-up request is not made through a link in its place.
+  const std::string request = HangupFileFor(std::getenv("SBBSNODE"));
+  if (!c.door.LocalMode && !request.empty() && plat::IsLink(request)) {
+    StdOutLine(c, "Hang-up request not made: " + FileProblem(request, plat::kDosAccessDenied));
+  }
 }
 
 void DosShell(Console& c) {

@@ -7,7 +7,9 @@
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
+#include "console/video.h"
 #include "door/doorinfo.h"
+#include "door/exitcode.h"
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "platform/clock.h"
@@ -37,8 +39,14 @@ std::string PlayerLogName() {
   return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
 }
 
-void AppendPlayerLog(int turns, std::string_view outcome) {
+void AppendPlayerLog(Console& c, int turns, std::string_view outcome) {
   const std::string name = PlayerLogName();
+  // A link in the log's place takes neither the trim nor the entry, as a
+  // log that will not open; the sysop is told, where that would be silent.
+  if (plat::IsLink(name)) {
+    StdOutLine(c, "Player log not written: " + FileProblem(name, plat::kDosAccessDenied));
+    return;
+  }
   if (plat::FileExists(name)) {
     plat::DosFile f;
     if (OpenWithRetry(f, name, OpenFor::kRead) == 0) {

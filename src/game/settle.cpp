@@ -73,7 +73,7 @@ void SettleTime(Console& c) {
 
   if (diff == 0) {
     GameState.BrokeEven = true;
-    AppendPlayerLog(GameState.TurnsToday, " Broke even ");
+    AppendPlayerLog(c, GameState.TurnsToday, " Broke even ");
     GameState.PlayedMinutes = PlayedMinutesNow();
     StdOutLine(c, "");
     Report(c, "Old Elapsed:    ", elapsed);
@@ -91,7 +91,7 @@ void SettleTime(Console& c) {
 
   if (diff > 0) {
     GameState.Won = true;
-    AppendPlayerLog(GameState.TurnsToday,
+    AppendPlayerLog(c, GameState.TurnsToday,
                     GameState.BrokeBank
                         ? " Won " + IntText(GameState.ResultMinutes) + " mins, broke the bank"
                         : " Won " + IntText(GameState.ResultMinutes) + " minutes");
@@ -103,7 +103,8 @@ void SettleTime(Console& c) {
                   Sat16(GameState.BankedMinutes));
     }
   } else {
-    AppendPlayerLog(GameState.TurnsToday, " Lost " + IntText(GameState.ResultMinutes) + " minutes");
+    AppendPlayerLog(c, GameState.TurnsToday,
+                    " Lost " + IntText(GameState.ResultMinutes) + " minutes");
   }
   GameState.PlayedMinutes = PlayedMinutesNow();
   StdOutLine(c, "");

@@ -67,7 +67,7 @@ void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign) 
   }
   // The drop files end the run themselves when they cannot be written:
   // nothing else is prepared yet.
-  PrepareTimeChange(s.time, minutes, sign, true);
+  PrepareTimeChange(c, s.time, minutes, sign, true);
 }
 
 void FinishSettlement(Console& c, Settlement& s, long bbsResult) {

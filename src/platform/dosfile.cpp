@@ -27,8 +27,9 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
   if (BadName(path)) return kDosPathNotFound;
   const std::string real = ResolvePath(path);
   // Non-blocking while it opens, so that a named pipe in a file's place
-  // cannot hold the door in the open.
-  int flags = (access == Access::kRead ? O_RDONLY : O_RDWR) | O_NONBLOCK;
+  // cannot hold the door in the open. An open that may write never goes
+  // through a link in the file's place.
+  int flags = (access == Access::kRead ? O_RDONLY : O_RDWR | O_NOFOLLOW) | O_NONBLOCK;
   if (kind == kOpenCreate) flags |= O_CREAT;
   if (kind == kOpenNew) flags |= O_CREAT | O_EXCL;
   if (kind == kOpenAppend) flags |= O_APPEND;
@@ -38,7 +39,7 @@ int OpenDos(DosFile& f, std::string_view path, Access access, Share share, OpenK
     fd = OpenFd(real, (flags & ~O_ACCMODE) | O_WRONLY, 0666);
     readable = false;
   }
-  if (fd < 0) return DosError(errno, real);
+  if (fd < 0) return access == Access::kRead ? DosError(errno, real) : WriteOpenError(errno, real);
 
   // A directory or a named pipe is no file: DOS refuses to open it. What
   // is opened is read and written blocking, as files are.

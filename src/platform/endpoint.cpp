@@ -328,9 +328,10 @@ void LineDtr(LineState& l, bool on) {
     }
   }
   if (!l.hangupFile.empty()) {
+    // A link in its place is left alone: what it names is never made or emptied.
     int fd;
     do {
-      fd = open(l.hangupFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      fd = open(l.hangupFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) close(fd);
   }

@@ -7,6 +7,13 @@
 // files, 5 access denied (permission, read-only file system, or a sharing
 // conflict), 100 read past end, 101 write error (disk full), 103 file not open.
 //
+// Links. Nothing is ever written through a symbolic link in the last
+// component of a path: every open that may write (with write access, an
+// append, a create, the lock file's), a replacement and the probe of a
+// file's writability refuse a link in the file's place as access denied
+// (5), whatever it names, and leave it and its target as they were. Links
+// in the directories of a path, and every read, are followed.
+//
 // One header for all of it; the code is a file per concern: paths.cpp
 // (names, directory entries, directories), sharing.cpp (sharing modes and
 // lock files), dosfile.cpp (open files), replace.cpp (replacement, its
@@ -92,6 +99,8 @@ std::int64_t FileSize(std::string_view path);
 bool IsDirectory(std::string_view path);
 // A regular file, or a link to one.
 bool IsRegularFile(std::string_view path);
+// A symbolic link: the entry itself, whatever it names (or none).
+bool IsLink(std::string_view path);
 // A directory the program may enter (search permission), as a current
 // directory or in a path.
 bool CanEnter(std::string_view path);
@@ -121,7 +130,10 @@ int FileReplace(std::string_view path, std::string_view content, Owner owner = O
 // (a directory that takes no new file is found here, before anything has
 // changed); FileReplaceCommit renames it over the old one, and
 // FileReplaceDrop removes it instead. The new file is named
-// ".<name>.<pid>.<n>.tmp" in the old one's directory. A replacement in
+// ".<name>.<pid>.<n>.tmp" in the old one's directory. A link in the old
+// one's place is refused in the first step (5, as a create that fails),
+// and nothing is made: the commit only ever renames over a name that was
+// no link. A replacement in
 // place holds the old file open from the first step on and keeps the
 // bytes: the commit writes them, the drop closes the file as it was.
 // After a failure, `failed` says which step it was: the new file could
@@ -168,7 +180,7 @@ int FileReplace(std::string_view path, std::string_view content, ReplaceStep* fa
 int ProbeNewFile(std::string_view dir, std::string_view name);
 // Whether an existing file can be opened for writing, without changing it
 // and without taking or minding any sharing lock: 0, or the DOS result
-// (5 also for a directory in its place).
+// (5 also for a directory or a link in its place).
 int ProbeWritable(std::string_view path);
 // Whether a replacement that keeps the old file's owner (Owner::kOld) can
 // be made: the file can be written in place, or a new one can be given its

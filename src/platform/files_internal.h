@@ -26,6 +26,9 @@ bool DirExists(const std::string& path);
 
 // The DOS result for a failed open, create, erase or rename of `path`.
 int DosError(int err, const std::string& path);
+// The DOS result for a failed open of `path` that writes (O_NOFOLLOW): a
+// link in the file's place is access denied, not a path that is missing.
+int WriteOpenError(int err, const std::string& path);
 // The DOS result for a failed write or truncation on an open file.
 int WriteError(int err);
 

@@ -84,6 +84,14 @@ int files_internal::DosError(int err, const std::string& path) {
   }
 }
 
+int files_internal::WriteOpenError(int err, const std::string& path) {
+  struct stat st;
+  if (err == ELOOP && lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    return kDosAccessDenied;
+  }
+  return DosError(err, path);
+}
+
 std::string ResolvePath(std::string_view dosPath) {
   std::string out;
   std::size_t i = 0;
@@ -162,6 +170,12 @@ bool IsRegularFile(std::string_view path) {
   if (path.empty() || BadName(path)) return false;
   struct stat st;
   return stat(ResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsLink(std::string_view path) {
+  if (path.empty() || BadName(path)) return false;
+  struct stat st;
+  return lstat(ResolvePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 bool CanEnter(std::string_view path) {

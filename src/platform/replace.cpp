@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <vector>
 
 #include "platform/files.h"
@@ -73,7 +72,7 @@ bool GiveAttributes(int fd, const struct stat& old) {
 int BeginInPlace(PendingReplace& r, const std::string& real, std::string_view content) {
   // Non-blocking, so that a FIFO put in the file's place cannot hold the door.
   const int fd = OpenFd(real, O_WRONLY | O_NOFOLLOW | O_NONBLOCK, 0);
-  if (fd < 0) return errno == ELOOP ? kDosAccessDenied : DosError(errno, real);
+  if (fd < 0) return WriteOpenError(errno, real);
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     Discard(fd);
@@ -113,16 +112,13 @@ int FileReplaceBegin(PendingReplace& r, std::string_view path, std::string_view 
   r = PendingReplace{};
   r.failed = ReplaceStep::kCreate;
   if (path.empty() || BadName(path)) return kDosPathNotFound;
-  std::string real = ResolvePath(path);
+  const std::string real = ResolvePath(path);
+  // A link in the file's place is not the file: neither what it names is
+  // written nor the link renamed over.
   struct stat old;
-  if (lstat(real.c_str(), &old) == 0 && S_ISLNK(old.st_mode)) {
-    // The new file goes beside the file the link names, keeping the link.
-    if (char* target = realpath(real.c_str(), nullptr)) {
-      real = target;
-      std::free(target);
-    }
-  }
-  const bool hasOld = stat(real.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool there = lstat(real.c_str(), &old) == 0;
+  if (there && S_ISLNK(old.st_mode)) return kDosAccessDenied;
+  const bool hasOld = there && S_ISREG(old.st_mode);
 
   const std::size_t slash = real.find_last_of('/');
   const std::string dir = slash == std::string::npos ? std::string() : real.substr(0, slash + 1);
@@ -312,8 +308,8 @@ int ProbeWritable(std::string_view path) {
   if (path.empty() || BadName(path)) return kDosPathNotFound;
   const std::string real = ResolvePath(path);
   // Non-blocking, so that a FIFO in the file's place cannot hold the door.
-  const int fd = OpenFd(real, O_WRONLY | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd < 0) return DosError(errno, real);
+  const int fd = OpenFd(real, O_WRONLY | O_NONBLOCK | O_NOFOLLOW, 0);
+  if (fd < 0) return WriteOpenError(errno, real);
   Discard(fd);
   return kDosOk;
 }

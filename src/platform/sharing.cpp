@@ -182,9 +182,9 @@ bool LockAcquire(FileLock& lock, std::string_view path, int ms, int* why) {
     return false;
   }
   const std::string real = ResolvePath(path);
-  const int fd = OpenFd(real, O_RDWR | O_CREAT, 0666);
+  const int fd = OpenFd(real, O_RDWR | O_CREAT | O_NOFOLLOW, 0666);
   if (fd < 0) {
-    if (why != nullptr) *why = DosError(errno, real);
+    if (why != nullptr) *why = WriteOpenError(errno, real);
     return false;
   }
   // Counted attempts, not a clock: a test's frozen clock must not hang us.

@@ -1116,7 +1116,7 @@ Remote StartRemote(const NodeDir& node, std::vector<std::string> args, const Rem
   if (!r.endpoint.empty()) extraEnv.insert(extraEnv.begin(), {"FOSSIL_COM1", r.endpoint});
   EnvList env = DoorEnv(node, clock, std::move(extraEnv));
 
-  std::string prog = node.doorDir + "lotrin";
+  std::string prog = opt.program.empty() ? node.doorDir + "lotrin" : opt.program;
   ExecVectors ev = MakeExecVectors(prog, args, env);
   char** const envpData = ev.envp.data();
   char** const argvData = ev.argv.data();

@@ -217,6 +217,9 @@ struct RemoteOptions {
   bool sysopTty = false;  // a second pty named by SYSOP_TTY: the sysop's console
   bool smallBuffers =
       false;  // kTcp, kPipes: tiny buffers, so the door blocks when the caller stops reading
+  // A program that runs the door (setpriv, say) instead of the door itself;
+  // the args are then that program's.
+  std::string program;
 };
 struct Remote {
   Door* caller = nullptr;  // the door's process and the caller's screen

@@ -116,15 +116,17 @@ std::vector<InPlaceCase> Cases() {
       {"ExitinfoPipe", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, pipe},
       {"ExitinfoZero", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, zero},
       {"ExitinfoHuge", false, "EXITINFO.BBS", 5, exitinfo, true, true, false, 0, nullptr, huge},
+      // A link where a file the door writes should be is refused at start
+      // (this one names a device).
       // Without a date nothing is reset: the caller's turns stand.
       {"DateFile", true, "Lotrin.DTE", 0, "", false, false, false},
       {"DateFilePipe", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, pipe},
-      {"DateFileZero", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, zero},
+      {"DateFileZero", true, "Lotrin.DTE", 10, door, true, true, true, 0, nullptr, zero, false},
       {"DateFileHuge", true, "Lotrin.DTE", 0, "", false, false, false, 0, nullptr, huge},
       // A barred list that cannot be read bars nobody.
       {"BarredList", true, "Lotrin.USR", 0, "", false, false, false},
       {"BarredListPipe", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, pipe},
-      {"BarredListZero", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, zero},
+      {"BarredListZero", true, "Lotrin.USR", 10, door, true, true, true, 0, nullptr, zero, false},
       {"BarredListHuge", true, "Lotrin.USR", 0, "", false, false, false, 0, nullptr, huge},
       // Nor do the day's winnings that cannot be read count any, nor a
       // board that cannot be read keep the game from being settled.
@@ -157,7 +159,7 @@ std::vector<InPlaceCase> Cases() {
       // A turns file that cannot be read ends the run at start, naming it.
       {"TurnsFile", true, "Lotrin.TRN", 11, "11", true, true, false},
       {"TurnsFilePipe", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, pipe},
-      {"TurnsFileZero", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, zero},
+      {"TurnsFileZero", true, "Lotrin.TRN", 10, door, true, true, true, 0, nullptr, zero, false},
       {"TurnsFileHuge", true, "Lotrin.TRN", 11, "11", true, true, false, 0, nullptr, huge},
       {"TurnsLock", true, "Lotrin.LCK", 10, door, true, true, true},
       {"PlayerLog", true, "LT_01.LOG", 10, door, true, true, true},
@@ -240,7 +242,7 @@ struct SwapCase {
   const char* file;
   Kind kind;
   int exitCode;
-  const char* reason;
+  const char* reason;  // 150: the run-time error of a refused write, the file named on screen
 };
 
 class PutInPlaceDuringPlay : public DoorTest, public ::testing::WithParamInterface<SwapCase> {};
@@ -259,9 +261,15 @@ TEST_P(PutInPlaceDuringPlay, EndsTheSettlementNamingIt) {
   ASSERT_TRUE(WaitText(door, "Are you sure? [Y/n]:")) << Dump(door);
   ASSERT_TRUE(Send(door, "y"));
   EXPECT_EQ(WaitExit(door), c.exitCode) << Dump(door);
-  const std::string line = kStamp + c.reason + ": " + path + WhyNot(c.kind, c.file) + "\r\n\r\n";
-  const std::string err = ReadFile(DoorFile("LT_01.ERR"));
-  EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  if (c.exitCode == 150) {
+    // A link in a drop file's place: the door writes nothing through it.
+    const std::string said = std::string(c.reason) + path + WhyNot(c.kind, c.file);
+    EXPECT_NE(Rows(door).find(said), std::string::npos) << said << Dump(door);
+  } else {
+    const std::string line = kStamp + c.reason + ": " + path + WhyNot(c.kind, c.file) + "\r\n\r\n";
+    const std::string err = ReadFile(DoorFile("LT_01.ERR"));
+    EXPECT_NE(err.find(line), std::string::npos) << line << err;
+  }
   CloseDoor(door);
   door = nullptr;
   ExpectStillInPlace(path, c.kind);
@@ -282,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SwapCase{"DorinfoZero", false, "DORINFO1.DEF", Kind::kZero, 4, "Cannot Find Dorinfo1.Def"},
         SwapCase{"DorinfoHuge", false, "DORINFO1.DEF", Kind::kHuge, 4, "Cannot Find Dorinfo1.Def"},
-        SwapCase{"ExitinfoZero", false, "EXITINFO.BBS", Kind::kZero, 5, "Cannot Find ExitInfo.Bbs"},
+        SwapCase{"ExitinfoZero", false, "EXITINFO.BBS", Kind::kZero, 150, "Cannot write "},
         SwapCase{"ExitinfoHuge", false, "EXITINFO.BBS", Kind::kHuge, 5, "Cannot Find ExitInfo.Bbs"},
         SwapCase{"TurnsFileZero", true, "Lotrin.TRN", Kind::kZero, 12, "Day File Write Error"},
         SwapCase{"TurnsFileHuge", true, "Lotrin.TRN", Kind::kHuge, 12, "Day File Write Error"}),

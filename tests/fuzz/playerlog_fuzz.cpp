@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t lines = plat::SplitLines(in).size();
   const bool ended = in.empty() || in.back() == '\n' || in.back() == '\r';
 
-  AppendPlayerLog(turns, outcome);
+  AppendPlayerLog(fuzz::Door(), turns, outcome);
   const std::string after = fuzz::Get("LT_01.LOG");
   const std::size_t now = plat::SplitLines(after).size();
   if (lines >= 30 || ended) Require(now == (lines >= 30 ? 28 : lines) + 2);

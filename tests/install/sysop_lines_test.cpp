@@ -80,6 +80,52 @@ TEST_F(SysopLines, AnUnwritableSysopLogIsToldToTheSystemLog) {
   EXPECT_EQ(door->raw.find("lotrin-door"), std::string::npos) << "nothing of it for the caller";
 }
 
+// A link in the sysop log's place (the door's directory is its group's to
+// write) may name another user's file: neither the wrapper's lines nor the
+// door's standard error are written through it. The game is played, and
+// the system log names the link, as it does any log that cannot be written.
+TEST_F(SysopLines, ALinkInTheSysopLogsPlaceIsNeverWrittenThrough) {
+  struct Case {
+    const char* name;
+    std::string link;                  // where the link is
+    std::vector<std::string> options;  // before the node directory
+  };
+  const Case cases[] = {
+      {"the node's sysop log", in.doorDir + "/LT_01.SYSOP", {}},
+      {"a log named with -l", node.nodeDir + "door.log", {"-l", "door.log"}},
+  };
+  const std::string notes = node.root + "/notes";
+  Dorinfo d;
+  d.port = "COM1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::unlink((node.root + "/syslog").c_str());
+    WriteFile(node.nodeDir + "DORINFO1.DEF", DorinfoText(d));
+    WriteFile(notes, "my notes\n");
+    ASSERT_EQ(::symlink(notes.c_str(), c.link.c_str()), 0);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {node.nodeDir.substr(0, node.nodeDir.size() - 1), "1"});
+    door = StartDoor(node, args, {}, env, in.wrapper);
+    ASSERT_NE(door, nullptr);
+    door->cp437 = true;
+    door->bbsTerminal = true;
+    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    CloseDoor(door);
+    door = nullptr;
+    EXPECT_EQ(ReadFile(notes), "my notes\n") << "written through the link";
+    struct stat st {};
+    ASSERT_EQ(::lstat(c.link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays";
+    const std::string sys = Syslog();
+    EXPECT_NE(sys.find("node 1: cannot write the sysop log " + c.link + " (a symbolic link)"),
+              std::string::npos)
+        << sys;
+    EXPECT_NE(sys.find("node 1, DORINFO1.DEF, line stdio"), std::string::npos) << sys;
+    ASSERT_EQ(::unlink(c.link.c_str()), 0);
+  }
+}
+
 // A door that cannot start: the reason goes to the sysop log, or to the
 // system log when the log cannot be written (or is not known yet); the
 // caller gets the short notice.

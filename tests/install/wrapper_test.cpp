@@ -251,6 +251,31 @@ TEST_F(WrapperTest, MakesTheDropFilesTheDoorReads) {
   }
 }
 
+// Links planted under the names of the files the wrapper makes (from the
+// BBS's DOOR.SYS): each is replaced by the wrapper's own file, never
+// followed, and what it names stays as it was.
+TEST_F(WrapperTest, LinksWhereItsFilesGoAreReplacedNeverFollowed) {
+  WriteFile(NodeFile("DOOR.SYS"), Sample("mystic/DOOR.SYS"));
+  const std::string outside = node.root + "/outside/";
+  ASSERT_EQ(mkdir(outside.c_str(), 0755), 0);
+  const char* names[] = {"DORINFO1.DEF", "EXITINFO.BBS", ".lotrin-door.made"};
+  for (const char* name : names) {
+    WriteFile(outside + name, std::string("my own ") + name + "\n");
+    ASSERT_EQ(symlink((outside + name).c_str(), NodeFile(name).c_str()), 0) << name;
+  }
+  Result r = DryRun({node.nodeDir, "1"});
+  EXPECT_EQ(r.status, 0) << r.output;
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(ReadFile(outside + name), std::string("my own ") + name + "\n");
+    struct stat st {};
+    ASSERT_EQ(lstat(NodeFile(name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << "the wrapper's own file in the link's place";
+  }
+  EXPECT_EQ(ReadFile(NodeFile("EXITINFO.BBS")).size(), kExitInfoSize);
+  EXPECT_EQ(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 7), "Jane");
+}
+
 // DOOR32.SYS of a telnet caller whose socket the BBS passed down: the line is
 // that descriptor, with telnet.
 TEST_F(WrapperTest, Door32HandleTheWrapperHoldsIsTheLine) {

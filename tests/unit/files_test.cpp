@@ -487,6 +487,102 @@ TEST_F(FilesTest, ExistsSizeAndDirectories) {
   EXPECT_FALSE(IsRegularFile(""));
 }
 
+// Nothing is written through a link in a file's place: every open that
+// may write, the lock file, a replacement in one or two steps and the
+// probe answer 5, and leave the link and what it names as they were (a
+// missing target is not made). Reads go through the link.
+TEST_F(FilesTest, NothingIsWrittenThroughALink) {
+  MkDir("Other");
+  Put("Other/Notes", "my notes\n");
+  const std::string kept = "my notes\n";
+  ASSERT_EQ(symlink(P("Other/Notes").c_str(), P("Lotrin.TRN").c_str()), 0);
+  ASSERT_EQ(symlink(P("Other/Gone").c_str(), P("LT_01.LOG").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::function<int(const std::string&)> write;
+  };
+  const Case cases[] = {
+      {"open for writing",
+       [](const std::string& p) {
+         DosFile f;
+         return FileOpen(f, p, Access::kWrite, Share::kDenyNone);
+       }},
+      {"open for reading and writing",
+       [](const std::string& p) {
+         DosFile f;
+         return FileOpen(f, p, Access::kReadWrite, Share::kDenyWrite);
+       }},
+      {"append",
+       [](const std::string& p) {
+         DosFile f;
+         return FileAppend(f, p, Share::kDenyNone);
+       }},
+      {"create",
+       [](const std::string& p) {
+         DosFile f;
+         return FileCreate(f, p, Share::kDenyNone);
+       }},
+      {"create new",
+       [](const std::string& p) {
+         DosFile f;
+         return FileCreateNew(f, p, Share::kDenyNone);
+       }},
+      {"lock file",
+       [](const std::string& p) {
+         FileLock lock;
+         int why = -1;
+         const bool had = LockAcquire(lock, p, 0, &why);
+         return had ? kDosOk : why;
+       }},
+      {"replace, the old file's owner", [](const std::string& p) { return FileReplace(p, "x"); }},
+      {"replace, the writer's",
+       [](const std::string& p) { return FileReplace(p, "Jane Doe:1\r\n", Owner::kWriter); }},
+      {"replace in two steps",
+       [](const std::string& p) {
+         PendingReplace r;
+         const int rc = FileReplaceBegin(r, p, "x", Owner::kWriter);
+         const bool pending = FileReplacePending(r);
+         const ReplaceStep failed = r.failed;
+         if (rc == kDosOk) return FileReplaceCommit(r);
+         return pending || failed != ReplaceStep::kCreate ? -1 : rc;
+       }},
+      {"probe", [](const std::string& p) { return ProbeWritable(p); }},
+  };
+  for (const Case& c : cases) {
+    for (const char* link : {"lotrin.trn", "LT_01.LOG"}) {
+      SCOPED_TRACE(std::string(c.name) + " on " + link);
+      EXPECT_EQ(c.write(P(link)), kDosAccessDenied);
+      EXPECT_EQ(Get("Other/Notes"), kept);
+      EXPECT_EQ(List("Other"), std::vector<std::string>{"Notes"}) << "nothing made there";
+      EXPECT_EQ(List(), (std::vector<std::string>{"LT_01.LOG", "Lotrin.TRN", "Other"}))
+          << "the links stay, nothing beside them";
+      EXPECT_TRUE(IsLink(P(link)));
+    }
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(P("Lotrin.TRN")).string(), P("Other/Notes"));
+
+  // Reads go through a link, a sysop's link to the art or the help.
+  DosFile f;
+  ASSERT_EQ(FileOpen(f, P("LOTRIN.TRN"), Access::kRead, Share::kDenyWrite), kDosOk);
+  std::string got;
+  EXPECT_EQ(FileReadAllClose(f, got, 1 << 20), kDosOk);
+  EXPECT_EQ(got, kept);
+  std::vector<std::string> lines;
+  const TextResult t = ReadTextFile(P("lotrin.trn"), {}, 1 << 20, [&](const std::string& line) {
+    lines.push_back(line);
+    return Visit::kNext;
+  });
+  EXPECT_EQ(t.open, kDosOk);
+  EXPECT_EQ(lines, std::vector<std::string>{"my notes"});
+  EXPECT_EQ(FileOpen(f, P("lt_01.log"), Access::kRead, Share::kDenyNone), kDosFileNotFound);
+
+  // What is a link: the entry itself, whatever it names.
+  EXPECT_FALSE(IsLink(P("Other/Notes")));
+  EXPECT_FALSE(IsLink(P("Other")));
+  EXPECT_FALSE(IsLink(P("Missing")));
+  EXPECT_FALSE(IsLink(""));
+}
+
 TEST_F(FilesTest, RenameAndErase) {
   Put("Old.Txt", "1");
   Put("B.TXT", "2");
@@ -922,6 +1018,29 @@ TEST_F(GroupReplaceTest, WhatCannotBeWrittenInPlaceChangesNothing) {
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(List(), names) << "nothing left beside them";
+}
+
+// A link another member of the group planted where the BBS's file should
+// be, naming a file of the BBS's user that the group may write: the door's
+// user writes nothing over it, in place or beside it.
+TEST_F(GroupReplaceTest, ALinkToAFileOfTheBbsUserIsNotWrittenOver) {
+  PutOwned("Notes", "my notes\n", 0660);
+  ASSERT_EQ(symlink(P("Notes").c_str(), P("EXITINFO.BBS").c_str()), 0);
+  ASSERT_EQ(lchown(P("EXITINFO.BBS").c_str(), kDoorUser, kBbsGroup), 0);
+  const Attrs before = AttrsOf("Notes");
+  const bool passed = AsDoorUser([&] {
+    ReplaceStep failed = ReplaceStep::kNone;
+    EXPECT_EQ(FileReplace(P("exitinfo.bbs"), "a record", &failed), kDosAccessDenied);
+    EXPECT_EQ(failed, ReplaceStep::kCreate);
+    DosFile f;
+    EXPECT_EQ(FileOpen(f, P("EXITINFO.BBS"), Access::kReadWrite, Share::kDenyNone),
+              kDosAccessDenied);
+    EXPECT_EQ(FileOpen(f, P("EXITINFO.BBS"), Access::kRead, Share::kDenyNone), kDosOk);
+  });
+  ASSERT_TRUE(passed) << "the door's user saw the failures above";
+  EXPECT_EQ(AttrsOf("Notes"), before);
+  EXPECT_EQ(Get("Notes"), "my notes\n");
+  EXPECT_EQ(List(), (std::vector<std::string>{"EXITINFO.BBS", "Notes"}));
 }
 
 // Root may give the new file the BBS's user and group: it is written beside

@@ -1050,6 +1050,39 @@ TEST_F(LineDtrTest, HangupFileMadeAtDtrLow) {
   rmdir(dirName);
 }
 
+// A link in the request file's place is left as it is: what it names is
+// neither made nor emptied.
+TEST_F(LineDtrTest, HangupFileNeverThroughALink) {
+  char dirName[] = "/tmp/line_node_XXXXXX";
+  ASSERT_NE(mkdtemp(dirName), nullptr);
+  const std::string dir = dirName;
+  const std::string notes = dir + "/notes";
+  {
+    const int fd = open(notes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "my notes\n", 9), 9);
+    ASSERT_EQ(close(fd), 0);
+  }
+  for (const std::string& target : {notes, dir + "/gone"}) {
+    SCOPED_TRACE(target);
+    const std::string made = dir + "/hangup.now";
+    ASSERT_EQ(symlink(target.c_str(), made.c_str()), 0);
+    Rig r;
+    ASSERT_TRUE(OpenRig(r, Via::kSocket));
+    r.l.hangupFile = made;
+    LineDtr(r.l, false);
+    struct stat st {};
+    ASSERT_EQ(lstat(made.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(notes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 9) << "the file it names kept its bytes";
+    EXPECT_NE(lstat((dir + "/gone").c_str(), &st), 0) << "nothing made where it points";
+    unlink(made.c_str());
+  }
+  unlink(notes.c_str());
+  rmdir(dirName);
+}
+
 // ---------------------------------------------------------------- the BBS's descriptors
 
 TEST_F(LineInheritedTest, LeftAsFoundAfterClose) {
