@@ -47,7 +47,7 @@ if [ "$sample" != node ]; then
     echo "EXITINFO.BBS is the $form record the BBS wrote, byte for byte."
   else
     echo "EXITINFO.BBS is back in the $form form ($(stat -c %s "$node/EXITINFO.BBS") bytes);" \
-      "bytes that differ from the BBS's (offset, new, old):"
+      "bytes that differ from the BBS's (offset from 1, the BBS's byte, the new byte; in octal):"
     cmp -l "$top/samples/$sample/EXITINFO.BBS" "$node/EXITINFO.BBS" | head -n 8 || true
   fi
 fi
