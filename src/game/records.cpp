@@ -196,7 +196,7 @@ double BytesToReal(const std::uint8_t in[6]) {
 
 // What the date file says of today: its date is today's, or it is another
 // (or no date at all: a new day), or the file cannot be had (nothing is
-// reset then). The file stays open in `f`, deny-write, unless it is today.
+// reset then). Only for a new day does the file stay open in `f`, deny-write.
 enum class DateSays { kToday, kNewDay, kNoFile };
 DateSays ReadDate(plat::DosFile& f, double today) {
   // Beside the program the date file is the sysop's to put there, and

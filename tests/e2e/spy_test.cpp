@@ -76,6 +76,15 @@ class SpyTest : public RemoteDoorTest {
     EXPECT_TRUE(WaitText(s, "Player: Jane Doe")) << Dump(s);
     return s;
   }
+  // Alt-J from the spy: the sysop's shell, ready at its prompt; the
+  // shell's process number ("" when it never came).
+  std::string OpenShell(Door* s) {
+    if (!Send(s, "\x1bj") || !WaitText(s, "Type \"EXIT\" to return to Lotrin...")) return "";
+    if (!Send(s, "echo $$ > \"$HOME/shell.pid\"; echo re''ady\r") || !WaitText(s, "ready")) {
+      return "";
+    }
+    return ReadFile(node.root + "/shell.pid");
+  }
   bool TmLimitBecomes(int minutes) {
     for (int i = 0; i < 200; ++i) {
       if (ExitTmLimit(Exitinfo()) == minutes) return true;
@@ -387,11 +396,7 @@ TEST_F(SpyTest, ASpyKilledInItsShellHangsTheShellUp) {
   StartCaller({{"COMSPEC", "/bin/sh"}});
   Door* s = AttachedSpy();
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(Send(s, "\x1bj"));
-  ASSERT_TRUE(WaitText(s, "Type \"EXIT\" to return to Lotrin...")) << Dump(s);
-  ASSERT_TRUE(Send(s, "echo $$ > \"$HOME/shell.pid\"; echo re''ady\r"));
-  ASSERT_TRUE(WaitText(s, "ready")) << Dump(s);
-  const std::string pid = ReadFile(node.root + "/shell.pid");
+  const std::string pid = OpenShell(s);
   Signal(s, SIGKILL);
   ASSERT_TRUE(SentToCaller(" Thank you for Waiting... ")) << Dump(door);
   ASSERT_FALSE(pid.empty());
@@ -408,11 +413,7 @@ TEST_F(SpyTest, ACallerWhoHangsUpInTheSpysShellEndsTheDoor) {
   StartCaller({{"COMSPEC", "/bin/sh"}}, opt);
   Door* s = AttachedSpy();
   ASSERT_NE(s, nullptr);
-  ASSERT_TRUE(Send(s, "\x1bj"));
-  ASSERT_TRUE(WaitText(s, "Type \"EXIT\" to return to Lotrin...")) << Dump(s);
-  ASSERT_TRUE(Send(s, "echo $$ > \"$HOME/shell.pid\"; echo re''ady\r"));
-  ASSERT_TRUE(WaitText(s, "ready")) << Dump(s);
-  const std::string pid = ReadFile(node.root + "/shell.pid");
+  const std::string pid = OpenShell(s);
   ASSERT_FALSE(pid.empty());
   const auto t0 = std::chrono::steady_clock::now();
   HangUpCaller(door);
