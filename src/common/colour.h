@@ -30,9 +30,5 @@ constexpr int AnsiToPc(int ansi) {
 constexpr std::uint8_t AttrOf(Colour c) {
   return static_cast<std::uint8_t>((c.fg & 0x0F) | ((c.bg & 0x07) << 4) | (c.blink ? 0x80 : 0));
 }
-constexpr Colour ColourOf(std::uint8_t attr) {
-  return Colour{static_cast<std::uint8_t>(attr & 0x0F), static_cast<std::uint8_t>((attr >> 4) & 7),
-                (attr & 0x80) != 0};
-}
 
 }  // namespace lotrin

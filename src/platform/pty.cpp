@@ -19,8 +19,9 @@
 namespace lotrin::plat {
 namespace {
 
-pid_t gRunning = -1;  // a shell the program's end must hang up
-bool gRestorerAdded = false;
+// A shell the program's end must hang up: HangUpAtEnd runs from the
+// process's table of restorers, which reaches no PtyShell.
+pid_t gRunning = -1;
 
 void HangUpAtEnd() {
   if (gRunning > 0) {
@@ -48,8 +49,7 @@ bool PtyShellStart(PtyShell& s, int rows, int cols) {
   UniqueFd slaveFd(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  if (!gRestorerAdded) AddFinalRestorer(HangUpAtEnd);
-  gRestorerAdded = true;
+  AddFinalRestorer(HangUpAtEnd);
   const pid_t pid = fork();
   if (pid < 0) {
     s.master.Reset();

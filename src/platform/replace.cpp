@@ -23,8 +23,6 @@ using namespace files_internal;
 
 namespace {
 
-unsigned gTempCounter = 0;
-
 // Removes a file of our own on an error path; the error being reported
 // matters more than one about the clean-up.
 void RemoveQuietly(const std::string& path) {
@@ -32,11 +30,12 @@ void RemoveQuietly(const std::string& path) {
 }
 
 // Makes a new file named stem + a counter + ".tmp", never over one that is
-// there: its path in `path`, its descriptor in `fd`.
+// there: its path in `path`, its descriptor in `fd`. The stem names this
+// process, so the counter only steps past names still taken.
 int CreateTempFile(const std::string& stem, std::string& path, int& fd) {
   fd = -1;
   for (int tries = 0; tries < 100 && fd < 0; ++tries) {
-    path = stem + std::to_string(gTempCounter++) + ".tmp";
+    path = stem + std::to_string(tries) + ".tmp";
     fd = OpenFd(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno != EEXIST) return DosError(errno, path);
   }

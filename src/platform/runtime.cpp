@@ -9,12 +9,20 @@
 namespace lotrin::plat {
 namespace {
 
+// The end of the process is one for the whole process: whatever part of
+// the program ends it, the exit procedure and the restorers its parts
+// installed run, once, so they live here and not in a value of one part.
 Proc gExitProc = nullptr;
-Proc gRestorers[8] = {};
+// Room for every restorer the program installs (the caller's line, the
+// sysop's console, the spy socket, the shells), each once.
+constexpr int kMaxRestorers = 8;
+Proc gRestorers[kMaxRestorers] = {};
 int gRestorerCount = 0;
 bool gExiting = false;
 int gExitCode = 0;
 RunErrorInfo gRunError;
+// The signal handlers can reach nothing else: they only set these flags,
+// which the waits look at; the action and the mask are the waits' half.
 void (*gSignalAction)(int) = nullptr;
 volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gResized = 0;
@@ -42,12 +50,19 @@ extern "C" void OnResize(int) {
 void SetExitProc(Proc p) {
   gExitProc = p;
 }
-Proc GetExitProc() {
-  return gExitProc;
-}
 
 void AddFinalRestorer(Proc p) {
-  if (gRestorerCount < 8) gRestorers[gRestorerCount++] = p;
+  for (int i = 0; i < gRestorerCount; ++i) {
+    if (gRestorers[i] == p) return;
+  }
+  if (gRestorerCount == kMaxRestorers) {
+    // A restorer left out would leave a terminal's modes or a shell behind
+    // at the end: the program installs more than it has room for.
+    std::fprintf(stderr, "lotrin: no room for another final restorer (%d installed)\n",
+                 gRestorerCount);
+    std::abort();
+  }
+  gRestorers[gRestorerCount++] = p;
 }
 
 void Halt(int code) {

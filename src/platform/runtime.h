@@ -20,8 +20,9 @@ struct RunErrorInfo {
 };
 
 void SetExitProc(Proc p);
-Proc GetExitProc();
-// Restorers run after the exit procedure on every end, also a nested one.
+// Restorers run after the exit procedure on every end, also a nested one,
+// the last installed first. Each is installed once (again: nothing changes);
+// one more than the program has room for ends it at once with a message.
 void AddFinalRestorer(Proc p);
 
 // Inside the exit procedure an end ends the process at once, but never with

@@ -36,13 +36,15 @@
 namespace lotrin::plat {
 namespace {
 
+// What the program's end needs to hang a shell up and take the terminal
+// back: the end runs HangUpShell from the process's table of restorers,
+// which reaches no value of the caller, so these are the process's.
 pid_t gChild = -1;       // what the program waits for: the shell, or its keeper
 pid_t gShell = -1;       // the shell itself (its process group has its number)
 int gTerm = -1;          // the terminal lent, while the program is out of its foreground
 pid_t gForeground = -1;  // the terminal's foreground group before, to give back
 struct sigaction gOldTtou {};
 bool gTtouIgnored = false;
-bool gRestorerAdded = false;
 
 // The program's own signal handling back, and the terminal's foreground.
 void TakeTerminalBack() {
@@ -201,8 +203,7 @@ int RunShell(int inFd, int outFd, const ShellWatch& watch) {
     gTerm = own ? inFd : -1;
     gForeground = own ? tcgetpgrp(inFd) : -1;
   }
-  if (!gRestorerAdded) AddFinalRestorer(HangUpShell);
-  gRestorerAdded = true;
+  AddFinalRestorer(HangUpShell);
 
   int report[2] = {-1, -1};
   if (tty && !own && pipe2(report, O_CLOEXEC) != 0) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace lotrin::plat {
 namespace {
 
@@ -50,6 +52,38 @@ TEST(RuntimeDeathTest, TheExitProcedureMaySetTheCodeOfANormalEnd) {
         Halt(0);
       },
       ::testing::ExitedWithCode(5), "");
+}
+
+// A restorer that tells it ran, by its letter on stderr.
+template <char kLetter>
+void Mark() {
+  const char text[] = {'[', kLetter, ']', '\0'};
+  std::fputs(text, stderr);
+}
+
+TEST(RuntimeDeathTest, RestorersRunOnceEachTheLastInstalledFirst) {
+  EXPECT_EXIT(
+      {
+        AddFinalRestorer(Mark<'a'>);
+        AddFinalRestorer(Mark<'b'>);
+        AddFinalRestorer(Mark<'a'>);
+        AddFinalRestorer(Mark<'c'>);
+        SetExitProc(Mark<'x'>);
+        Halt(3);
+      },
+      ::testing::ExitedWithCode(3), "\\[x\\]\\[c\\]\\[b\\]\\[a\\]$");
+}
+
+TEST(RuntimeDeathTest, ARestorerWithoutRoomEndsTheProgramAtOnce) {
+  EXPECT_DEATH(
+      {
+        for (Proc p : {Mark<'1'>, Mark<'2'>, Mark<'3'>, Mark<'4'>, Mark<'5'>, Mark<'6'>, Mark<'7'>,
+                       Mark<'8'>, Mark<'9'>}) {
+          AddFinalRestorer(p);
+        }
+        Halt(0);
+      },
+      "no room for another final restorer");
 }
 
 }  // namespace
