@@ -43,7 +43,7 @@ struct Record {
   }
   void SetU32(std::size_t off, std::uint32_t v) {
     Check(off, 4);
-    for (int i = 0; i < 4; ++i) bytes[off + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    for (std::size_t i = 0; i < 4; ++i) bytes[off + i] = static_cast<std::uint8_t>(v >> (8 * i));
   }
 
   // string[cap] at off: one length byte, then cap character bytes. A length

@@ -83,7 +83,8 @@ namespace {
 // A run-time error on the local screen and in the node's log: its code and
 // place, its text, and what failed when there is more to say.
 void LogRunError(Console& c, int code, const char* file, int line, const std::string& detail) {
-  const std::string where = HexWord(SourceFileNumber(file)) + ":" + HexWord(line);
+  const std::string where =
+      HexWord(SourceFileNumber(file)) + ":" + HexWord(static_cast<std::uint16_t>(line));
   const std::string stamp = Stamp();
   LocalBelowScreen(c);
   StdOutLine(c, stamp + "Error : " + IntText(code) + " @ " + where);

@@ -114,7 +114,7 @@ bool ReadPart(const std::vector<std::string_view>& f, ScorePart& p) {
   ScorePart got;
   got.day = std::string(f[1]);
   std::int64_t* counts[5] = {&got.games, &got.turns, &got.played, &got.won, &got.lost};
-  for (int i = 0; i < 5; ++i) {
+  for (std::size_t i = 0; i < 5; ++i) {
     if (!Count(f[2 + i], kScoreCountMax, *counts[i])) return false;
   }
   got.winners = std::move(p.winners);

@@ -42,7 +42,7 @@ struct Move {
 Move Give(std::int32_t m) {
   return {m > 0 ? Sat16(m) : std::int16_t{0}, +1};
 }
-Move Take(std::int32_t m) {
+Move Take(long m) {
   return {Sat16(m), -1};
 }
 

@@ -11,7 +11,8 @@ namespace {
 constexpr int kCells = kRows * kCols;
 
 Cell& Linear(Grid& g, int i) {
-  return g.cells[i / kCols][i % kCols];
+  const auto at = static_cast<std::size_t>(i);  // i >= 0: a clamped position
+  return g.cells[at / kCols][at % kCols];
 }
 
 // Index of the clamped start position, and how many of n cells fit after it.
@@ -82,7 +83,8 @@ void GridMoveBlock(Grid& g, int x1, int y1, int x2, int y2, int dx, int dy) {
     for (int c = sx1; c <= sx2; ++c) {
       const std::int64_t tc = std::int64_t{c} - x1 + dx;
       if (tc < 1 || tc > kCols) continue;
-      g.cells[tr - 1][tc - 1] = saved[r - 1][c - 1];
+      g.cells[static_cast<std::size_t>(tr - 1)][static_cast<std::size_t>(tc - 1)] =
+          saved[Slot(r)][Slot(c)];
     }
   }
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,13 +20,18 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
+// The array index of a 1-based row or column on the grid.
+constexpr std::size_t Slot(int oneBased) {
+  return static_cast<std::size_t>(oneBased - 1);
+}
+
 struct Grid {
   std::array<std::array<Cell, kCols>, kRows> cells{};
   int row = 1;  // cursor, 1-based
   int col = 1;
 
-  Cell& At(int r, int c) { return cells[r - 1][c - 1]; }
-  const Cell& At(int r, int c) const { return cells[r - 1][c - 1]; }
+  Cell& At(int r, int c) { return cells[Slot(r)][Slot(c)]; }
+  const Cell& At(int r, int c) const { return cells[Slot(r)][Slot(c)]; }
 };
 
 // Clamps a value into [lo, hi].

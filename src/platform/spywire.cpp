@@ -64,7 +64,7 @@ std::string WireSize(int rows, int cols) {
 
 bool WireSizeOf(std::string_view body, int& rows, int& cols) {
   if (body.size() != 4) return false;
-  auto b = [&](int i) { return static_cast<int>(static_cast<std::uint8_t>(body[i])); };
+  auto b = [&](std::size_t i) { return static_cast<int>(static_cast<std::uint8_t>(body[i])); };
   rows = b(0) | (b(1) << 8);
   cols = b(2) | (b(3) << 8);
   return rows > 0 && cols > 0;

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"PathInTicket", "../../etc/x", "u", nullptr, 70},
         ResultCase{"TooLong", "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff0",
                    "u", nullptr, 70}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lotrin::e2e

@@ -24,14 +24,14 @@ const std::string kMissingArt = "\xE2\x96\xA0 Missing ANSI or ASCII File!";
 const std::string kTurns = "Jane Doe:7\r\n";
 // The size of a file far larger than any the door reads: sparse, it takes
 // no room on the disk.
-constexpr off_t kHuge = off_t{10} * 1024 * 1024 * 1024;
+constexpr off_t kHugeBytes = off_t{10} * 1024 * 1024 * 1024;
 
 // What stands in a file's place.
 enum class Kind {
   kDirectory,
   kPipe,  // a named pipe
   kZero,  // a link to /dev/zero, which never ends
-  kHuge,  // a sparse regular file of kHuge bytes
+  kHuge,  // a sparse regular file of kHugeBytes bytes
 };
 
 // Puts `kind` where `path` was, in the scratch directory `root`.
@@ -41,7 +41,7 @@ void PutInPlace(const std::string& path, Kind kind, const std::string& root) {
     case Kind::kDirectory: ASSERT_EQ(mkdir(path.c_str(), 0755), 0); break;
     case Kind::kPipe: ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); break;
     case Kind::kZero: LinkToZeroDevice(path, root); break;
-    case Kind::kHuge: WriteSparseFile(path, kHuge); break;
+    case Kind::kHuge: WriteSparseFile(path, kHugeBytes); break;
   }
 }
 
@@ -59,7 +59,7 @@ void ExpectStillInPlace(const std::string& path, Kind kind) {
           << "nothing written through";
       break;
     }
-    case Kind::kHuge: EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == kHuge) << path; break;
+    case Kind::kHuge: EXPECT_TRUE(S_ISREG(st.st_mode) && st.st_size == kHugeBytes) << path; break;
   }
 }
 
@@ -328,8 +328,8 @@ TEST_P(InPlaceRemote, CallerIsToldTheSysopWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlace, InPlaceRemote, ::testing::Values(true, false),
-                         [](const auto& info) {
-                           return std::string(info.param ? "SysopConsole" : "StandardError");
+                         [](const auto& test) {
+                           return std::string(test.param ? "SysopConsole" : "StandardError");
                          });
 
 }  // namespace

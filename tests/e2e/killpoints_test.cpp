@@ -457,8 +457,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false},
                                          Day{"SwitchesSameDay", false, true}),
                        ::testing::Values(Kind{"Write", "write"}, Kind{"Fsync", "fsync,fdatasync"})),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
     });
 
 const auto kKinds =
@@ -469,8 +469,8 @@ const auto kKinds =
 INSTANTIATE_TEST_SUITE_P(
     Game, KillPoints,
     ::testing::Combine(::testing::Values(Day{"NewDay", true}, Day{"SameDay", false}), kKinds),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
     });
 
 // The same with the sysop's switches on: a settlement on a hang-up, and
@@ -479,9 +479,9 @@ INSTANTIATE_TEST_SUITE_P(Switches, KillPoints,
                          ::testing::Combine(::testing::Values(Day{"NewDay", true, true},
                                                               Day{"SameDay", false, true}),
                                             kKinds),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) +
-                                  std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param).name) +
+                                  std::get<1>(test.param).name;
                          });
 
 }  // namespace

@@ -114,8 +114,8 @@ TEST_P(SignalSettles, AfterATurn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bbs, SignalSettles, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGHUP ? "Sighup" : "Sigterm");
+                         [](const auto& test) {
+                           return std::string(test.param == SIGHUP ? "Sighup" : "Sigterm");
                          });
 
 // A SIGKILL can settle nothing: the drop files stay as the BBS wrote them.

@@ -32,6 +32,11 @@ extern char** environ;
 namespace lotrin::e2e {
 namespace {
 
+// The index of the n-th element of a vector, counted from 1.
+std::size_t Nth(int n) {
+  return static_cast<std::size_t>(n - 1);
+}
+
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kStrace = "/usr/bin/strace";
@@ -424,18 +429,18 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
     const std::string num = "NUMBER" + TwoDigits(n);
     nodes.push_back(OtherNode(n, "USER", num, "User Number" + TwoDigits(n)));
   }
-  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[n - 1], n), nullptr);
+  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[Nth(n)], n), nullptr);
   for (int n = 1; n <= kNodes; ++n) {
-    Door* d = doors[n - 1];
+    Door* d = doors[Nth(n)];
     ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
     ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
   }
   for (int n = 1; n <= kNodes; ++n)
-    ASSERT_TRUE(AskQuit(doors[n - 1])) << "node " << n << Dump(doors[n - 1]);
+    ASSERT_TRUE(AskQuit(doors[Nth(n)])) << "node " << n << Dump(doors[Nth(n)]);
   // The answers go out back to back; the doors settle together.
   for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
   for (int n = 1; n <= kNodes; ++n) {
-    Door* d = doors[n - 1];
+    Door* d = doors[Nth(n)];
     EXPECT_EQ(WaitExit(d, 60000), 0) << "node " << n << Dump(d);
     EXPECT_NE(Screen(d).find("Your winnings are: 2 minutes"), std::string::npos)
         << "node " << n << Dump(d);
@@ -463,7 +468,7 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
     EXPECT_EQ(ReadFile(DoorFile("LT_" + tag + ".LOG")),
               "12-20-2026 10:17 User Number" + tag + ":\r\n--1 turns, Won 2 minutes\r\n")
         << "node " << n;
-    std::vector<std::string> drop = Lines(ReadFile(nodes[n - 1].nodeDir + "DORINFO1.DEF"));
+    std::vector<std::string> drop = Lines(ReadFile(nodes[Nth(n)].nodeDir + "DORINFO1.DEF"));
     ASSERT_EQ(drop.size(), 12u) << "node " << n;
     EXPECT_EQ(drop[7], "NUMBER" + tag) << "node " << n;
     EXPECT_EQ(drop[11], "62") << "node " << n << ": one coin of 2 minutes won";
@@ -477,16 +482,16 @@ TEST_F(NodesTest, SameCallerOnTenNodesAtOnce) {
   WriteFile(DoorFile("Lotrin.TRN"), "Someone Else:7\r\n");
   std::vector<NodeDir> nodes;
   for (int n = 1; n <= kNodes; ++n) nodes.push_back(OtherNode(n, "JANE", "DOE", "Jane Doe"));
-  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[n - 1], n), nullptr);
+  for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[Nth(n)], n), nullptr);
   for (int n = 1; n <= kNodes; ++n) {
-    Door* d = doors[n - 1];
+    Door* d = doors[Nth(n)];
     ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
     EXPECT_EQ(TurnsShown(d), "  0     ") << "node " << n << Dump(d);
     ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
     ASSERT_TRUE(AskQuit(d)) << "node " << n << Dump(d);
   }
   for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
-  for (int n = 1; n <= kNodes; ++n) EXPECT_EQ(WaitExit(doors[n - 1], 60000), 0) << "node " << n;
+  for (int n = 1; n <= kNodes; ++n) EXPECT_EQ(WaitExit(doors[Nth(n)], 60000), 0) << "node " << n;
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:10\r\n");
 }
 

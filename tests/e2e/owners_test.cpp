@@ -135,7 +135,7 @@ TEST_F(BbsDropFile, ADorinfoTheDoorMayNotWriteIsFoundAtStart) {
   OwnedByTheBbs("EXITINFO.BBS");
   OwnedByTheBbs("DORINFO1.DEF");
   ASSERT_EQ(chmod(NodeFile("DORINFO1.DEF").c_str(), 0644), 0);
-  const std::string exitinfo = Exitinfo(), dorinfoText = ReadFile(NodeFile("DORINFO1.DEF"));
+  const std::string exitinfoText = Exitinfo(), dorinfoText = ReadFile(NodeFile("DORINFO1.DEF"));
   const Attrs before = AttrsOf(NodeFile("DORINFO1.DEF"));
   ASSERT_NE(StartAsAnotherMember(), nullptr);
   EXPECT_EQ(WaitExit(door), 4) << Dump(door);
@@ -147,7 +147,7 @@ TEST_F(BbsDropFile, ADorinfoTheDoorMayNotWriteIsFoundAtStart) {
   door = nullptr;
   EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), dorinfoText);
   EXPECT_EQ(AttrsOf(NodeFile("DORINFO1.DEF")), before);
-  EXPECT_TRUE(Exitinfo() == exitinfo);
+  EXPECT_TRUE(Exitinfo() == exitinfoText);
 }
 
 INSTANTIATE_TEST_SUITE_P(

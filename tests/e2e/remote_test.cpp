@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, EveryLine,
                                            LineCase{"PtyUtf8", LineSetup::kPty, ",utf8"},
                                            LineCase{"TcpTelnetUtf8", LineSetup::kTcp,
                                                     ",telnet,utf8"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The caller's pty comes in cooked mode, is raw while the door runs, and is
 // cooked again afterwards.
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(Lines, CarrierLoss,
                                            Hangup{"DeviceClosed", LineSetup::kDevicePty, 0},
                                            Hangup{"Sighup", LineSetup::kSocketPair, 2},
                                            Hangup{"Sigterm", LineSetup::kPty, 3}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A caller who stops reading blocks the door's output; hanging up then still
 // ends the door at once.

@@ -125,7 +125,8 @@ struct Scrollback {
       for (int c = 0; c < cols; ++c) {
         VTermScreenCell& cell = line[static_cast<std::size_t>(c)];
         cell = Blank();
-        if (c < static_cast<int>(text.size())) cell.chars[0] = static_cast<uint32_t>(text[c]);
+        if (c < static_cast<int>(text.size()))
+          cell.chars[0] = static_cast<uint32_t>(text[static_cast<std::size_t>(c)]);
       }
       lines.push_back(line);
     }
@@ -137,13 +138,13 @@ struct Scrollback {
       return 1;
     };
     callbacks.sb_popline = [](int cols, VTermScreenCell* cells, void* user) {
-      auto& lines = static_cast<Scrollback*>(user)->lines;
-      if (lines.empty()) return 0;
-      const auto& line = lines.back();
+      auto& kept = static_cast<Scrollback*>(user)->lines;
+      if (kept.empty()) return 0;
+      const auto& line = kept.back();
       for (int c = 0; c < cols; ++c) {
         cells[c] = c < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(c)] : Blank();
       }
-      lines.pop_back();
+      kept.pop_back();
       return 1;
     };
     vterm_screen_set_callbacks(d->screen, &callbacks, this);

@@ -36,6 +36,11 @@ extern char** environ;
 namespace lotrin::e2e {
 namespace {
 
+// The index of the n-th element of a vector, counted from 1.
+std::size_t Nth(int n) {
+  return static_cast<std::size_t>(n - 1);
+}
+
 constexpr const char* kStrace = "/usr/bin/strace";
 const EnvList kScoresOn = {{"LOTRIN_SCORES", "ON"}};
 
@@ -249,12 +254,12 @@ TEST_F(ScoresTest, FiftyCallersOnTenNodesCountEveryGameOnce) {
     }
     for (int n = 1; n <= kNodes; ++n) {
       doors.push_back(
-          StartDoor(nodes[n - 1], {"2", "60", "20", "/N" + std::to_string(n)}, clock, kScoresOn));
+          StartDoor(nodes[Nth(n)], {"2", "60", "20", "/N" + std::to_string(n)}, clock, kScoresOn));
       ASSERT_NE(doors.back(), nullptr);
     }
     for (int n = 1; n <= kNodes; ++n) {
-      Door* d = doors[n - 1];
-      const Game& g = games[round * kNodes + n - 1];
+      Door* d = doors[Nth(n)];
+      const Game& g = games[Nth(round * kNodes + n)];
       ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
       for (int t = 0; t < g.turns; ++t) {
         ASSERT_TRUE(TurnOf(d, g.stake, g.win ? 'u' : 'o')) << "node " << n << Dump(d);
@@ -263,9 +268,9 @@ TEST_F(ScoresTest, FiftyCallersOnTenNodesCountEveryGameOnce) {
     }
     for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
     for (int n = 1; n <= kNodes; ++n) {
-      EXPECT_EQ(WaitExit(doors[n - 1], 60000), 0)
-          << "round " << round << " node " << n << Dump(doors[n - 1]);
-      CloseDoor(doors[n - 1]);
+      EXPECT_EQ(WaitExit(doors[Nth(n)], 60000), 0)
+          << "round " << round << " node " << n << Dump(doors[Nth(n)]);
+      CloseDoor(doors[Nth(n)]);
     }
     doors.clear();
   }
@@ -1070,8 +1075,8 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(Kind{"Write", "write"},
                                          Kind{"Rename", "rename,renameat,renameat2"},
                                          Kind{"Fsync", "fsync,fdatasync"})),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    [](const auto& test) {
+      return std::string(std::get<0>(test.param).name) + std::get<1>(test.param).name;
     });
 
 }  // namespace

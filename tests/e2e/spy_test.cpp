@@ -328,7 +328,7 @@ TEST_F(SpyTest, AStalledSpyDoesNotHoldUpTheCaller) {
     ASSERT_TRUE(SentToCaller(round % 2 == 0 ? "1" : "\b \b")) << "round " << round;
     door->raw.clear();
     queued.push_back(Queued(fd));
-    if (round >= 2 && queued[round] == queued[round - 2]) full = queued[round];
+    if (queued.size() >= 3 && queued.back() == queued[queued.size() - 3]) full = queued.back();
   }
   ASSERT_GT(full, 0);
   if (queued.size() % 2 == 1) {  // the last key typed a digit

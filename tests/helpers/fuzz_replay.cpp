@@ -46,7 +46,7 @@ void Run(const std::string& input) {
 void TellInput(int) {
   if (gCurrent != nullptr) {
     std::fputs("failing input:", stderr);
-    for (unsigned char c : *gCurrent) std::fprintf(stderr, " %02x", c);
+    for (char c : *gCurrent) std::fprintf(stderr, " %02x", static_cast<unsigned char>(c));
     std::fputs("\n", stderr);
   }
   std::signal(SIGABRT, SIG_DFL);

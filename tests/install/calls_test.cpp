@@ -243,8 +243,8 @@ TEST_P(TwoCallers, EachPlaysOnTheirOwnDropFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDropFile, TwoCallers, ::testing::ValuesIn(kBbses),
-                         [](const ::testing::TestParamInfo<Bbs>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Bbs>& test) {
+                           return std::string(test.param.name);
                          });
 
 // A node directory an older wrapper left, which kept no record of what it
@@ -268,8 +268,8 @@ TEST_P(OlderWrapperLeft, TheBbsDropFileOfThisCallWins) {
 
 INSTANTIATE_TEST_SUITE_P(EachDropFile, OlderWrapperLeft,
                          ::testing::Values(kBbses[0], kBbses[1], kBbses[3]),
-                         [](const ::testing::TestParamInfo<Bbs>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Bbs>& test) {
+                           return std::string(test.param.name);
                          });
 
 // ---------------------------------------------------------------------------
@@ -387,8 +387,8 @@ TEST_P(KilledWrapper, AtAnyFileStepTheNextCallIsRight) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachDropFile, KilledWrapper, ::testing::ValuesIn(kBbses),
-                         [](const ::testing::TestParamInfo<Bbs>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Bbs>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -224,11 +224,11 @@ class SbbsTest : public ::testing::Test {
     long at = -1, left = -1;
   };
   Note ProbeNote(const std::string& what) {
-    std::istringstream in(ReadFile(probeLog));
+    std::istringstream notes(ReadFile(probeLog));
     std::string w;
     Note n;
     long a = 0, l = 0;
-    while (in >> w >> a >> l)
+    while (notes >> w >> a >> l)
       if (w == what) n = {a, l};
     return n;
   }
@@ -292,8 +292,8 @@ class SbbsTest : public ::testing::Test {
     Record rec;
     std::string day;
     const std::size_t at = r.output.find("record ");
-    std::istringstream in(at == std::string::npos ? "" : r.output.substr(at + 7));
-    EXPECT_TRUE(in >> rec.bank >> rec.today >> rec.nextLogon >> day) << r.output;
+    std::istringstream fields(at == std::string::npos ? "" : r.output.substr(at + 7));
+    EXPECT_TRUE(fields >> rec.bank >> rec.today >> rec.nextLogon >> day) << r.output;
     if (!recordDay.empty() && day != recordDay) {
       // Synchronet starts every caller's day afresh at midnight.
       midnight = true;
@@ -477,6 +477,12 @@ TEST_F(SbbsTest, CallerPlaysAndSeesTheSummary) {
 // game's result must show to the minute.
 constexpr long kSlack = 20;
 
+// Seconds moved, as the game's result wants them give or take kSlack.
+::testing::AssertionResult WithinSlack(long got, long want) {
+  if (got >= want - kSlack && got <= want + kSlack) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << got << " seconds, not " << want << " +- " << kSlack;
+}
+
 // A losing and a winning game change the caller's time left on the same
 // call by the minutes the game says, in Standard I/O and in Socket I/O. The
 // dice decide: the caller calls again (a turn a call) until both a win and
@@ -501,16 +507,16 @@ TEST_P(SbbsFlowTest, WinAndLossReachTheTimeLeft) {
     ASSERT_NE(result, 0);
     (result > 0 ? won : lost) = true;
     LeaveAfterPause();
-    EXPECT_NEAR(Moved(), result * 60, kSlack) << "call " << call + 1 << "\n"
-                                              << ReadFile(probeLog) << ReadFile(logFile);
+    EXPECT_TRUE(WithinSlack(Moved(), result * 60)) << "call " << call + 1 << "\n"
+                                                   << ReadFile(probeLog) << ReadFile(logFile);
     for (const char* f : {"LOTRIN.RES", "LOTRIN.CLM", "LOTRIN.TKT"})
       EXPECT_FALSE(Exists(bbs + "/node1/" + f)) << f;
   }
   EXPECT_TRUE(won && lost) << "the dice gave only " << (won ? "wins" : "losses") << " in 12 calls";
 }
 
-INSTANTIATE_TEST_SUITE_P(Io, SbbsFlowTest, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "Socket" : "Stdio");
+INSTANTIATE_TEST_SUITE_P(Io, SbbsFlowTest, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "Socket" : "Stdio");
 });
 
 // A result left in the node directory by an earlier run (another nonce, or
@@ -530,8 +536,8 @@ TEST_F(SbbsTest, LeftoversAndBrokeEvenChangeNothing) {
   ASSERT_TRUE(Send(caller, "y"));
   ASSERT_TRUE(WaitText(caller, "It seems you broke even", 90000)) << Dump(caller);
   LeaveAfterPause();
-  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog);
-  EXPECT_NEAR(Moved("before", "again"), 0, kSlack) << ReadFile(probeLog);
+  EXPECT_TRUE(WithinSlack(Moved(), 0)) << ReadFile(probeLog);
+  EXPECT_TRUE(WithinSlack(Moved("before", "again"), 0)) << ReadFile(probeLog);
   EXPECT_FALSE(Exists(node + "LOTRIN.RES"));
   EXPECT_FALSE(Exists(node + "LOTRIN.CLM"));
 }
@@ -556,7 +562,7 @@ TEST_F(SbbsTest, ClaimedResultIsNeverAppliedAgain) {
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
   LeaveAfterPause();
-  EXPECT_NEAR(Moved("before", "again"), 0, kSlack) << ReadFile(probeLog);
+  EXPECT_TRUE(WithinSlack(Moved("before", "again"), 0)) << ReadFile(probeLog);
 }
 
 // A caller who hangs up in the middle of a game settles nothing: the time
@@ -573,7 +579,7 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
   HangUpCaller(caller);
   ASSERT_TRUE(WaitPath(probeLog, 1000));
   for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);
-  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog) << ReadFile(logFile);
+  EXPECT_TRUE(WithinSlack(Moved(), 0)) << ReadFile(probeLog) << ReadFile(logFile);
   EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES"));
 }
 
@@ -596,7 +602,8 @@ TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
   HangUpCaller(caller);
   ASSERT_TRUE(WaitPath(probeLog, 1000));
   for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);
-  EXPECT_NEAR(Moved(), result * 60, kSlack) << ReadFile(probeLog) << ReadFile(logFile) << Logs();
+  EXPECT_TRUE(WithinSlack(Moved(), result * 60))
+      << ReadFile(probeLog) << ReadFile(logFile) << Logs();
   EXPECT_FALSE(Exists(bbs + "/node1/LOTRIN.RES")) << "the result was applied";
 }
 
@@ -686,8 +693,8 @@ class SbbsMinutesTest : public SbbsTest {
     const long nextMoved = c.after.nextLogon - c.before.nextLogon;
     EXPECT_LE(nextMoved, c.result) << Says(c);
     EXPECT_GE(nextMoved, c.result - c.clock) << Says(c);
-    EXPECT_NEAR(c.moved, c.result * 60, kSlack) << Says(c) << "\n"
-                                                << ReadFile(probeLog) << ReadFile(logFile);
+    EXPECT_TRUE(WithinSlack(c.moved, c.result * 60)) << Says(c) << "\n"
+                                                     << ReadFile(probeLog) << ReadFile(logFile);
   }
 };
 
@@ -754,7 +761,7 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
   LeaveAfterPause();
   ASSERT_TRUE(WaitLogoffs(logoffs + 1)) << ReadFile(logFile);
   const long clock = static_cast<long>(std::time(nullptr) - start) / 60;
-  EXPECT_NEAR(Moved(), 0, kSlack) << ReadFile(probeLog);
+  EXPECT_TRUE(WithinSlack(Moved(), 0)) << ReadFile(probeLog);
   const Record killed = ReadRecord(1);
   if (midnight) GTEST_SKIP() << kPastMidnight;
   EXPECT_EQ(killed.bank, 30);
@@ -795,8 +802,8 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
   EXPECT_EQ(after.today, died.today);
 }
 
-INSTANTIATE_TEST_SUITE_P(Io, SbbsBankTest, ::testing::Bool(), [](const auto& info) {
-  return std::string(info.param ? "Socket" : "Stdio");
+INSTANTIATE_TEST_SUITE_P(Io, SbbsBankTest, ::testing::Bool(), [](const auto& test) {
+  return std::string(test.param ? "Socket" : "Stdio");
 });
 
 // A loss of 20 minutes, by what the minute bank holds before the call.
@@ -841,16 +848,16 @@ TEST_P(SbbsLossTest, TakesTheBankFirst) {
     EXPECT_LE(c.after.today - c.before.today, lc.today + c.clock) << Says(c);
     EXPECT_LE(c.after.nextLogon, c.before.nextLogon - 20) << Says(c);
     EXPECT_GE(c.after.nextLogon, c.before.nextLogon - 20 - c.clock) << Says(c);
-    EXPECT_NEAR(c.moved, -20 * 60, kSlack) << Says(c);
+    EXPECT_TRUE(WithinSlack(c.moved, -20 * 60)) << Says(c);
   }
   EXPECT_TRUE(lost) << "the dice gave no loss in 18 calls";
 }
 
 INSTANTIATE_TEST_SUITE_P(Io, SbbsLossTest,
                          ::testing::Combine(::testing::Bool(), ::testing::ValuesIn(kLossCases)),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param) ? "Socket" : "Stdio") + "_" +
-                                  std::get<1>(info.param).name;
+                         [](const auto& test) {
+                           return std::string(std::get<0>(test.param) ? "Socket" : "Stdio") + "_" +
+                                  std::get<1>(test.param).name;
                          });
 
 // lotrin-spy, installed beside the wrapper, attached to the door a caller

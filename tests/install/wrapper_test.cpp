@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
                           false,
                           49,
                           "Jane Doe"}),
-    [](const ::testing::TestParamInfo<Bbs>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Bbs>& test) { return std::string(test.param.name); });
 
 // Under Synchronet the module before the door leaves LOTRIN.TKT: the
 // wrapper hands its nonce to the door, which leaves its result for this run.
@@ -479,7 +479,7 @@ INSTANTIATE_TEST_SUITE_P(
         TicketCase{"NoTicket", nullptr, nullptr},
         TicketCase{"NotANonce", "node 1\nuser 1\nnonce ../../0123456789abcdef012345678\n", nullptr},
         TicketCase{"ShortNonce", "node 1\nuser 1\nnonce 0123\n", nullptr}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // --no-spy: the door offers no socket for lotrin-spy; without it, one.
 TEST_F(WrapperTest, SpySocketUnlessTheSysopSaysNo) {
@@ -683,7 +683,7 @@ TEST_P(WrapperSwitches, ReachTheDoor) {
 INSTANTIATE_TEST_SUITE_P(Options, WrapperSwitches,
                          ::testing::Values(SwitchCase{"On", {"--settle-hangup", "--daycap"}, true},
                                            SwitchCase{"Off", {}, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace lotrin::install

@@ -21,7 +21,8 @@ using namespace std::chrono;
 
 // Day number of a calendar date, from the standard library's calendar.
 int DayOf(int y, unsigned m, unsigned d) {
-  return (sys_days{year{y} / month{m} / day{d}} - sys_days{year{1900} / January / 1}).count();
+  return static_cast<int>(
+      (sys_days{year{y} / month{m} / day{d}} - sys_days{year{1900} / January / 1}).count());
 }
 
 // The date of a day number as month/day/four-digit-year text.
@@ -135,7 +136,7 @@ TEST(TextCrc, KnownValuesAndChaining) {
   for (int round = 0; round < 200; ++round) {
     std::vector<std::uint8_t> data(gen() % 40);
     for (auto& b : data) b = static_cast<std::uint8_t>(gen());
-    const std::uint32_t initial = gen();
+    const auto initial = static_cast<std::uint32_t>(gen());  // 32 bits
     ASSERT_EQ(Crc32(data.data(), data.size(), initial), BitwiseCrc(data, initial));
   }
 }

@@ -181,15 +181,18 @@ std::vector<Pair> Ra110Pairs() {
   p.insert(p.end(), own.begin(), own.end());
   for (int i = 1; i <= 50; ++i) {
     const Bytes t = S("Item " + Two(i));
-    p.push_back({478u + 9u * (i - 1), t, 1320u + 9u * (i - 1), t});
+    const auto k = static_cast<unsigned>(i - 1);
+    p.push_back({478u + 9u * k, t, 1320u + 9u * k, t});
   }
   for (int i = 1; i <= 25; ++i) {
     const auto v = static_cast<std::uint8_t>(0xE0 + i);
-    p.push_back({1055u + (i - 1), {v}, 728u + 2u * (i - 1), {v, 0x00}});
+    const auto k = static_cast<unsigned>(i - 1);
+    p.push_back({1055u + k, {v}, 728u + 2u * k, {v, 0x00}});
   }
   for (int i = 1; i <= 5; ++i) {
     const Bytes t = i == 5 ? S(k40) : S("Group text " + Two(i));
-    p.push_back({1185u + 41u * (i - 1), t, 1974u + 41u * (i - 1), t});
+    const auto k = static_cast<unsigned>(i - 1);
+    p.push_back({1185u + 41u * k, t, 1974u + 41u * k, t});
   }
   return p;
 }
@@ -217,7 +220,8 @@ std::vector<Pair> QbbsPairs(F form) {
   }
   for (int i = 1; i <= 21; ++i) {
     const Bytes t = S("Item " + Two(i));
-    p.push_back({455u + 9u * (i - 1), t, 1320u + 9u * (i - 1), t});
+    const auto k = static_cast<unsigned>(i - 1);
+    p.push_back({455u + 9u * k, t, 1320u + 9u * k, t});
   }
   return p;
 }

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnCase{"RolledSevenLosesOnSix", 'S', 3, 3, Reached::kRolled, 25, 50, 8,
                                false},
                       TurnCase{"HalfPaidOver", 'O', 5, 6, Reached::kPaid, 35, 70, 8, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // No turn under way: the coins and turns stay as they are.
 TEST(OpenTurnNone, AfterTheTurnEnded) {

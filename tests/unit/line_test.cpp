@@ -447,11 +447,11 @@ bool RigOpened(Rig& r, Via via, const char* what) {
 // read the last bytes; a side that has hung up ends the stay at once, and
 // other lines never wait.
 TEST_F(LinePtyTest, LingerWaitsOnlyForAPtyWhoseOtherSideIsThere) {
-  using Clock = std::chrono::steady_clock;
+  using Steady = std::chrono::steady_clock;
   auto lingered = [](LineState& l, int ms) {
-    const auto t0 = Clock::now();
+    const auto t0 = Steady::now();
     LineLinger(l, ms);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now() - t0).count();
   };
   {
     Rig r;
@@ -967,7 +967,7 @@ TEST_P(LinePtyFormTest, WithoutModemLinesDtrIsSpeedZero) {
 INSTANTIATE_TEST_SUITE_P(Pty, LinePtyFormTest,
                          ::testing::Values(PtyForm{"DevicePath", false, LineKind::kSerial},
                                            PtyForm{"FdOnTheSlave", true, LineKind::kFd}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LinePtyTest, FlowControlOnTheDevice) {
   Pty p;
