@@ -40,9 +40,10 @@ constexpr off_t kWriteByte = kMutexByte + 1;
 constexpr off_t kDenyByte = kMutexByte + 2;  // kWriteByte and kDenyByte are adjacent
 
 // How every open of the process treats another's share lock: the door's
-// start-up sets the retries once, and what the kernel answered once holds
-// for the process; the opens that read them sit under every file of every
-// floor, so they are the process's and not a value passed down to each.
+// start-up sets the retries and the wait between them once, and what the
+// kernel answered once holds for the process. The opens that read them sit
+// under every file of every floor, so they are the process's and not a
+// value passed down to each.
 int gShareRetries = 0;
 long gShareDelayNs = 0;
 bool gClassicLocks = false;      // the kernel answered EINVAL to an OFD lock
