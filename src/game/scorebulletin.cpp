@@ -14,10 +14,10 @@ struct Row {
   bool ansi;
   std::string bytes;
   std::size_t width = 0;
-  void Put(int fg, std::string_view text) {
+  void Put(std::uint8_t fg, std::string_view text) {
     if (ansi) {
       bytes += "\x1b[0;";
-      if (fg >= 8) bytes += "1;";
+      if (fg >= pc::kDarkGrey) bytes += "1;";  // the bright forms
       bytes += '3';
       bytes += std::to_string(PcToAnsi(fg));
       bytes += 'm';
@@ -35,8 +35,8 @@ struct Row {
 
 // A label and its count, as the bulletin shows them side by side.
 void PutCount(Row& r, const char* label, std::int64_t v) {
-  r.Put(3, label);
-  r.Put(15, std::to_string(ScoreCountHeld(v)));
+  r.Put(pc::kCyan, label);
+  r.Put(pc::kWhite, std::to_string(ScoreCountHeld(v)));
 }
 
 std::string ShowDay(std::string_view day) {  // "YYYY-MM-DD" -> "MM-DD-YYYY"
@@ -70,18 +70,18 @@ std::string RightAligned(std::string s, std::size_t n) {
 void Entry(Row& r, std::size_t place, const ScoreGame& g, bool win) {
   std::string at = RightAligned(std::to_string(place), 2);
   at += ". ";
-  r.Put(7, at);
+  r.Put(pc::kLightGrey, at);
   std::string name =
       Cut(ScoreNameShown(g.name, r.ansi ? NameForm::kAnsi : NameForm::kPlain), kNameShown);
   name.resize(kNameShown, ' ');
-  r.Put(15, name + " ");
-  r.Put(win ? 10 : 12, RightAligned(Signed(win ? '+' : '-', g.minutes), 6));
-  r.Put(7, " min");
+  r.Put(pc::kWhite, name + " ");
+  r.Put(win ? pc::kLightGreen : pc::kLightRed, RightAligned(Signed(win ? '+' : '-', g.minutes), 6));
+  r.Put(pc::kLightGrey, " min");
 }
 
 void PartLines(std::vector<std::string>& out, bool ansi, const ScorePart& p, std::string heading) {
   Row h{ansi, {}};
-  h.Put(14, heading);
+  h.Put(pc::kYellow, heading);
   out.push_back(h.bytes);
   Row c{ansi, {}};
   PutCount(c, "   Games ", p.games);
@@ -93,19 +93,19 @@ void PartLines(std::vector<std::string>& out, bool ansi, const ScorePart& p, std
   PutCount(m, "   Minutes lost ", p.lost);
   out.push_back(m.bytes);
   Row l{ansi, {}};
-  l.Put(10, "   Biggest wins");
+  l.Put(pc::kLightGreen, "   Biggest wins");
   l.PadTo(40);
-  l.Put(12, "   Biggest losses");
+  l.Put(pc::kLightRed, "   Biggest losses");
   out.push_back(l.bytes);
   for (std::size_t i = 0; i < kScoreListMax; ++i) {
     Row e{ansi, {}};
     const bool win = i < p.winners.size(), loss = i < p.losers.size();
     if (win) Entry(e, i + 1, p.winners[i], true);
-    if (i == 0 && p.winners.empty()) e.Put(8, "    none yet");
+    if (i == 0 && p.winners.empty()) e.Put(pc::kDarkGrey, "    none yet");
     if (loss || (i == 0 && p.losers.empty())) {
       e.PadTo(40);
       if (loss) Entry(e, i + 1, p.losers[i], false);
-      if (!loss) e.Put(8, "    none yet");
+      if (!loss) e.Put(pc::kDarkGrey, "    none yet");
     }
     out.push_back(e.bytes);
   }
@@ -117,14 +117,14 @@ std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_vie
                                             bool ansi) {
   std::vector<std::string> out;
   Row title{ansi, {}};
-  title.Put(14, " Lotrin Scoreboard");
+  title.Put(pc::kYellow, " Lotrin Scoreboard");
   const std::string stamp = b.updated.empty() ? "no games yet" : ShowWhen(b.updated);
   title.PadTo(kWidth - stamp.size() - (b.updated.empty() ? 0 : 8));
-  if (!b.updated.empty()) title.Put(7, "updated ");
-  title.Put(15, stamp);
+  if (!b.updated.empty()) title.Put(pc::kLightGrey, "updated ");
+  title.Put(pc::kWhite, stamp);
   out.push_back(title.bytes);
   Row rule{ansi, {}};
-  rule.Put(1, std::string(kWidth, ansi ? static_cast<char>(0xC4) : '-'));
+  rule.Put(pc::kBlue, std::string(kWidth, ansi ? static_cast<char>(0xC4) : '-'));
   out.push_back(rule.bytes);
   std::string heading = " Today";
   if (!b.today.day.empty()) {
@@ -136,15 +136,16 @@ std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_vie
   PartLines(out, ansi, b.allTime,
             b.allTime.day.empty() ? " All time" : " All time, since " + ShowDay(b.allTime.day));
   Row bank{ansi, {}};
-  bank.Put(14, " Last bank broken: ");
+  bank.Put(pc::kYellow, " Last bank broken: ");
   if (b.bankBroken) {
-    bank.Put(15, Cut(ScoreNameShown(b.lastBank.name, ansi ? NameForm::kAnsi : NameForm::kPlain),
-                     kBankNameShown) +
-                     "  ");
-    bank.Put(10, Signed('+', b.lastBank.minutes));
-    bank.Put(7, " min  " + ShowWhen(b.lastBank.when) + "  node " + b.lastBank.node);
+    bank.Put(pc::kWhite,
+             Cut(ScoreNameShown(b.lastBank.name, ansi ? NameForm::kAnsi : NameForm::kPlain),
+                 kBankNameShown) +
+                 "  ");
+    bank.Put(pc::kLightGreen, Signed('+', b.lastBank.minutes));
+    bank.Put(pc::kLightGrey, " min  " + ShowWhen(b.lastBank.when) + "  node " + b.lastBank.node);
   } else {
-    bank.Put(8, "none yet");
+    bank.Put(pc::kDarkGrey, "none yet");
   }
   if (ansi) bank.bytes += "\x1b[0m";
   out.push_back(bank.bytes);

@@ -59,7 +59,7 @@ Bytes Random(std::size_t n, unsigned seed) {
   return b;
 }
 
-std::string Two(int i) {
+std::string TwoDigits(int i) {
   char buf[4];
   std::snprintf(buf, sizeof buf, "%02d", i);
   return buf;
@@ -180,7 +180,7 @@ std::vector<Pair> Ra110Pairs() {
   };
   p.insert(p.end(), own.begin(), own.end());
   for (int i = 1; i <= 50; ++i) {
-    const Bytes t = S("Item " + Two(i));
+    const Bytes t = S("Item " + TwoDigits(i));
     p.push_back({478u + 9u * (i - 1), t, 1320u + 9u * (i - 1), t});
   }
   for (int i = 1; i <= 25; ++i) {
@@ -188,7 +188,7 @@ std::vector<Pair> Ra110Pairs() {
     p.push_back({1055u + (i - 1), {v}, 728u + 2u * (i - 1), {v, 0x00}});
   }
   for (int i = 1; i <= 5; ++i) {
-    const Bytes t = i == 5 ? S(k40) : S("Group text " + Two(i));
+    const Bytes t = i == 5 ? S(k40) : S("Group text " + TwoDigits(i));
     p.push_back({1185u + 41u * (i - 1), t, 1974u + 41u * (i - 1), t});
   }
   return p;
@@ -216,7 +216,7 @@ std::vector<Pair> QbbsPairs(F form) {
     p.push_back({651, S(k48), 2182, S(k48)});
   }
   for (int i = 1; i <= 21; ++i) {
-    const Bytes t = S("Item " + Two(i));
+    const Bytes t = S("Item " + TwoDigits(i));
     p.push_back({455u + 9u * (i - 1), t, 1320u + 9u * (i - 1), t});
   }
   return p;
