@@ -12,17 +12,25 @@ namespace lotrin {
 
 namespace ascii {
 
-inline constexpr std::uint8_t kCtrlC = 0x03;  // Ctrl-C: ends the door at once
-inline constexpr std::uint8_t kBell = 0x07;
-inline constexpr std::uint8_t kBackspace = 0x08;
-inline constexpr std::uint8_t kTab = 0x09;
-inline constexpr std::uint8_t kLineFeed = 0x0A;
-inline constexpr std::uint8_t kEnter = 0x0D;  // carriage return
-inline constexpr std::uint8_t kCtrlP = 0x10;  // a line editor's other backspace
-inline constexpr std::uint8_t kEsc = 0x1B;
-inline constexpr std::uint8_t kSpace = 0x20;
+// The control code Ctrl and a key types: Ctrl('A') is 01h, Ctrl('[') Esc.
+consteval std::uint8_t Ctrl(char key) {
+  return static_cast<std::uint8_t>(key - '@');
+}
+
+inline constexpr std::uint8_t kCtrlC = Ctrl('C');  // ends the door at once
+inline constexpr std::uint8_t kBell = Ctrl('G');
+inline constexpr std::uint8_t kBackspace = Ctrl('H');
+inline constexpr std::uint8_t kTab = Ctrl('I');
+inline constexpr std::uint8_t kLineFeed = Ctrl('J');
+inline constexpr std::uint8_t kFormFeed = Ctrl('L');
+inline constexpr std::uint8_t kEnter = Ctrl('M');  // carriage return
+inline constexpr std::uint8_t kCtrlP = Ctrl('P');  // a line editor's other backspace
+inline constexpr std::uint8_t kEsc = Ctrl('[');
+inline constexpr std::uint8_t kSpace = 0x20;  // the first printable one
 inline constexpr std::uint8_t kTilde = 0x7E;  // the last printable one
 inline constexpr std::uint8_t kDelete = 0x7F;
+
+static_assert(kCtrlC == 3 && kBackspace == 8 && kEnter == 13 && kEsc == 27);
 
 }  // namespace ascii
 

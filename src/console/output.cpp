@@ -1,5 +1,6 @@
 #include "console/output.h"
 
+#include "common/ascii.h"
 #include "common/bounded.h"
 #include "console/console.h"
 #include "door/doorinfo.h"
@@ -15,7 +16,7 @@ void Emit(Console& c, std::string_view text) {
   for (char ch : text) {
     if (!c.door.LocalMode) {
       SendChar(c, static_cast<std::uint8_t>(ch));
-      if (c.out.Snoop && ch != 7) local += ch;
+      if (c.out.Snoop && ch != ascii::kBell) local += ch;
     } else {
       local += ch;
     }
