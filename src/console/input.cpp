@@ -182,7 +182,7 @@ std::uint8_t GetKey(Console& c) {
   c.in.ExtendedKey = false;
   while (result == 0) {
     Watchdog(c);
-    std::string code;
+    std::uint8_t scan = 0;
     c.in.InactivityCount = c.in.InactivityLimit;
     for (;;) {
       c.in.Waiting = true;
@@ -196,8 +196,7 @@ std::uint8_t GetKey(Console& c) {
     if (c.in.LastKeyLocal) {
       result = LocalReadKey(c);
       if (result != 0) return result;
-      std::uint8_t scan = LocalReadKey(c);
-      code = std::string{'\0', static_cast<char>(scan)};
+      scan = LocalReadKey(c);
       c.in.ExtendedKey = true;
       if (scan == scancode::kF1 || scan == scancode::kF2) {
         SelectStatusPage(c, scan - scancode::kF1 + 1);
@@ -214,14 +213,9 @@ std::uint8_t GetKey(Console& c) {
     } else {
       return WaitRawKey(c);
     }
-    if (c.door.SysopKeys) {
-      for (int slot = 1; slot <= 20; ++slot) {
-        if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
-          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c);
-          c.in.ExtendedKey = false;
-          break;
-        }
-      }
+    if (c.door.SysopKeys && c.in.HotKeys[scan] != nullptr) {
+      c.in.HotKeys[scan](c);
+      c.in.ExtendedKey = false;
     }
   }
   return result;
