@@ -119,7 +119,7 @@ TEST(DoorRecord, FlagText) {
   EXPECT_EQ(FlagText(128), "-------X");
 }
 
-TEST(ColorSequenceTest, AnsiForms) {
+TEST(ColourSequenceTest, AnsiForms) {
   EXPECT_EQ(ColourSequence({pc::kWhite, pc::kBlack, false}), "\x1b[0;1;37;40m");
   EXPECT_EQ(ColourSequence({pc::kYellow, pc::kBlue, true}), "\x1b[1;5;33;44m");
   EXPECT_EQ(ColourSequence({pc::kBlue, pc::kLightGrey, false}), "\x1b[0;0;34;47m");
