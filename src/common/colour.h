@@ -8,9 +8,33 @@
 
 namespace lotrin {
 
+// The PC's colour numbers by their names. A colour is written with them:
+// Colour{pc::kYellow, pc::kBlue}, or {pc::kWhite, pc::kBlack} where a
+// Colour is expected. The bright forms (8-15) are foregrounds only.
+namespace pc {
+
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kBlue = 1;
+inline constexpr std::uint8_t kGreen = 2;
+inline constexpr std::uint8_t kCyan = 3;
+inline constexpr std::uint8_t kRed = 4;
+inline constexpr std::uint8_t kMagenta = 5;
+inline constexpr std::uint8_t kBrown = 6;
+inline constexpr std::uint8_t kLightGrey = 7;
+inline constexpr std::uint8_t kDarkGrey = 8;
+inline constexpr std::uint8_t kLightBlue = 9;
+inline constexpr std::uint8_t kLightGreen = 10;
+inline constexpr std::uint8_t kLightCyan = 11;
+inline constexpr std::uint8_t kLightRed = 12;
+inline constexpr std::uint8_t kLightMagenta = 13;
+inline constexpr std::uint8_t kYellow = 14;
+inline constexpr std::uint8_t kWhite = 15;
+
+}  // namespace pc
+
 struct Colour {
-  std::uint8_t fg = 7;
-  std::uint8_t bg = 0;
+  std::uint8_t fg = pc::kLightGrey;
+  std::uint8_t bg = pc::kBlack;
   bool blink = false;
   friend bool operator==(const Colour&, const Colour&) = default;
 };

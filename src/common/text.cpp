@@ -3,17 +3,17 @@
 namespace lotrin {
 namespace {
 
-char Up(char c) {
+char UpperAscii(char c) {
   return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 }
-char Down(char c) {
+char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
 // The last two digits of a calendar or clock field, zero-padded. Written out
 // rather than through printf, whose formatting code an idle door otherwise
 // keeps resident just for its start-up stamp.
-std::string Two(int v) {
+std::string TwoDigits(int v) {
   const int n = (v % 100 + 100) % 100;
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
@@ -22,7 +22,7 @@ std::string Two(int v) {
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = Up(c);
+  for (char& c : r) c = UpperAscii(c);
   return r;
 }
 
@@ -39,7 +39,7 @@ std::string ProperCase(std::string_view s) {
   std::string r(s);
   for (std::size_t i = 0; i < r.size(); ++i) {
     bool start = i == 0 || r[i - 1] == ' ' || r[i - 1] == '-';
-    r[i] = start ? Up(r[i]) : Down(r[i]);
+    r[i] = start ? UpperAscii(r[i]) : LowerAscii(r[i]);
   }
   return r;
 }
@@ -57,11 +57,11 @@ std::string TrimRight(std::string_view s) {
 }
 
 std::string DateText(const WallTime& t) {
-  return Two(t.month) + "-" + Two(t.day) + "-" + Two(t.year % 100);
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
 }
 
 std::string TimeText(const WallTime& t) {
-  return Two(t.hour) + ":" + Two(t.minute) + ":" + Two(t.second);
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
 }
 
 std::string PadLeft(std::string_view s, int width) {

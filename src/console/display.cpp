@@ -14,15 +14,15 @@ namespace lotrin {
 char AskDisplayMode(Console& c) {
   c.door.GraphicsMode = Graphics::kAscii;
   NewLine(c);
-  PutLine(c, {7, 0}, "Please select one of the following display choices: ");
+  PutLine(c, {pc::kLightGrey, pc::kBlack}, "Please select one of the following display choices: ");
   NewLine(c);
-  PutLine(c, {7, 0}, "A> ASCII characters only - no colors or graphics");
-  PutLine(c, {7, 0}, "C> Color graphics - colors and graphics");
-  PutLine(c, {7, 0}, "M> Mono graphics - graphics but no colors");
+  PutLine(c, {pc::kLightGrey, pc::kBlack}, "A> ASCII characters only - no colors or graphics");
+  PutLine(c, {pc::kLightGrey, pc::kBlack}, "C> Color graphics - colors and graphics");
+  PutLine(c, {pc::kLightGrey, pc::kBlack}, "M> Mono graphics - graphics but no colors");
   NewLine(c);
-  PutText(c, {7, 0}, "Select: ");
+  PutText(c, {pc::kLightGrey, pc::kBlack}, "Select: ");
   const char key = static_cast<char>(GetKeyIn(c, "ACM"));
-  PutLine(c, {7, 0}, std::string(1, key));
+  PutLine(c, {pc::kLightGrey, pc::kBlack}, std::string(1, key));
   c.door.GraphicsMode = key == 'A'   ? Graphics::kAscii
                         : key == 'C' ? Graphics::kColour
                                      : Graphics::kMono;
@@ -37,13 +37,13 @@ void ShowTextFile(Console& c, std::string_view name) {
   int rc = plat::FileOpen(f, n, plat::Access::kRead, plat::Share::kDenyNone);
   if (rc == plat::kDosOk) rc = plat::FileReadable(f, kShownFileMaxBytes);
   if (rc != plat::kDosOk) {
-    PutLine(c, {14, 0}, "Error :" + std::to_string(rc) + " File Not Found...");
+    PutLine(c, {pc::kYellow, pc::kBlack}, "Error :" + std::to_string(rc) + " File Not Found...");
     return;
   }
   ClearScreen(c);
   const plat::TextResult t =
       plat::ReadLines(std::move(f), 255, kShownFileMaxBytes, [&c](const std::string& line) {
-        PutFileLine(c, LineEnd::kCrLf, {15, 0}, line);
+        PutFileLine(c, LineEnd::kCrLf, {pc::kWhite, pc::kBlack}, line);
         return plat::Visit::kNext;
       });
   if (t.read != 0) LOTRIN_RUNERROR(t.read);

@@ -17,7 +17,7 @@ namespace {
 // bytes: the door is ending anyway.
 constexpr int kExitFlushMs = 2000;
 
-const CallerLineOps& Ops(const Console& c) {
+const CallerLineOps& LineOps(const Console& c) {
   return *c.line.ops;
 }
 
@@ -51,7 +51,7 @@ std::string Endpoint(int port) {
   return (v && *v) ? std::string(v) : std::string("stdio");
 }
 
-plat::LineState& L(void* ctx) {
+plat::LineState& DoorLineOf(void* ctx) {
   return static_cast<DoorLineState*>(ctx)->line;
 }
 
@@ -67,23 +67,23 @@ bool DoorOpen(void* ctx, int port, bool flowControl) {
 
 constexpr CallerLineOps kDoorLineOps = {
     DoorOpen,
-    [](void* ctx) { plat::LineClose(L(ctx)); },
-    [](void* ctx) { return L(ctx).kind != plat::LineKind::kNone; },
-    [](void* ctx, std::uint8_t ch) { plat::LineQueue(L(ctx), ch); },
-    [](void* ctx) { return plat::LineRoom(L(ctx)); },
+    [](void* ctx) { plat::LineClose(DoorLineOf(ctx)); },
+    [](void* ctx) { return DoorLineOf(ctx).kind != plat::LineKind::kNone; },
+    [](void* ctx, std::uint8_t ch) { plat::LineQueue(DoorLineOf(ctx), ch); },
+    [](void* ctx) { return plat::LineRoom(DoorLineOf(ctx)); },
     [](void* ctx, int timeoutMs) {
-      plat::LineState& l = L(ctx);
+      plat::LineState& l = DoorLineOf(ctx);
       if (l.out.empty()) return static_cast<int>(plat::LineResult::kOk);
       return static_cast<int>(plat::LineFlush(l, timeoutMs));
     },
-    [](void* ctx) { return plat::LineCharWaiting(L(ctx)); },
-    [](void* ctx) { return plat::LineReceive(L(ctx)); },
-    [](void* ctx) { return plat::LineCarrier(L(ctx)); },
-    [](void* ctx, bool on) { plat::LineDtr(L(ctx), on); },
-    [](void* ctx, bool on) { plat::LineFlowControl(L(ctx), on); },
-    [](void* ctx) { return L(ctx).inFd; },
-    [](void* ctx) { return L(ctx).outFd; },
-    [](void* ctx) { return plat::LineKeyDeadline(L(ctx), plat::MonotonicMs()); },
+    [](void* ctx) { return plat::LineCharWaiting(DoorLineOf(ctx)); },
+    [](void* ctx) { return plat::LineReceive(DoorLineOf(ctx)); },
+    [](void* ctx) { return plat::LineCarrier(DoorLineOf(ctx)); },
+    [](void* ctx, bool on) { plat::LineDtr(DoorLineOf(ctx), on); },
+    [](void* ctx, bool on) { plat::LineFlowControl(DoorLineOf(ctx), on); },
+    [](void* ctx) { return DoorLineOf(ctx).inFd; },
+    [](void* ctx) { return DoorLineOf(ctx).outFd; },
+    [](void* ctx) { return plat::LineKeyDeadline(DoorLineOf(ctx), plat::MonotonicMs()); },
 };
 
 }  // namespace
@@ -105,20 +105,20 @@ void FossilInit(Console& c, int port) {
     c.fossil.FossilActive = true;
     return;
   }
-  if (Ops(c).isOpen(c.line.ctx)) {
+  if (LineOps(c).isOpen(c.line.ctx)) {
     c.fossil.FossilActive = true;
     return;
   }
   // Kit start-up asks for the hardware handshake on port 0, before the drop
   // file named the real port.
   const bool flow = c.fossil.FlowControl && port == 0;
-  c.fossil.FossilActive = port >= 0 && port <= 3 && Ops(c).open(c.line.ctx, port, flow);
+  c.fossil.FossilActive = port >= 0 && port <= 3 && LineOps(c).open(c.line.ctx, port, flow);
   std::string early;
   early.swap(c.fossil.BeforeOpen);
   if (c.fossil.FossilActive) {
-    for (char ch : early) Ops(c).put(c.line.ctx, static_cast<std::uint8_t>(ch));
-    LocalKeepStderrOff(c, Ops(c).inputFd(c.line.ctx));
-    LocalKeepStderrOff(c, Ops(c).outputFd(c.line.ctx));
+    for (char ch : early) LineOps(c).put(c.line.ctx, static_cast<std::uint8_t>(ch));
+    LocalKeepStderrOff(c, LineOps(c).inputFd(c.line.ctx));
+    LocalKeepStderrOff(c, LineOps(c).outputFd(c.line.ctx));
   }
 }
 
@@ -128,18 +128,18 @@ bool FossilPresent(Console& c) {
 }
 
 void FossilClose(Console& c) {
-  Ops(c).close(c.line.ctx);
+  LineOps(c).close(c.line.ctx);
   c.fossil.FossilActive = false;
 }
 
 void FossilFlush(Console& c) {
   if (c.door.LocalMode) return;
   if (plat::Exiting()) {
-    (void)Ops(c).flush(c.line.ctx, kExitFlushMs);
+    (void)LineOps(c).flush(c.line.ctx, kExitFlushMs);
     return;
   }
   if (c.in.EndHeld) return;  // the line has ended: nothing waits on it
-  if (Ops(c).flush(c.line.ctx, plat::kTransmitTimeoutMs) ==
+  if (LineOps(c).flush(c.line.ctx, plat::kTransmitTimeoutMs) ==
       static_cast<int>(plat::LineResult::kTimeout)) {
     EndByLine(c, ExitCode::kCtsTimeout);
   }
@@ -147,36 +147,36 @@ void FossilFlush(Console& c) {
 
 void SendChar(Console& c, std::uint8_t ch) {
   if (c.door.LocalMode || c.in.EndHeld) return;  // a line that has ended gets nothing
-  if (!Ops(c).isOpen(c.line.ctx)) {
+  if (!LineOps(c).isOpen(c.line.ctx)) {
     if (c.fossil.BeforeOpen.size() < plat::kLineQueueSize) {
       c.fossil.BeforeOpen += static_cast<char>(ch);
     }
     return;
   }
-  if (!Ops(c).room(c.line.ctx)) FossilFlush(c);
-  Ops(c).put(c.line.ctx, ch);
+  if (!LineOps(c).room(c.line.ctx)) FossilFlush(c);
+  LineOps(c).put(c.line.ctx, ch);
 }
 
 std::uint8_t ReceiveChar(Console& c) {
-  return Ops(c).take(c.line.ctx);
+  return LineOps(c).take(c.line.ctx);
 }
 
 bool CharWaiting(Console& c) {
-  return !c.door.LocalMode && Ops(c).waiting(c.line.ctx);
+  return !c.door.LocalMode && LineOps(c).waiting(c.line.ctx);
 }
 
 bool CarrierPresent(Console& c) {
-  return c.door.LocalMode || Ops(c).carrier(c.line.ctx);
+  return c.door.LocalMode || LineOps(c).carrier(c.line.ctx);
 }
 
 bool OutputReady(Console& c) {
-  return c.door.LocalMode || c.in.EndHeld || Ops(c).room(c.line.ctx);
+  return c.door.LocalMode || c.in.EndHeld || LineOps(c).room(c.line.ctx);
 }
 
 void SetDtr(Console& c, int on) {
   if (c.door.LocalMode) return;
   if (on == 0) FossilFlush(c);
-  Ops(c).dtr(c.line.ctx, on != 0);
+  LineOps(c).dtr(c.line.ctx, on != 0);
 }
 
 void DropDtr(Console& c) {
@@ -187,15 +187,15 @@ void DropDtr(Console& c) {
 
 void SetFlowControl(Console& c) {
   c.fossil.FlowControl = true;
-  Ops(c).flowControl(c.line.ctx, true);
+  LineOps(c).flowControl(c.line.ctx, true);
 }
 
 int FossilKeyDeadlineMs(Console& c) {
-  return c.door.LocalMode ? -1 : Ops(c).keyDeadlineMs(c.line.ctx);
+  return c.door.LocalMode ? -1 : LineOps(c).keyDeadlineMs(c.line.ctx);
 }
 
 int FossilInputFd(Console& c) {
-  return c.door.LocalMode ? -1 : Ops(c).inputFd(c.line.ctx);
+  return c.door.LocalMode ? -1 : LineOps(c).inputFd(c.line.ctx);
 }
 
 }  // namespace lotrin

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include "common/ascii.h"
 #include "common/scancodes.h"
 #include "console/console.h"
 #include "door/debuglog.h"
@@ -133,12 +134,12 @@ void MinuteTick(Console& c) {
   if (!c.door.LocalMode && c.in.Waiting) {
     if (c.in.InactivityCount > 0) --c.in.InactivityCount;
     if (c.in.InactivityCount == 1) {
-      SendChar(c, 7);
+      SendChar(c, ascii::kBell);
       FossilFlush(c);
     } else if (c.in.InactivityCount == 0) {
-      SendChar(c, 7);
-      SendChar(c, 7);
-      SendChar(c, 7);
+      SendChar(c, ascii::kBell);
+      SendChar(c, ascii::kBell);
+      SendChar(c, ascii::kBell);
       FossilFlush(c);
       ConsoleDelay(c, 1000);
       ConsoleEnd(c, ExitCode::kInactivity);
@@ -181,7 +182,7 @@ std::uint8_t GetKey(Console& c) {
   c.in.ExtendedKey = false;
   while (result == 0) {
     Watchdog(c);
-    std::string code;
+    std::uint8_t scan = 0;
     c.in.InactivityCount = c.in.InactivityLimit;
     for (;;) {
       c.in.Waiting = true;
@@ -195,8 +196,7 @@ std::uint8_t GetKey(Console& c) {
     if (c.in.LastKeyLocal) {
       result = LocalReadKey(c);
       if (result != 0) return result;
-      std::uint8_t scan = LocalReadKey(c);
-      code = std::string{'\0', static_cast<char>(scan)};
+      scan = LocalReadKey(c);
       c.in.ExtendedKey = true;
       if (scan == scancode::kF1 || scan == scancode::kF2) {
         SelectStatusPage(c, scan - scancode::kF1 + 1);
@@ -213,14 +213,9 @@ std::uint8_t GetKey(Console& c) {
     } else {
       return WaitRawKey(c);
     }
-    if (c.door.SysopKeys) {
-      for (int slot = 1; slot <= 20; ++slot) {
-        if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
-          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c);
-          c.in.ExtendedKey = false;
-          break;
-        }
-      }
+    if (c.door.SysopKeys && c.in.HotKeys[scan] != nullptr) {
+      c.in.HotKeys[scan](c);
+      c.in.ExtendedKey = false;
     }
   }
   return result;
@@ -236,19 +231,22 @@ std::string InputLine(Console& c, std::string_view echo, InputKind kind, int max
       continue;
     }
     if (kind == InputKind::kDigits &&
-        !(k == 8 || k == 13 || k == 16 || (k >= '0' && k <= '9') || k == 127))
+        !(k == ascii::kBackspace || k == ascii::kEnter || k == ascii::kCtrlP ||
+          (k >= '0' && k <= '9') || k == ascii::kDelete))
       continue;
-    if ((k >= 1 && k <= 6) || k == 9 || k == 14 || k == 15 || (k >= 17 && k <= 28) || k >= 128) {
+    if ((k >= ascii::Ctrl('A') && k <= ascii::Ctrl('F')) || k == ascii::kTab ||
+        k == ascii::Ctrl('N') || k == ascii::Ctrl('O') ||
+        (k >= ascii::Ctrl('Q') && k <= ascii::Ctrl('\\')) || k >= 128) {
       continue;
     }
-    if (k == 8 || k == 16 || k == 127) {
+    if (k == ascii::kBackspace || k == ascii::kCtrlP || k == ascii::kDelete) {
       if (!buf.empty()) {
         buf.pop_back();
         EraseChar(c, ' ');
       }
       continue;
     }
-    if (k == 13) break;
+    if (k == ascii::kEnter) break;
     if (k == 0) continue;
     if (kind == InputKind::kUpperCase && k >= 'a' && k <= 'z')
       k = static_cast<std::uint8_t>(k - 32);
@@ -273,7 +271,7 @@ void PromptKey(Console& c, std::string_view text, Colour colour) {
 std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
   for (;;) {
     std::uint8_t k = GetKey(c);
-    if (k == 13 && enter != 0) k = enter;
+    if (k == ascii::kEnter && enter != 0) k = enter;
     if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
     if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
   }

@@ -3,11 +3,11 @@
 // procedure.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/bounded.h"
 #include "common/colour.h"
 #include "door/exitcode.h"
 
@@ -36,8 +36,9 @@ struct ConsoleInputState {
   bool HoldLineEnds = false;
   bool EndHeld = false;
   ExitCode HeldEnd = ExitCode::kNormal;
-  Bounded<2> SysopKeyCodes[21];  // slots 1-20
-  HotKeyProc SysopKeyProcs[21] = {};
+  // The sysop's hot keys by the scan code of the extended key on the
+  // sysop's keyboard that runs each; none where the entry is empty.
+  std::array<HotKeyProc, 256> HotKeys{};
   HotKeyProc ExitHook = nullptr;
   // Runs first when the console ends the run (with the end's code), if the
   // program using the kit installed one; it may not end the run itself

@@ -1,5 +1,6 @@
 #include "console/output.h"
 
+#include "common/ascii.h"
 #include "common/bounded.h"
 #include "console/console.h"
 #include "door/doorinfo.h"
@@ -15,7 +16,7 @@ void Emit(Console& c, std::string_view text) {
   for (char ch : text) {
     if (!c.door.LocalMode) {
       SendChar(c, static_cast<std::uint8_t>(ch));
-      if (c.out.Snoop && ch != 7) local += ch;
+      if (c.out.Snoop && ch != ascii::kBell) local += ch;
     } else {
       local += ch;
     }
@@ -23,10 +24,10 @@ void Emit(Console& c, std::string_view text) {
   if (!local.empty()) LocalWrite(c, local);
 }
 
-void ApplyColor(Console& c, Colour colour) {
+void ApplyColour(Console& c, Colour colour) {
   if (colour != c.out.Cur) {
     c.out.Cur = colour;
-    SetColor(c, colour);
+    SetColour(c, colour);
   }
 }
 
@@ -36,7 +37,7 @@ void SendAll(Console& c, std::string_view bytes) {
 
 }  // namespace
 
-std::string ColorSequence(Colour colour) {
+std::string ColourSequence(Colour colour) {
   int fg = colour.fg;
   char intensity = '0';
   if (fg > 7) {
@@ -63,9 +64,9 @@ std::string At(int row, int col) {
   return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + ";H";
 }
 
-void SetColor(Console& c, Colour colour) {
+void SetColour(Console& c, Colour colour) {
   if (c.door.GraphicsMode != Graphics::kColour) return;
-  std::string seq = ColorSequence(colour);
+  std::string seq = ColourSequence(colour);
   if (!c.door.LocalMode) SendAll(c, seq);
   LocalWrite(c, seq);
 }
@@ -74,7 +75,7 @@ void PutString(Console& c, std::string_view text, LineEnd lineEnd, Colour colour
   std::string t(text);
   if (lineEnd == LineEnd::kCrLf) t = Cut255(t + "\r\n");
   Watchdog(c);
-  ApplyColor(c, colour);
+  ApplyColour(c, colour);
   Emit(c, t);
   Watchdog(c);
 }
@@ -89,15 +90,15 @@ void PutText(Console& c, Colour colour, std::string_view text) {
 }
 
 void LocalText(Console& c, Colour colour, std::string_view text) {
-  SetColor(c, colour);
+  SetColour(c, colour);
   LocalWrite(c, Cut255(std::string(text)));
-  SetColor(c, c.out.Cur);
+  SetColour(c, c.out.Cur);
 }
 
 void LocalLine(Console& c, Colour colour, std::string_view text) {
-  SetColor(c, colour);
+  SetColour(c, colour);
   LocalWrite(c, Cut255(std::string(text) + "\r\n"));
-  SetColor(c, c.out.Cur);
+  SetColour(c, c.out.Cur);
   if (c.door.StatusBar) ScrollAboveStatus(c);
 }
 
@@ -126,7 +127,7 @@ void Clear(Console& c) {
     if (!ascii) {
       // ANSI.SYS and BBS terminals home the cursor on the clear; xterm-like
       // terminals leave it where it was, so it is sent home as well.
-      ApplyColor(c, {15, 0});
+      ApplyColour(c, {pc::kWhite, pc::kBlack});
       Emit(c, "\x1b[2J\x1b[H");
     } else {
       LocalClearScreen(c, 0x07);
@@ -164,7 +165,7 @@ void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view te
   std::string t(text);
   if (lineEnd == LineEnd::kCrLf) t = Cut255(t + "\r\n");
   Watchdog(c);
-  ApplyColor(c, colour);
+  ApplyColour(c, colour);
   std::size_t start = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == kEsc && i + 3 < t.size()) {

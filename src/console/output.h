@@ -16,8 +16,8 @@ namespace lotrin {
 struct Console;
 
 struct ConsoleOutputState {
-  Colour Cur{15, 0, false};  // the colour last sent
-  bool Snoop = true;         // the sysop sees what the caller sees
+  Colour Cur{pc::kWhite, pc::kBlack, false};  // the colour last sent
+  bool Snoop = true;                          // the sysop sees what the caller sees
 };
 
 constexpr char kEsc = 27;
@@ -30,7 +30,7 @@ void PutText(Console& c, Colour colour, std::string_view text);
 void PutString(Console& c, std::string_view text, LineEnd lineEnd, Colour colour);
 void LocalLine(Console& c, Colour colour, std::string_view text);
 void LocalText(Console& c, Colour colour, std::string_view text);
-void SetColor(Console& c, Colour colour);
+void SetColour(Console& c, Colour colour);
 void NewLine(Console& c);
 void EraseChar(Console& c, char ch);
 void ClearScreen(Console& c);
@@ -38,8 +38,8 @@ void GotoRowCol(Console& c, int row, int col);
 void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view text);
 void ScrollAboveStatus(Console& c);
 
-// The ANSI colour sequence for a colour (as SetColor sends it).
-std::string ColorSequence(Colour colour);
+// The ANSI colour sequence for a colour (as SetColour sends it).
+std::string ColourSequence(Colour colour);
 // ESC [ row ; col ; H, the cursor form of the game's own fields.
 std::string At(int row, int col);
 

@@ -71,10 +71,8 @@ void SpyTakeInput(Console& c);
 // takes now.
 void SpyFlush(Console& c);
 
-// The last local key came from a spy that can take a shell.
+// The last local key came from a spy that can take a shell (spyshell.h
+// runs it).
 bool SpyShellWanted(Console& c);
-// Runs a shell on a pty relayed to the sysop's spy until it exits or the
-// spy goes; false when there is no spy for it.
-bool SpyRunShell(Console& c);
 
 }  // namespace lotrin

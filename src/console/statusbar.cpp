@@ -68,7 +68,7 @@ void DrawStatusBar(Console& c) {
     row = LocalRow(c);
     col = LocalCol(c);
   }
-  DrawBox(c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
+  DrawBox(c, 1, 24, 80, 25, {pc::kBlack, pc::kLightGrey}, FrameStyle::kBlank);
   BuildPage3(c);
   int page = c.status.StatusPage;
   if (page < 1 || page > 10) page = 10;

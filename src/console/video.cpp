@@ -10,6 +10,7 @@
 
 #include "common/cp437.h"
 #include "console/console.h"
+#include "console/spyshell.h"
 #include "door/doorinfo.h"
 #include "platform/clock.h"
 #include "platform/files.h"

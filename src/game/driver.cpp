@@ -84,7 +84,7 @@ int DoorMain(int argc, char** argv) {
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
   if (DoorInfo.TimeLeft < 3) c.in.EndAtTimeLimit = false;
-  SetColor(c, {7, 0});
+  SetColour(c, {7, 0});
 
   if (!FossilPresent(c)) {
     StdOutLine(c, "\aFossil not installed");

@@ -142,16 +142,8 @@ constexpr HotKey kHotKeys[] = {
 
 void InstallHotKeys(Console& c) {
   c.door.SysopKeys = true;
-  for (int slot = 1; slot <= 20; ++slot) {
-    c.in.SysopKeyCodes[slot] = "";
-    c.in.SysopKeyProcs[slot] = nullptr;
-  }
-  int slot = 1;
-  for (const HotKey& k : kHotKeys) {
-    c.in.SysopKeyCodes[slot] = std::string{'\0', static_cast<char>(k.scan)};
-    c.in.SysopKeyProcs[slot] = k.run;
-    ++slot;
-  }
+  c.in.HotKeys = {};
+  for (const HotKey& k : kHotKeys) c.in.HotKeys[k.scan] = k.run;
 }
 
 }  // namespace lotrin

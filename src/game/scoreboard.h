@@ -1,25 +1,8 @@
 // The scoreboard of a door directory: today's and all time's biggest games
-// won and lost, the turns and minutes played, the last bank broken. Pure:
-// the file's text in and out, and the forms it is shown in (an ANSI and a
-// plain bulletin of 80 x 25, JSON). Nothing here touches a file.
-//
-// The file (Lotrin.SCO beside the day files) is text, one record a line
-// ended by CR LF, fields apart by one blank, the name last on its line:
-//
-//   Lotrin scores 1
-//   updated 2026-12-20 10:17
-//   today 2026-12-20 GAMES TURNS PLAYED WON LOST
-//   alltime 2026-12-01 GAMES TURNS PLAYED WON LOST
-//   win today|alltime MINUTES TURNS 2026-12-20 10:17 NODE NAME
-//   lose today|alltime MINUTES TURNS 2026-12-20 10:17 NODE NAME
-//   bank MINUTES TURNS 2026-12-20 10:17 NODE NAME
-//
-// The date after "today" is the day that part counts (the day of the last
-// daily reset), the one after "alltime" the first day counted. The lists
-// hold single games, the biggest first, at most five each. Names are the
-// caller's bytes (code page 437, at most 35) with every byte outside
-// 21h-7Eh and "%" written as "%" and two hex digits, so a line never holds
-// a control byte or a line end. A reader drops lines it does not know.
+// won and lost, the turns and minutes played, the last bank broken. The
+// record and its rules: a game counted into both parts, a new day, the
+// lists' order and room, the forms a name is shown in. Pure; its file is
+// scorefile.h, its renderings scorebulletin.h and scorejson.h.
 #pragma once
 
 #include <cstddef>
@@ -31,13 +14,12 @@
 namespace lotrin {
 
 inline constexpr std::size_t kScoreListMax = 5;
-// The most bytes a reader takes of the file: the board is some thirty
-// lines of at most a few hundred bytes, so a file past a megabyte is no
-// board (past it a reader refuses it as it refuses one it cannot read).
-inline constexpr std::int64_t kScoreBoardMaxBytes = 1024 * 1024;
 inline constexpr std::size_t kScoreNameMax = 35;
 // Counters stop here rather than wrap: nine digits always fit the forms.
 inline constexpr std::int64_t kScoreCountMax = 999999999;
+// The most minutes (and turns) one game on a list holds: what a list's
+// column holds.
+inline constexpr std::int32_t kScoreGameMax = 99999;
 
 // One game on a list, or the last bank broken.
 struct ScoreGame {
@@ -76,27 +58,20 @@ struct ScoreResult {
   std::string node;
 };
 
-// False when the text is not a scoreboard (its first line is not the
-// header); an empty text is an empty board.
-bool ParseScoreBoard(std::string_view text, ScoreBoard& out);
-std::string ScoreBoardText(const ScoreBoard& b);
-
 // Counts the game in both parts; a board without days starts them at
 // the game's day.
 void AddScoreGame(ScoreBoard& b, const ScoreResult& r);
 // A new day: today's part starts afresh for `day` ("YYYY-MM-DD").
 void NewScoreDay(ScoreBoard& b, std::string_view day, std::string_view now);
 
-// The bulletin's 22 lines without their ends, each at most 79 columns
-// wide: with ANSI colours and code page 437 (ansi), or plain ASCII.
-// `today` ("YYYY-MM-DD") says whether today's part is still today's.
-std::vector<std::string> ScoreBulletinLines(const ScoreBoard& b, std::string_view today, bool ansi);
-// The bulletin as a file: the ANSI one clears the screen first; lines end
-// in CR LF.
-std::string ScoreBulletin(const ScoreBoard& b, std::string_view today, bool ansi);
-// The board as one JSON document (UTF-8), as lotrin-scores.schema.json
-// describes it.
-std::string ScoreJson(const ScoreBoard& b);
+// "YYYY-MM-DD" and "HH:MM", as a game's `when` holds them.
+bool IsScoreDay(std::string_view s);
+bool IsScoreClock(std::string_view s);
+// A count held between 0 and kScoreCountMax.
+std::int64_t ScoreCountHeld(std::int64_t v);
+// Puts a game on a list, biggest first, at most kScoreListMax: a game goes
+// after those as big as it, so the first to reach a score keeps its place.
+void PlaceScoreGame(std::vector<ScoreGame>& list, const ScoreGame& g);
 
 // The forms a caller's name is shown in. In each, control bytes become
 // "?"; the ANSI bulletin also turns into "?" the bytes that begin or end a

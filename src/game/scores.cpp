@@ -17,7 +17,9 @@
 #include "door/exitcode.h"
 #include "game/game.h"
 #include "game/gamestate.h"
-#include "game/scoreboard.h"
+#include "game/scorebulletin.h"
+#include "game/scorefile.h"
+#include "game/scorejson.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "common/colour.h"
 
 namespace lotrin::plat {
@@ -65,13 +66,13 @@ void PutGlyph(Grid& g, const AnsiState& st, std::uint8_t b) {
 void Text(Grid& g, AnsiState& st, std::uint8_t b) {
   switch (b) {
     case 0: break;
-    case 7: ++st.bells; break;
-    case 8: g.col = std::max(g.col - 1, 1); break;
-    case 9: g.col = std::min(((g.col - 1) / 8 + 1) * 8 + 1, kCols); break;
-    case 10: LineFeed(g, st); break;
-    case 12: GridClear(g, st.attr); break;
-    case 13: g.col = 1; break;
-    case 27: st.phase = 1; break;
+    case ascii::kBell: ++st.bells; break;
+    case ascii::kBackspace: g.col = std::max(g.col - 1, 1); break;
+    case ascii::kTab: g.col = std::min(((g.col - 1) / 8 + 1) * 8 + 1, kCols); break;
+    case ascii::kLineFeed: LineFeed(g, st); break;
+    case ascii::kFormFeed: GridClear(g, st.attr); break;
+    case ascii::kEnter: g.col = 1; break;
+    case ascii::kEsc: st.phase = 1; break;
     default: PutGlyph(g, st, b); break;
   }
 }
@@ -151,8 +152,8 @@ void SelectGraphic(Grid&, AnsiState& st) {
         case 22: st.bold = false; break;
         case 25: st.blink = false; break;
         case 27: st.reverse = false; break;
-        case 39: st.fg = 7; break;
-        case 49: st.bg = 0; break;
+        case 39: st.fg = pc::kLightGrey; break;
+        case 49: st.bg = pc::kBlack; break;
         default: break;  // not shown on this screen
       }
     }
@@ -217,7 +218,7 @@ void Csi(Grid& g, AnsiState& st, std::uint8_t b) {
   } else if (b >= 0x40 && b <= 0x7E) {
     st.phase = 0;
     Dispatch(g, st, b);
-  } else if (b == 27) {
+  } else if (b == ascii::kEsc) {
     st.phase = 1;  // a new sequence cuts this one off
   } else {
     st.phase = 0;  // not part of a sequence: the sequence is dropped, the byte shown
@@ -243,8 +244,8 @@ void AnsiWrite(Grid& g, AnsiState& st, std::string_view bytes) {
       case 1:
         if (b == '[')
           BeginCsi(st);
-        else if (b != 27)  // a second ESC starts afresh
-          st.phase = 0;    // ESC and the byte after it are both dropped
+        else if (b != ascii::kEsc)  // a second ESC starts afresh
+          st.phase = 0;             // ESC and the byte after it are both dropped
         break;
       case 2: Csi(g, st, b); break;
       default:

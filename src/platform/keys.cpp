@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "common/ascii.h"
 #include "common/cp437.h"
 #include "common/scancodes.h"
 
@@ -16,8 +17,8 @@ namespace {
 
 constexpr std::size_t kMaxSequence = 32;
 
-constexpr std::uint8_t kEsc = 0x1B;
 using namespace scancode;
+using ascii::kEsc;
 
 std::uint8_t U(char c) {
   return static_cast<std::uint8_t>(c);
@@ -196,16 +197,16 @@ std::size_t DecodeOne(KeyDecoder& k, std::string_view s, std::int64_t nowMs, boo
   switch (b) {
     case 0:  // never a key of its own: it would start a two-byte key
       break;
-    case 10:
-      if (!crTail) Key(k, 10);
+    case ascii::kLineFeed:
+      if (!crTail) Key(k, ascii::kLineFeed);
       break;
-    case 13:
-      Key(k, 13);
+    case ascii::kEnter:
+      Key(k, ascii::kEnter);
       k.afterCr = true;
       k.crAt = nowMs;
       break;
-    case 8:
-    case 127: Key(k, 8); break;
+    case ascii::kBackspace:
+    case ascii::kDelete: Key(k, ascii::kBackspace); break;
     default: Key(k, b); break;
   }
   return 1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/ascii.h"
 #include "common/cp437.h"
 #include "platform/line.h"
 #include "platform/line_internal.h"
@@ -43,7 +44,7 @@ void Key(LineState& l, std::uint8_t b) {
         return;
       }
       l.escPhase = kEscNone;
-      Fold(l, 0x1B);  // ESC and what follows it are keys of their own
+      Fold(l, ascii::kEsc);  // ESC and what follows it are keys of their own
       break;
     case kEscCsi:
       if (b >= 0x40 && b <= 0x7E) {
@@ -60,7 +61,7 @@ void Key(LineState& l, std::uint8_t b) {
       break;
     default: break;
   }
-  if (b == 0x1B) {
+  if (b == ascii::kEsc) {
     l.escPhase = kEscSeen;
     l.escAt = l.nowMs;
     return;
@@ -130,7 +131,7 @@ int LineKeyDeadline(const LineState& l, std::int64_t nowMs) {
 void LineKeyTimeout(LineState& l, std::int64_t nowMs) {
   if (l.escPhase != kEscSeen || nowMs - l.escAt < kLineEscPauseMs) return;
   l.escPhase = kEscNone;
-  Fold(l, 0x1B);
+  Fold(l, ascii::kEsc);
 }
 
 void LineEncode(LineState& l, std::uint8_t ch) {

@@ -15,7 +15,9 @@
 #include <string_view>
 
 #include "door/exitcode.h"
-#include "game/scoreboard.h"
+#include "game/scorebulletin.h"
+#include "game/scorefile.h"
+#include "game/scorejson.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

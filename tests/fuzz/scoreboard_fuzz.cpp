@@ -8,7 +8,9 @@
 #include <string>
 
 #include "door_rig.h"
-#include "game/scoreboard.h"
+#include "game/scorebulletin.h"
+#include "game/scorefile.h"
+#include "game/scorejson.h"
 
 namespace {
 

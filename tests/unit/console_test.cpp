@@ -35,11 +35,11 @@ int EndOf(F&& run) {
 TEST(ConsoleOutput, ColourSequencesOnlyWhereTheColourChanges) {
   ConsoleRig r;
   r.OpenLine();
-  PutText(r.c, {15, 0}, "ab");  // the colour the console starts with
-  PutText(r.c, {15, 0}, "c");
-  PutText(r.c, {14, 1}, "d");
-  PutText(r.c, {14, 1, true}, "e");
-  PutLine(r.c, {7, 0}, "f");
+  PutText(r.c, {pc::kWhite, pc::kBlack}, "ab");  // the colour the console starts with
+  PutText(r.c, {pc::kWhite, pc::kBlack}, "c");
+  PutText(r.c, {pc::kYellow, pc::kBlue}, "d");
+  PutText(r.c, {pc::kYellow, pc::kBlue, true}, "e");
+  PutLine(r.c, {pc::kLightGrey, pc::kBlack}, "f");
   EXPECT_EQ(r.Sent(), "abc\x1b[0;1;33;44md\x1b[1;5;33;44me\x1b[0;0;37;40mf\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 7), "abcdef ");
   EXPECT_EQ(r.AttrAt(1, 1), 0x07) << "the local screen starts in the driver's own grey";
@@ -66,7 +66,7 @@ TEST(ConsoleOutput, WhoSeesWhat) {
     r.OpenLine();
     r.door.LocalMode = k.local;
     r.c.out.Snoop = k.snoop;
-    PutText(r.c, {15, 0}, "hi\a");
+    PutText(r.c, {pc::kWhite, pc::kBlack}, "hi\a");
     EXPECT_EQ(r.Sent(), k.sent);
     EXPECT_EQ(r.Row(1).substr(0, 2), k.shownLocally ? "hi" : "  ");
     EXPECT_EQ(r.c.screen.ansi.bells, k.local ? 1 : 0)
@@ -76,12 +76,12 @@ TEST(ConsoleOutput, WhoSeesWhat) {
 
 TEST(ConsoleOutput, BytesSentBeforeTheLineOpensGoOutFirst) {
   ConsoleRig r;
-  SetColor(r.c, {7, 0});
+  SetColour(r.c, {pc::kLightGrey, pc::kBlack});
   EXPECT_EQ(r.Sent(), "") << "nothing reaches a line that is not open";
   r.OpenLine();
-  PutText(r.c, {7, 0}, "x");
-  // SetColor always sends; the text's own colour is compared with the last
-  // one PutText sent, which SetColor does not change.
+  PutText(r.c, {pc::kLightGrey, pc::kBlack}, "x");
+  // SetColour always sends; the text's own colour is compared with the last
+  // one PutText sent, which SetColour does not change.
   EXPECT_EQ(r.Sent(), "\x1b[0;0;37;40m\x1b[0;0;37;40mx");
 }
 
@@ -106,7 +106,7 @@ TEST(ConsoleOutput, EveryWaitHandsTheShownTextOverFirst) {
     SCOPED_TRACE(k.name);
     ConsoleRig r;
     r.OpenLine();
-    PutText(r.c, {7, 0}, "shown");
+    PutText(r.c, {pc::kLightGrey, pc::kBlack}, "shown");
     ASSERT_EQ(r.line.sent, "") << "the text waits in the transmit buffer";
     const int waits = r.waits;
     k.wait(r);
@@ -139,7 +139,7 @@ TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
     if (k.statusBar) DrawStatusBar(r.c);
     const std::string bar = r.Row(24);
     GotoRowCol(r.c, 10, 10);
-    PutText(r.c, {15, 0}, "text");
+    PutText(r.c, {pc::kWhite, pc::kBlack}, "text");
     r.ClearSent();
     ClearScreen(r.c);
     EXPECT_EQ(r.Sent(), k.sent);
@@ -155,9 +155,9 @@ TEST(ConsoleOutput, ClearScreenByGraphicsModeAndStatusBar) {
 TEST(ConsoleOutput, ClearInsideAFileLineClearsBetweenItsHalves) {
   ConsoleRig r;
   r.OpenLine();
-  PutText(r.c, {15, 0}, "old");
+  PutText(r.c, {pc::kWhite, pc::kBlack}, "old");
   r.ClearSent();
-  PutFileLine(r.c, LineEnd::kCrLf, {15, 0}, "ab\x1b[2jcd");
+  PutFileLine(r.c, LineEnd::kCrLf, {pc::kWhite, pc::kBlack}, "ab\x1b[2jcd");
   EXPECT_EQ(r.Sent(), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 4), "cd  ") << "what came before the clear is gone";
 }
@@ -169,7 +169,7 @@ TEST(ConsoleOutput, TextKeepsAboveTheStatusBar) {
   r.door.StatusBar = true;
   DrawStatusBar(r.c);
   const std::string bar = r.Row(24);
-  for (int i = 1; i <= 30; ++i) PutLine(r.c, {15, 0}, "line " + std::to_string(i));
+  for (int i = 1; i <= 30; ++i) PutLine(r.c, {pc::kWhite, pc::kBlack}, "line " + std::to_string(i));
   EXPECT_EQ(r.Row(22).substr(0, 7), "line 30");
   EXPECT_EQ(r.Row(23), std::string(80, ' ')) << "the cursor waits on row 23";
   EXPECT_EQ(r.Row(1).substr(0, 7), "line 9 ");
@@ -245,7 +245,7 @@ TEST(ConsoleKeys, PromptKeyErasesItsPrompt) {
   ConsoleRig r;
   r.OpenLine();
   r.Caller(100, " ");
-  PromptKey(r.c, "--MORE--", {13, 0});
+  PromptKey(r.c, "--MORE--", {pc::kLightMagenta, pc::kBlack});
   std::string erase;
   for (int i = 0; i < 8; ++i) erase += "\b \b";
   EXPECT_EQ(r.Sent(), "\x1b[0;1;35;40m--MORE--" + erase);
@@ -339,7 +339,7 @@ TEST(ConsoleWatchdog, CarrierLossEndsEveryWait) {
       {"InputLine", [](Console& c) { InputLine(c, "", InputKind::kAny, 5); }},
       {"PromptKey",
        [](Console& c) {
-         PromptKey(c, "pause", {7, 0});
+         PromptKey(c, "pause", {pc::kLightGrey, pc::kBlack});
        }},
   };
   for (const Case& k : cases) {
@@ -408,12 +408,12 @@ TEST(ConsoleWatchdog, HeldLineEndsComeAtTheRelease) {
     r.line.stalled = k.stalled;
     if (k.hangUpAt >= 0) r.HangUp(k.hangUpAt);
     HoldLineEnds(r.c);
-    PutText(r.c, {7, 0}, "before ");
+    PutText(r.c, {pc::kLightGrey, pc::kBlack}, "before ");
     EXPECT_EQ(EndOf([&] { FossilFlush(r.c); }), -1);
     EXPECT_EQ(EndOf([&] { WaitDelay(r.c, 3000); }), -1);
     EXPECT_EQ(r.nowMs, k.delayEndsAt);
     const std::string sent = r.Sent();
-    EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "after"); }), -1);
+    EXPECT_EQ(EndOf([&] { PutLine(r.c, {pc::kLightGrey, pc::kBlack}, "after"); }), -1);
     EXPECT_EQ(r.Sent() == sent, k.endsWith > 0) << "nothing more reaches a line that has ended";
     EXPECT_EQ(r.Row(1).substr(0, 12), "before after") << "the sysop sees it all";
     EXPECT_EQ(EndOf([&] { ReleaseLineEnds(r.c); }), k.endsWith);
@@ -434,9 +434,9 @@ TEST(ConsoleWatchdog, TheLastMinuteDoesNotCutHeldWorkShort) {
   r.door.TimeLeft = 1;
   HoldLineEnds(r.c);
   r.nowMs += kMinute;
-  EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "settling"); }), -1);
+  EXPECT_EQ(EndOf([&] { PutLine(r.c, {pc::kLightGrey, pc::kBlack}, "settling"); }), -1);
   EXPECT_EQ(r.door.TimeLeft, 0);
-  EXPECT_EQ(EndOf([&] { PutLine(r.c, {7, 0}, "settled"); }), -1);
+  EXPECT_EQ(EndOf([&] { PutLine(r.c, {pc::kLightGrey, pc::kBlack}, "settled"); }), -1);
   EXPECT_EQ(EndOf([&] { ReleaseLineEnds(r.c); }), -1);
   EXPECT_NE(r.Sent().find("settled"), std::string::npos);
 }
@@ -445,7 +445,7 @@ TEST(ConsoleWatchdog, ACallerWhoTakesNothingIsACtsTimeout) {
   ConsoleRig r;
   r.OpenLine();
   r.line.stalled = true;
-  PutText(r.c, {15, 0}, "waiting");
+  PutText(r.c, {pc::kWhite, pc::kBlack}, "waiting");
   EXPECT_EQ(EndOf([&] { GetKey(r.c); }), 7);
 }
 
@@ -457,10 +457,13 @@ TEST(ConsoleWatchdog, ADisplayFileLineGoesOutWholeBeforeTheTimeLimitEndsTheRun) 
   r.OpenLine();
   r.door.TimeLeft = 1;
   const std::string full(plat::kLineQueueSize, 'x');
-  PutText(r.c, {15, 0}, full);  // the transmit buffer is full
+  PutText(r.c, {pc::kWhite, pc::kBlack}, full);  // the transmit buffer is full
   ASSERT_EQ(r.Sent().size(), full.size());
   r.line.flushMs = kMinute;  // the caller takes a minute to take it
-  EXPECT_EQ(EndOf([&] { PutFileLine(r.c, LineEnd::kCrLf, {15, 0}, "ab\x1b[2Jcd"); }), 2);
+  EXPECT_EQ(EndOf([&] {
+              PutFileLine(r.c, LineEnd::kCrLf, {pc::kWhite, pc::kBlack}, "ab\x1b[2Jcd");
+            }),
+            2);
   EXPECT_EQ(r.Sent().substr(full.size()), "ab\x1b[2J\x1b[H" + std::string(4, '\0') + "cd\r\n");
   EXPECT_EQ(r.Row(1).substr(0, 3), "cd ");
   EXPECT_EQ(r.door.TimeLeft, 0);
@@ -479,13 +482,13 @@ TEST(ConsoleWatchdog, AMarkedBarIsDrawnAtTheNextLookOrFrame) {
   const Case cases[] = {
       {"output", true,
        [](Console& c) {
-         PutText(c, {15, 0}, "x");
+         PutText(c, {pc::kWhite, pc::kBlack}, "x");
        }},
       {"key wait", true, [](Console& c) { GetKey(c); }},
       {"frame", true, [](Console& c) { LocalFlush(c); }},
       {"hidden", false,
        [](Console& c) {
-         PutText(c, {15, 0}, "x");
+         PutText(c, {pc::kWhite, pc::kBlack}, "x");
        }},
   };
   for (const Case& k : cases) {

@@ -59,7 +59,7 @@ Bytes Random(std::size_t n, unsigned seed) {
   return b;
 }
 
-std::string Two(int i) {
+std::string TwoDigits(int i) {
   char buf[4];
   std::snprintf(buf, sizeof buf, "%02d", i);
   return buf;
@@ -180,7 +180,7 @@ std::vector<Pair> Ra110Pairs() {
   };
   p.insert(p.end(), own.begin(), own.end());
   for (int i = 1; i <= 50; ++i) {
-    const Bytes t = S("Item " + Two(i));
+    const Bytes t = S("Item " + TwoDigits(i));
     const auto k = static_cast<unsigned>(i - 1);
     p.push_back({478u + 9u * k, t, 1320u + 9u * k, t});
   }
@@ -190,7 +190,7 @@ std::vector<Pair> Ra110Pairs() {
     p.push_back({1055u + k, {v}, 728u + 2u * k, {v, 0x00}});
   }
   for (int i = 1; i <= 5; ++i) {
-    const Bytes t = i == 5 ? S(k40) : S("Group text " + Two(i));
+    const Bytes t = i == 5 ? S(k40) : S("Group text " + TwoDigits(i));
     const auto k = static_cast<unsigned>(i - 1);
     p.push_back({1185u + 41u * k, t, 1974u + 41u * k, t});
   }
@@ -219,7 +219,7 @@ std::vector<Pair> QbbsPairs(F form) {
     p.push_back({651, S(k48), 2182, S(k48)});
   }
   for (int i = 1; i <= 21; ++i) {
-    const Bytes t = S("Item " + Two(i));
+    const Bytes t = S("Item " + TwoDigits(i));
     const auto k = static_cast<unsigned>(i - 1);
     p.push_back({455u + 9u * k, t, 1320u + 9u * k, t});
   }

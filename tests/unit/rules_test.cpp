@@ -119,11 +119,11 @@ TEST(DoorRecord, FlagText) {
   EXPECT_EQ(FlagText(128), "-------X");
 }
 
-TEST(ColorSequenceTest, AnsiForms) {
-  EXPECT_EQ(ColorSequence({15, 0, false}), "\x1b[0;1;37;40m");
-  EXPECT_EQ(ColorSequence({14, 1, true}), "\x1b[1;5;33;44m");
-  EXPECT_EQ(ColorSequence({1, 7, false}), "\x1b[0;0;34;47m");
-  EXPECT_EQ(ColorSequence({7, 0, false}), "\x1b[0;0;37;40m");
+TEST(ColourSequenceTest, AnsiForms) {
+  EXPECT_EQ(ColourSequence({pc::kWhite, pc::kBlack, false}), "\x1b[0;1;37;40m");
+  EXPECT_EQ(ColourSequence({pc::kYellow, pc::kBlue, true}), "\x1b[1;5;33;44m");
+  EXPECT_EQ(ColourSequence({pc::kBlue, pc::kLightGrey, false}), "\x1b[0;0;34;47m");
+  EXPECT_EQ(ColourSequence({pc::kLightGrey, pc::kBlack, false}), "\x1b[0;0;37;40m");
 }
 
 // The banner and the die faces as drawn on the local screen, compared with

@@ -1,15 +1,17 @@
 // The scoreboard's record: its file read and written back, a game counted
 // into both parts, the lists' order and room, and names of any bytes.
-#include "game/scoreboard.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "game/scorebulletin.h"
+#include "game/scorefile.h"
+#include "game/scorejson.h"
+
 namespace lotrin {
 namespace {
 
-// Written out by hand from the format at the top of scoreboard.h.
+// Written out by hand from the format at the top of scorefile.h.
 const std::string kBoard =
     "Lotrin scores 1\r\nupdated 2026-12-20 10:17\r\n"
     "today 2026-12-20 3 7 12 30 4\r\nalltime 2026-12-01 9 20 40 50 10\r\n"

@@ -61,8 +61,8 @@ class ScreenFieldsDrawn : public ::testing::Test {
     DoorInfo.TimeLeft = 1000;
     // The console and the local screen agree on light grey to start with,
     // so that every field's own colour is sent.
-    rig.c.out.Cur = {7, 0};
-    SetColor(rig.c, {7, 0});
+    rig.c.out.Cur = {pc::kLightGrey, pc::kBlack};
+    SetColour(rig.c, {pc::kLightGrey, pc::kBlack});
     Marked(rig.c.screen.grid);
   }
 

@@ -36,7 +36,7 @@ TEST(LocalScreen, FramesOfEveryStyle) {
   for (const Case& k : cases) {
     SCOPED_TRACE(static_cast<int>(k.style));
     ConsoleRig r;
-    DrawFrame(r.c, 10, 5, 14, 8, {14, 1}, k.style);
+    DrawFrame(r.c, 10, 5, 14, 8, {pc::kYellow, pc::kBlue}, k.style);
     const std::string h(3, k.horizontal);
     EXPECT_EQ(Chars(r, 5, 10, 14), k.corners[0] + h + k.corners[1]);
     for (int row = 6; row <= 7; ++row) {
@@ -54,7 +54,7 @@ TEST(LocalScreen, FramesOfEveryStyle) {
 TEST(LocalScreen, BoxOnTheStatusBarRowsHasNoInside) {
   ConsoleRig r;
   GotoRowCol(r.c, 3, 3);
-  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
+  DrawBox(r.c, 1, 24, 80, 25, {pc::kBlack, pc::kLightGrey}, FrameStyle::kBlank);
   for (int row = 24; row <= 25; ++row) {
     EXPECT_EQ(Chars(r, row, 1, 80), std::string(80, ' '));
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(r.AttrAt(row, col), 0x70) << row << "," << col;
@@ -67,7 +67,7 @@ TEST(LocalScreen, ScrollAboveTheBarKeepsRowTwentyThreesColours) {
   for (int row = 1; row <= 23; ++row) {
     VideoWrite(r.c, 1, row, static_cast<std::uint8_t>(row), "row " + std::to_string(row));
   }
-  DrawBox(r.c, 1, 24, 80, 25, {0, 7}, FrameStyle::kBlank);
+  DrawBox(r.c, 1, 24, 80, 25, {pc::kBlack, pc::kLightGrey}, FrameStyle::kBlank);
   ScrollUp(r.c, 1, 1, 80, 23);
   EXPECT_EQ(Chars(r, 1, 1, 5), "row 2");
   EXPECT_EQ(r.AttrAt(1, 1), 2);
