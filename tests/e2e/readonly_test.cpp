@@ -72,13 +72,6 @@ class ReadOnlyTest : public DoorTest {
     return door;
   }
 
-  // One won turn, then quit; the exit code.
-  int PlayAndQuit() {
-    EXPECT_TRUE(AtMenu()) << Dump(door);
-    EXPECT_TRUE(Turn("5", 'u')) << Dump(door);
-    return Quit();
-  }
-
   bool asRoot = false;
 };
 
@@ -165,7 +158,8 @@ TEST_F(ReadOnlyTest, NodeDirectory) {
   const std::string dorinfoBefore = ReadFile(NodeFile("DORINFO1.DEF"));
   const std::string exitinfoBefore = Exitinfo();
   ASSERT_NE(StartAsTheBbsUser(), nullptr);
-  EXPECT_EQ(PlayAndQuit(), 150) << Dump(door);
+  EXPECT_TRUE(PlayAndQuit(door)) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 150) << Dump(door);
   EXPECT_NE(Screen(door).find(kStamp + kWriteProtected), std::string::npos) << Dump(door);
   EXPECT_EQ(ReadFile(NodeFile("DORINFO1.DEF")), dorinfoBefore);
   EXPECT_EQ(Exitinfo(), exitinfoBefore);

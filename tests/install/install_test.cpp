@@ -17,20 +17,7 @@ namespace {
 
 using namespace lotrin::e2e;
 
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
-  }
-  void TearDown() override {
-    CloseDoor(door);
-    RemoveNode(node);
-  }
-  NodeDir node;
-  Installed in;
-  Door* door = nullptr;
-};
+using InstallTest = InstalledTest;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -95,8 +82,8 @@ TEST_F(InstallTest, InstalledDoorPlaysATurn) {
   std::string exitinfoBefore = ReadFile(node.nodeDir + "EXITINFO.BBS");
   door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
   EXPECT_EQ(Quit(door), 0) << Dump(door);
 
   std::string minutes = LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12);
@@ -138,8 +125,8 @@ TEST_F(InstallTest, EveryFormGoesBackAsTheBbsWroteIt) {
     ASSERT_EQ(before.size(), f.size);
     door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
     ASSERT_NE(door, nullptr);
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
+    ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
     EXPECT_EQ(Quit(door), 0) << Dump(door);
     CloseDoor(door);
     door = nullptr;
@@ -214,8 +201,8 @@ TEST_F(InstallTest, WrapperKeepsTheScoreboardAndLotrinScoresPrintsIt) {
   EXPECT_TRUE(WaitText(door, "Last bank broken: none yet")) << Dump(door);
   ASSERT_TRUE(WaitText(door, "---- Paused----")) << Dump(door);
   ASSERT_TRUE(Send(door, " "));
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
   EXPECT_EQ(Quit(door), 0) << Dump(door);
   const std::string board = ReadFile(in.doorDir + "/Lotrin.SCO");
   EXPECT_NE(board.find("\r\nwin today 10 1 2026-12-20 10:17 01 Jane Doe\r\n"), std::string::npos)
