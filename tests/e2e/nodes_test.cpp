@@ -42,10 +42,6 @@ int MsLeft(SteadyClock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // ---------------------------------------------------------------------------
 // Another node holding a file: lotrin_sharehold on two pipes. It says "held"
 // once it has the file; with a hold time of 0 it keeps the file until its
@@ -219,25 +215,6 @@ class NodesTest : public DoorTest {
     doors.clear();
     if (holder.pid >= 0) ReapHolder(holder, 100);
     DoorTest::TearDown();
-  }
-
-  // Node n: its own directory of drop files beside the shared door directory,
-  // the caller's first and last name on DORINFO lines 7 and 8.
-  NodeDir OtherNode(int n, const std::string& first, const std::string& last,
-                    const std::string& full) {
-    NodeDir other = node;
-    other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
-    if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      ADD_FAILURE() << "mkdir " << other.nodeDir << ": " << std::strerror(errno);
-    }
-    Dorinfo d = dorinfo;
-    d.first = first;
-    d.last = last;
-    ExitInfo e = exitinfo;
-    e.userName = full;
-    WriteFile(other.nodeDir + "DORINFO1.DEF", DorinfoText(d));
-    WriteFile(other.nodeDir + "EXITINFO.BBS", ExitInfoBytes(e));
-    return other;
   }
 
   Door* StartOn(const NodeDir& on, int n) {

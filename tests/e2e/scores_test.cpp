@@ -39,10 +39,6 @@ namespace {
 constexpr const char* kStrace = "/usr/bin/strace";
 const EnvList kScoresOn = {{"LOTRIN_SCORES", "ON"}};
 
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // Runs a program to its end with standard output into `out` and, when
 // `errFile` is given, standard error into that file; its exit code, or -1.
 int RunProgram(std::vector<std::string> argv, std::string& out, const std::string& errFile = "") {
@@ -171,20 +167,6 @@ class ScoresTest : public DoorTest {
     dorinfo.port = "COM1";
     WriteDrop();
     return StartLine(line, std::move(args), std::move(env));
-  }
-  // Node n's own directory of drop files beside the shared door directory.
-  NodeDir OtherNode(int n, const std::string& first, const std::string& last) {
-    NodeDir other = node;
-    other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
-    if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      ADD_FAILURE() << "mkdir " << other.nodeDir << ": " << std::strerror(errno);
-    }
-    Dorinfo d = dorinfo;
-    d.first = first;
-    d.last = last;
-    WriteFile(other.nodeDir + "DORINFO1.DEF", DorinfoText(d));
-    WriteFile(other.nodeDir + "EXITINFO.BBS", ExitInfoBytes(exitinfo));
-    return other;
   }
   std::string Board() { return ReadFile(DoorFile("Lotrin.SCO")); }
 
