@@ -77,7 +77,7 @@ TEST_F(InstallTest, SynchronetInstallerFileNamesTheInstalledWrapper) {
 // wrapper: local mode, one turn, and the minutes won or lost written back.
 TEST_F(InstallTest, InstalledDoorPlaysATurn) {
   for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
-    WriteFile(node.nodeDir + f, ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/node/" + f));
+    WriteFile(node.nodeDir + f, Sample(std::string("node/") + f));
   }
   std::string exitinfoBefore = ReadFile(node.nodeDir + "EXITINFO.BBS");
   door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
@@ -118,8 +118,7 @@ TEST_F(InstallTest, EveryFormGoesBackAsTheBbsWroteIt) {
   for (const Form& f : forms) {
     SCOPED_TRACE(f.sample);
     for (const char* name : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
-      WriteFile(node.nodeDir + name,
-                ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + f.sample + "/" + name));
+      WriteFile(node.nodeDir + name, Sample(std::string(f.sample) + "/" + name));
     }
     const std::string before = ReadFile(node.nodeDir + "EXITINFO.BBS");
     ASSERT_EQ(before.size(), f.size);

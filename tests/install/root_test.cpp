@@ -132,8 +132,7 @@ TEST_F(RootTest, SerialScriptBecomesTheBbsUserBeforeWritingAnything) {
 // A BBS that runs its doors as root: the wrapper becomes the owner of the
 // node directory first.
 TEST_F(RootTest, WrapperRunAsRootBecomesTheOwnerOfTheNodeDirectory) {
-  WriteFile(node.nodeDir + "DOOR.SYS",
-            ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/mystic/DOOR.SYS"));
+  WriteFile(node.nodeDir + "DOOR.SYS", Sample("mystic/DOOR.SYS"));
   ASSERT_EQ(chown((node.nodeDir + "DOOR.SYS").c_str(), kBbsUid, kBbsGid), 0);
   Start(in.wrapper, {node.nodeDir, "1"});
   ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
@@ -146,8 +145,7 @@ TEST_F(RootTest, WrapperRunAsRootBecomesTheOwnerOfTheNodeDirectory) {
 // directory: the wrapper refuses and writes nothing.
 TEST_F(RootTest, WrapperRunAsRootRefusesDirectoriesOthersMayWrite) {
   ASSERT_EQ(chown(node.nodeDir.c_str(), 0, 0), 0);
-  WriteFile(node.nodeDir + "DOOR.SYS",
-            ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/mystic/DOOR.SYS"));
+  WriteFile(node.nodeDir + "DOOR.SYS", Sample("mystic/DOOR.SYS"));
   struct Case {
     const char* name;
     mode_t nodeMode;
