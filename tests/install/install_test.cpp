@@ -82,9 +82,8 @@ TEST_F(InstallTest, InstalledDoorPlaysATurn) {
   std::string exitinfoBefore = ReadFile(node.nodeDir + "EXITINFO.BBS");
   door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
 
   std::string minutes = LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12);
   EXPECT_TRUE(minutes == "50" || minutes == "70")
@@ -124,9 +123,8 @@ TEST_F(InstallTest, EveryFormGoesBackAsTheBbsWroteIt) {
     ASSERT_EQ(before.size(), f.size);
     door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
     ASSERT_NE(door, nullptr);
-    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
     CloseDoor(door);
     door = nullptr;
     const std::string after = ReadFile(node.nodeDir + "EXITINFO.BBS");
@@ -200,9 +198,8 @@ TEST_F(InstallTest, WrapperKeepsTheScoreboardAndLotrinScoresPrintsIt) {
   EXPECT_TRUE(WaitText(door, "Last bank broken: none yet")) << Dump(door);
   ASSERT_TRUE(WaitText(door, "---- Paused----")) << Dump(door);
   ASSERT_TRUE(Send(door, " "));
-  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   const std::string board = ReadFile(in.doorDir + "/Lotrin.SCO");
   EXPECT_NE(board.find("\r\nwin today 10 1 2026-12-20 10:17 01 Jane Doe\r\n"), std::string::npos)
       << board;

@@ -38,16 +38,6 @@ std::string Errno() {
   return std::strerror(errno);
 }
 
-void SetVar(EnvList& env, const std::string& key, const std::string& value) {
-  for (auto& kv : env) {
-    if (kv.first == key) {
-      kv.second = value;
-      return;
-    }
-  }
-  env.emplace_back(key, value);
-}
-
 }  // namespace
 
 Installed Layout(const std::string& prefix) {
@@ -84,14 +74,7 @@ EnvList BaseEnv(const std::string& home, const EnvList& extra) {
       {"LANG", "C.UTF-8"},
       {"ASAN_OPTIONS", "detect_leaks=0"},
   };
-  for (const auto& kv : extra) {
-    const std::string& key = kv.first;
-    if (kv.second.empty()) {
-      std::erase_if(env, [&key](const auto& e) { return e.first == key; });
-    } else {
-      SetVar(env, key, kv.second);
-    }
-  }
+  e2e::OverlayEnv(env, extra);
   return env;
 }
 

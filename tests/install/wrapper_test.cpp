@@ -356,10 +356,10 @@ TEST_P(BbsGame, PlaysATurnAndWritesTheTimeBack) {
   ASSERT_NE(door, nullptr);
   door->cp437 = true;
   door->bbsTerminal = true;  // the terminals callers use home the cursor on a clear
-  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-  EXPECT_NE(Row(door, 23).find("Player: " + b.player), std::string::npos) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  Play play = InstalledPlay();
+  play.player = b.player;
+  ASSERT_TRUE(PlayAndQuit(door, play)) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
 
   std::string dorinfo = ReadFile(NodeFile(b.dorinfoName));
   int now = std::atoi(LineOf(dorinfo, 12).c_str());
@@ -441,9 +441,8 @@ TEST_P(WrapperTicket, HandsTheTicketToTheDoor) {
   door = StartDoor(node, {node.nodeDir, "1"}, {},
                    {{"LOTRIN_TICKET", "ffffffffffffffffffffffffffffffff"}}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   const int minutes = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
   if (c.nonce == nullptr) {
     EXPECT_FALSE(Exists(NodeFile("LOTRIN.RES"))) << ReadFile(NodeFile("LOTRIN.RES"));
@@ -623,9 +622,8 @@ TEST_F(WrapperTest, TheBbsDropFilesStayTheBbsUsers) {
     ASSERT_NE(door, nullptr);
     door->cp437 = true;
     door->bbsTerminal = true;
-    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
-    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
     expectKept(dorinfoWas, exitinfoWas, 70);
   }
   std::set<std::string> have;
