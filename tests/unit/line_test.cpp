@@ -480,8 +480,10 @@ TEST_F(LineOpenTest, UnusableEndpointsRefused) {
   Fd unconnected(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   Fd dgramA, dgramB;
   ASSERT_TRUE(SocketPair(dgramA, dgramB, SOCK_DGRAM));
-  char fileName[] = "/tmp/line_test_XXXXXX";
-  Fd file(mkstemp(fileName));
+  const fixtures::ScratchDir scratch("line_test_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string fileName = scratch / "file";
+  Fd file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
   ASSERT_GE(file.v, 0);
   Fd dir(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Fd pipeRead, pipeWrite;
@@ -522,7 +524,6 @@ TEST_F(LineOpenTest, UnusableEndpointsRefused) {
     EXPECT_FALSE(l.carrier);
     EXPECT_EQ(l.inFd, -1);
   }
-  unlink(fileName);
 }
 
 // The door owns a telnet conversation: it offers to echo and to suppress
@@ -608,8 +609,10 @@ TEST_F(LineOpenTest, StdioNeedsBothDescriptors) {
   ASSERT_TRUE(SocketPair(sa, sb));
   ASSERT_TRUE(Pipe(pr, pw));
   ASSERT_TRUE(Pipe(qr, qw));
-  char fileName[] = "/tmp/line_test_XXXXXX";
-  Fd file(mkstemp(fileName));
+  const fixtures::ScratchDir scratch("line_test_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string fileName = scratch / "file";
+  Fd file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
   struct Case {
     const char* name;
     int in, out;
@@ -638,7 +641,6 @@ TEST_F(LineOpenTest, StdioNeedsBothDescriptors) {
       EXPECT_EQ(o.socket, c.socket);
     }
   }
-  unlink(fileName);
 }
 
 // ---------------------------------------------------------------- output
