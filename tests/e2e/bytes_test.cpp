@@ -79,11 +79,6 @@ std::string Mismatch(const std::string& got, const std::string& want) {
 
 class BytesTest : public RemoteDoorTest {
  protected:
-  void StartCaller() {
-    RemoteOptions opt;
-    opt.line = LineSetup::kSocketPair;
-    StartLine(opt);
-  }
   // What arrived from byte `from` on, once want.size() bytes are there, the
   // bytes so far already differ from want, or the door is gone (10 s at most).
   std::string Await(std::size_t from, const std::string& want) {
@@ -147,7 +142,7 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
   WriteDrop();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("keys ") + c.keys);
-    StartCaller();
+    StartLine(LineSetup::kSocketPair);
     ASSERT_NE(door, nullptr);
     std::size_t at = 0;
     ExpectPiece(at, prompt, "the prompt");
@@ -172,7 +167,7 @@ TEST_F(BytesTest, DisplayModePromptAndWhatFollows) {
 // lost and the stream begins with the green title line.
 TEST_F(BytesTest, ColourCallerStreamStartsWithLightGrey) {
   WriteFile(DoorFile("Lotrin.ANS"), kColourTitleFile);
-  StartCaller();
+  StartLine(LineSetup::kSocketPair);
   ASSERT_NE(door, nullptr);
   std::size_t at = 0;
   ExpectPiece(at,
@@ -185,7 +180,7 @@ TEST_F(BytesTest, ColourCallerStreamStartsWithLightGrey) {
 // pieces between the caller's keys: stake 5 on Under with 30 coins (60
 // minutes, 2 minutes a coin), the dice show 1 + 3 and pay 10 coins.
 TEST_F(BytesTest, OneTurnByteForByte) {
-  StartCaller();
+  StartLine(LineSetup::kSocketPair);
   ASSERT_NE(door, nullptr);
   ASSERT_TRUE(AtMenu()) << Dump(door);
   std::size_t at = door->raw.size();

@@ -130,7 +130,7 @@ TEST_F(RemoteDoorTest, SysopConsoleGoneMidGameLeavesTheCallerPlaying) {
 TEST_F(DoorTest, LocalConsoleOnItsOwnPtyGoneIsALostCarrier) {
   RemoteOptions opt;
   opt.sysopTty = true;
-  Remote remote = StartRemote(node, {"2", "60", "20"}, opt, clock);
+  remote = StartRemote(node, {"2", "60", "20"}, opt, clock);
   ASSERT_NE(remote.sysop, nullptr);
   door = remote.caller;
   ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);

@@ -170,9 +170,11 @@ class StracedDoorTest : public DoorTest {
 
   // One winning turn of one coin, then Q and Y. False as soon as the door
   // has gone.
-  bool PlayAndQuit() {
-    return AtMenu(20000) && Turn("1", 'u') && Send(door, "q") &&
-           WaitText(door, "Are you sure? [Y/n]:") && Send(door, "y");
+  static Play OneCoin() {
+    Play play;
+    play.stake = "1";
+    play.startMs = 20000;
+    return play;
   }
 
   // The state a kill left: the caller's time words in the whole record.
@@ -239,7 +241,7 @@ TEST_P(KillAtFileStep, LeavesTheRecordWhole) {
     SCOPED_TRACE(std::string(kind.calls) + " #" + std::to_string(k));
     FreshNode();
     ASSERT_NE(StartKilledAt(kind, k), nullptr);
-    const bool played = PlayAndQuit();
+    const bool played = PlayAndQuit(door, OneCoin());
     const int rc = WaitExit(door, 30000);
     if (rc == 0) {
       EXPECT_TRUE(played) << Dump(door);
@@ -321,7 +323,7 @@ TEST_P(FailAtFileStep, EndsAsTheFailureSays) {
   FreshNode();
   ASSERT_NE(StartInjected(c.calls, c.inject, c.names, c.temps, true), nullptr);
   if (c.play) {
-    EXPECT_TRUE(PlayAndQuit()) << Dump(door);
+    EXPECT_TRUE(PlayAndQuit(door, OneCoin())) << Dump(door);
   }
   EXPECT_EQ(WaitExit(door, 30000), c.exitCode) << Dump(door);
   CloseDoor(door);

@@ -19,6 +19,7 @@
 #include "codepage.h"
 #include "common/cp437.h"
 #include "harness.h"
+#include "scratch_dir.h"
 #include "vterm_feed.h"
 
 namespace lotrin::e2e {
@@ -315,6 +316,22 @@ TEST_F(HarnessTest, NodeHasTheDoorAndItsDataFiles) {
   if (std::getenv("LOTRIN_KEEP_NODES") == nullptr) {
     EXPECT_FALSE(Exists(other.root));
   }
+}
+
+// A scratch directory is made under the base asked for and goes, with
+// everything in it, when its object does.
+TEST(HarnessFiles, ScratchDirGoesWithItsObject) {
+  if (std::getenv("LOTRIN_KEEP_NODES") != nullptr) GTEST_SKIP() << "LOTRIN_KEEP_NODES keeps it";
+  std::string path;
+  {
+    const fixtures::ScratchDir scratch("lotrin-scratch-", "/tmp");
+    ASSERT_TRUE(scratch.Made());
+    path = scratch.Path();
+    EXPECT_EQ(path.rfind("/tmp/lotrin-scratch-", 0), 0u) << path;
+    ASSERT_EQ(mkdir((scratch / "sub").c_str(), 0755), 0);
+    WriteFile(scratch / "sub/file", "x");
+  }
+  EXPECT_FALSE(Exists(path));
 }
 
 struct LinesCase {

@@ -22,15 +22,6 @@ const char* WhereName(Where w) {
 
 class HotKeyTest : public RemoteDoorTest {
  protected:
-  // A caller on a pty with the sysop watching on a terminal of their own.
-  void StartWatched(EnvList env = {}, std::string suffix = "") {
-    RemoteOptions opt;
-    opt.sysopTty = true;
-    opt.suffix = std::move(suffix);
-    ASSERT_NE(StartLine(opt, {"2", "60", "20"}, std::move(env)), nullptr);
-    ASSERT_TRUE(AtMenu()) << Dump(door);
-    ASSERT_TRUE(WaitText(remote.sysop, "Player: Jane Doe")) << Dump(remote.sysop);
-  }
   void GoTo(Where w) {
     switch (w) {
       case Where::kMenu: break;
@@ -65,7 +56,6 @@ class HotKeyTest : public RemoteDoorTest {
     ASSERT_TRUE(AtMenu()) << Dump(door);
     EXPECT_EQ(Quit(), 0) << Dump(door);
   }
-  bool SysopKeys(const std::string& keys) { return Send(remote.sysop, keys); }
   // Alt-C on the sysop's terminal: the chat begins on the caller's screen.
   ::testing::AssertionResult BreakInForChat() {
     if (!SysopKeys("\x1b"
@@ -149,7 +139,7 @@ TEST_P(EveryPlace, HangUpEndsWithCarrierLost) {
 }
 
 TEST_P(EveryPlace, ShellOnTheSysopsTerminalWhileTheCallerWaits) {
-  StartWatched({{"COMSPEC", "/bin/sh"}});
+  StartWatched("Jane Doe", {{"COMSPEC", "/bin/sh"}});
   GoTo(GetParam());
   ASSERT_TRUE(SysopKeys("\x1bj"));
   ASSERT_TRUE(SentToCaller("Please wait... SysOp Jumping to DOS")) << Dump(door);
@@ -231,7 +221,7 @@ TEST_F(HotKeyTest, TwoMinutesUpForAnUnlimitedCaller) {
 // caller's screen, on a terminal that takes a form feed for a line feed too:
 // after a chat the board is drawn again where it belongs, not a row up.
 TEST_F(HotKeyTest, WithTheBarShownTheRedrawAfterAChatLinesUp) {
-  StartWatched({}, ",utf8");
+  StartWatched("Jane Doe", {}, ",utf8");
   const std::string top = Row(door, 1);
   const std::string bottom = Row(door, 23);
   ASSERT_NE(bottom.find("Player: Jane Doe"), std::string::npos) << Dump(door);

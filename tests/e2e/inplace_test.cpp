@@ -78,14 +78,6 @@ std::string WhyNot(Kind kind, const std::string& file) {
   return std::string(" (larger than ") + bound + " bytes)";
 }
 
-// The screen's rows whole and end to end, so that a line wrapped at the
-// screen's edge reads as the sysop reads it, blanks at the edge included.
-std::string Rows(Door* d) {
-  std::string all;
-  for (int r = 1; r <= kRows; ++r) all += Row(d, r);
-  return all;
-}
-
 struct InPlaceCase {
   const char* name;
   bool inDoorDir;      // the entry stands beside the door (else the drop files)

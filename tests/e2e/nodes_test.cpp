@@ -47,10 +47,6 @@ int MsLeft(SteadyClock::time_point deadline) {
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // ---------------------------------------------------------------------------
 // Another node holding a file: lotrin_sharehold on two pipes. It says "held"
 // once it has the file; with a hold time of 0 it keeps the file until its
@@ -204,26 +200,12 @@ bool WaitOpens(int ifd, const std::string& name, int count, int timeoutMs,
 // The moves of a caller on one door among several.
 // ---------------------------------------------------------------------------
 
-// The menu is up: the player field drawn and the cursor parked.
-bool AtMenuOf(Door* d, int timeoutMs = 20000) {
-  if (!WaitText(d, "Player: ", timeoutMs)) return false;
-  for (int i = 0; i < 100; ++i) {
-    if (Cursor(d) == std::make_pair(21, 48)) return true;
-    Pump(d, 50);
-  }
-  return false;
-}
-
 // One winning turn of one coin: P, stake 1, under; back at the menu.
-bool TurnOf(Door* d) {
+bool WinOneCoin(Door* d) {
   if (!Send(d, "p") || !WaitText(d, "Enter number of coins to wager")) return false;
   if (!Send(d, "1\r") || !WaitText(d, "Betting on")) return false;
   if (!Send(d, "u") || !WaitRow(d, 2, "Paying 2 Coins")) return false;
-  return AtMenuOf(d);
-}
-
-bool AskQuit(Door* d) {
-  return Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:");
+  return AtMenu(d, kAmongMany);
 }
 
 // The turns count on row 23 (the field at its start).
@@ -238,25 +220,6 @@ class NodesTest : public DoorTest {
     doors.clear();
     if (holder.pid >= 0) ReapHolder(holder, 100);
     DoorTest::TearDown();
-  }
-
-  // Node n: its own directory of drop files beside the shared door directory,
-  // the caller's first and last name on DORINFO lines 7 and 8.
-  NodeDir OtherNode(int n, const std::string& first, const std::string& last,
-                    const std::string& full) {
-    NodeDir other = node;
-    other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
-    if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      ADD_FAILURE() << "mkdir " << other.nodeDir << ": " << std::strerror(errno);
-    }
-    Dorinfo d = dorinfo;
-    d.first = first;
-    d.last = last;
-    ExitInfo e = exitinfo;
-    e.userName = full;
-    WriteFile(other.nodeDir + "DORINFO1.DEF", DorinfoText(d));
-    WriteFile(other.nodeDir + "EXITINFO.BBS", ExitInfoBytes(e));
-    return other;
   }
 
   Door* StartOn(const NodeDir& on, int n) {
@@ -432,8 +395,8 @@ TEST_F(NodesTest, TwentyNodesSettleAtOnce) {
   for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[Nth(n)], n), nullptr);
   for (int n = 1; n <= kNodes; ++n) {
     Door* d = doors[Nth(n)];
-    ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
-    ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
+    ASSERT_TRUE(e2e::AtMenu(d, kAmongMany)) << "node " << n << Dump(d);
+    ASSERT_TRUE(WinOneCoin(d)) << "node " << n << Dump(d);
   }
   for (int n = 1; n <= kNodes; ++n)
     ASSERT_TRUE(AskQuit(doors[Nth(n)])) << "node " << n << Dump(doors[Nth(n)]);
@@ -485,9 +448,9 @@ TEST_F(NodesTest, SameCallerOnTenNodesAtOnce) {
   for (int n = 1; n <= kNodes; ++n) ASSERT_NE(StartOn(nodes[Nth(n)], n), nullptr);
   for (int n = 1; n <= kNodes; ++n) {
     Door* d = doors[Nth(n)];
-    ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
+    ASSERT_TRUE(e2e::AtMenu(d, kAmongMany)) << "node " << n << Dump(d);
     EXPECT_EQ(TurnsShown(d), "  0     ") << "node " << n << Dump(d);
-    ASSERT_TRUE(TurnOf(d)) << "node " << n << Dump(d);
+    ASSERT_TRUE(WinOneCoin(d)) << "node " << n << Dump(d);
     ASSERT_TRUE(AskQuit(d)) << "node " << n << Dump(d);
   }
   for (Door* d : doors) ASSERT_TRUE(Send(d, "y"));
@@ -505,9 +468,9 @@ TEST_F(NodesTest, SameCallerOnTwoNodes) {
   NodeDir two = OtherNode(2, "JANE", "DOE", "Jane Doe");
 
   Door* a = StartOn(one, 1);
-  ASSERT_TRUE(AtMenuOf(a)) << Dump(a);
+  ASSERT_TRUE(e2e::AtMenu(a, kAmongMany)) << Dump(a);
   EXPECT_EQ(TurnsShown(a), "  0     ") << Dump(a);
-  ASSERT_TRUE(TurnOf(a) && TurnOf(a)) << Dump(a);
+  ASSERT_TRUE(WinOneCoin(a) && WinOneCoin(a)) << Dump(a);
   ASSERT_TRUE(AskQuit(a) && Send(a, "y"));
   ASSERT_EQ(WaitExit(a), 0) << Dump(a);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:2\r\n");
@@ -516,12 +479,12 @@ TEST_F(NodesTest, SameCallerOnTwoNodes) {
   Door* b = StartOn(two, 2);
   OtherNode(1, "JANE", "DOE", "Jane Doe");  // node 1's drop files anew
   Door* c = StartOn(one, 1);
-  ASSERT_TRUE(AtMenuOf(b)) << Dump(b);
-  ASSERT_TRUE(AtMenuOf(c)) << Dump(c);
+  ASSERT_TRUE(e2e::AtMenu(b, kAmongMany)) << Dump(b);
+  ASSERT_TRUE(e2e::AtMenu(c, kAmongMany)) << Dump(c);
   EXPECT_EQ(TurnsShown(b), "  2     ") << Dump(b);
   EXPECT_EQ(TurnsShown(c), "  2     ") << Dump(c);
-  ASSERT_TRUE(TurnOf(b) && TurnOf(b)) << Dump(b);
-  ASSERT_TRUE(TurnOf(c)) << Dump(c);
+  ASSERT_TRUE(WinOneCoin(b) && WinOneCoin(b)) << Dump(b);
+  ASSERT_TRUE(WinOneCoin(c)) << Dump(c);
   ASSERT_TRUE(AskQuit(c) && Send(c, "y"));
   ASSERT_EQ(WaitExit(c), 0) << Dump(c);
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Someone Else:7\r\nJane Doe:3\r\n");

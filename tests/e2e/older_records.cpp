@@ -38,12 +38,6 @@ std::vector<Text> TextsOf(const OlderForm& form) {
   return texts;
 }
 
-void PutWord(std::string& rec, std::size_t at, int value) {
-  const auto v = static_cast<std::uint16_t>(value);
-  rec[at] = static_cast<char>(v & 0xFF);
-  rec[at + 1] = static_cast<char>(v >> 8);
-}
-
 }  // namespace
 
 std::string OlderRecord(const OlderForm& form, int elapsed, int tmLimit, const std::string& name,
@@ -70,16 +64,6 @@ std::string OlderRecord(const OlderForm& form, int elapsed, int tmLimit, const s
   PutWord(rec, kOldElapsedAt, elapsed);
   PutWord(rec, kOldTmLimitAt, tmLimit);
   return rec;
-}
-
-std::int16_t WordAt(const std::string& rec, std::size_t at) {
-  if (rec.size() < at + 2) {
-    ADD_FAILURE() << "a record of " << rec.size() << " bytes has no word at " << at;
-    return 0;
-  }
-  const auto lo = static_cast<std::uint16_t>(static_cast<unsigned char>(rec[at]));
-  const auto hi = static_cast<std::uint16_t>(static_cast<unsigned char>(rec[at + 1]));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(lo | (hi << 8)));
 }
 
 std::string WithTimeWords(std::string rec, std::size_t elapsedAt, std::size_t tmLimitAt,

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "harness.h"
+
 namespace lotrin::e2e {
 
 struct OlderForm {
@@ -42,8 +44,6 @@ inline constexpr std::size_t kRa200TmLimitAt = 1293;
 std::string OlderRecord(const OlderForm& form, int elapsed = 15, int tmLimit = 60,
                         const std::string& name = "Jane Doe", std::uint32_t seed = 1);
 
-// The little-endian 16-bit word at `at` (a record too short reads 0 and fails).
-std::int16_t WordAt(const std::string& rec, std::size_t at);
 // rec with the two time words set.
 std::string WithTimeWords(std::string rec, std::size_t elapsedAt, std::size_t tmLimitAt,
                           int elapsed, int tmLimit);

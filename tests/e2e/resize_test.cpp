@@ -194,17 +194,7 @@ class Resizing : public RemoteDoorTest, public ::testing::WithParamInterface<Res
     }
   }
   // The screen the sysop watches, at the menu.
-  Door* Watched() {
-    if (!GetParam().SysopTty()) {
-      if (Start() == nullptr || !AtMenu()) return nullptr;
-      return door;
-    }
-    RemoteOptions opt;
-    opt.sysopTty = true;
-    if (StartLine(opt) == nullptr || !AtMenu()) return nullptr;
-    if (!WaitText(remote.sysop, "Player: Jane Doe")) return nullptr;
-    return remote.sysop;
-  }
+  Door* Watched() { return SysopScreenAtMenu(GetParam().SysopTty()); }
   bool Heals(Door* screen, const Shot& full, std::string& why) {
     for (int waited = 0; waited <= kHealMs; waited += 50) {
       if (!Pump(screen, 50)) break;

@@ -44,10 +44,6 @@ std::size_t Nth(int n) {
 constexpr const char* kStrace = "/usr/bin/strace";
 const EnvList kScoresOn = {{"LOTRIN_SCORES", "ON"}};
 
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10)) + static_cast<char>('0' + n % 10);
-}
-
 // Runs a program to its end with standard output into `out` and, when
 // `errFile` is given, standard error into that file; its exit code, or -1.
 int RunProgram(std::vector<std::string> argv, std::string& out, const std::string& errFile = "") {
@@ -162,69 +158,24 @@ std::vector<std::string> BoardLines(const std::string& board, const std::string&
   return out;
 }
 
-// A caller's moves on one door among several.
-bool AtMenuOf(Door* d, int timeoutMs = 20000) {
-  if (!WaitText(d, "Player: ", timeoutMs)) return false;
-  for (int i = 0; i < 100; ++i) {
-    if (Cursor(d) == std::make_pair(21, 48)) return true;
-    Pump(d, 50);
-  }
-  return false;
-}
-bool TurnOf(Door* d, int stake, char bet) {
-  if (!Send(d, "p") || !WaitText(d, "Enter number of coins to wager")) return false;
-  if (!Send(d, std::to_string(stake) + "\r") || !WaitText(d, "Betting on")) return false;
-  if (!Send(d, std::string(1, bet))) return false;
-  for (int i = 0; i < 400; ++i) {
-    const std::string prompt = Row(d, 2);
-    if (prompt.find("Paying") != std::string::npos ||
-        prompt.find("You Lose!") != std::string::npos) {
-      return AtMenuOf(d);
-    }
-    Pump(d, 50);
-  }
-  return false;
-}
-
 class ScoresTest : public DoorTest {
  protected:
   void TearDown() override {
     for (Door* d : doors) CloseDoor(d);
     doors.clear();
-    if (remote.caller != nullptr) door = nullptr;  // CloseRemote frees it
-    CloseRemote(remote);
     DoorTest::TearDown();
   }
   // A remote caller on a pty (the caller's screen has all 25 rows), or on
   // a socket pair with the door's standard error, the sysop's lines, in a
   // file (as the wrapper sends it to the sysop log).
-  Door* StartCaller(LineSetup line, std::vector<std::string> args, EnvList env) {
+  Door* RemoteCaller(LineSetup line, std::vector<std::string> args, EnvList env) {
     dorinfo.port = "COM1";
     WriteDrop();
-    RemoteOptions opt;
-    opt.line = line;
-    remote = StartRemote(node, std::move(args), opt, clock, std::move(env));
-    door = remote.caller;
-    return door;
-  }
-  // Node n's own directory of drop files beside the shared door directory.
-  NodeDir OtherNode(int n, const std::string& first, const std::string& last) {
-    NodeDir other = node;
-    other.nodeDir = node.root + "/node" + TwoDigits(n) + "/";
-    if (mkdir(other.nodeDir.c_str(), 0755) != 0 && errno != EEXIST) {
-      ADD_FAILURE() << "mkdir " << other.nodeDir << ": " << std::strerror(errno);
-    }
-    Dorinfo d = dorinfo;
-    d.first = first;
-    d.last = last;
-    WriteFile(other.nodeDir + "DORINFO1.DEF", DorinfoText(d));
-    WriteFile(other.nodeDir + "EXITINFO.BBS", ExitInfoBytes(exitinfo));
-    return other;
+    return StartLine(line, std::move(args), std::move(env));
   }
   std::string Board() { return ReadFile(DoorFile("Lotrin.SCO")); }
 
   std::vector<Door*> doors;
-  Remote remote;
 };
 
 // ---------------------------------------------------------------------------
@@ -260,9 +211,10 @@ TEST_F(ScoresTest, FiftyCallersOnTenNodesCountEveryGameOnce) {
     for (int n = 1; n <= kNodes; ++n) {
       Door* d = doors[Nth(n)];
       const Game& g = games[Nth(round * kNodes + n)];
-      ASSERT_TRUE(AtMenuOf(d)) << "node " << n << Dump(d);
+      ASSERT_TRUE(e2e::AtMenu(d, kAmongMany)) << "node " << n << Dump(d);
       for (int t = 0; t < g.turns; ++t) {
-        ASSERT_TRUE(TurnOf(d, g.stake, g.win ? 'u' : 'o')) << "node " << n << Dump(d);
+        ASSERT_TRUE(e2e::Turn(d, std::to_string(g.stake), g.win ? 'u' : 'o', kAmongMany))
+            << "node " << n << Dump(d);
       }
       ASSERT_TRUE(Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:")) << Dump(d);
     }
@@ -454,7 +406,7 @@ TEST_F(ScoresTest, BothBulletinsFitTheScreen) {
 TEST_F(ScoresTest, ShownAfterTheSysopsBulletin) {
   WriteFile(DoorFile("Lotrin.SCO"), FullBoard());
   WriteFile(DoorFile("Lotrin.TXT"), "Welcome to the casino\r\n");
-  ASSERT_NE(StartCaller(LineSetup::kPty, {"2", "60", "20"}, {{"LOTRIN_SCORES", "SHOW"}}), nullptr);
+  ASSERT_NE(RemoteCaller(LineSetup::kPty, {"2", "60", "20"}, {{"LOTRIN_SCORES", "SHOW"}}), nullptr);
   ASSERT_TRUE(WaitText(door, "Welcome to the casino")) << Dump(door);
   ASSERT_TRUE(WaitText(door, "---- Paused----")) << Dump(door);
   ASSERT_TRUE(Send(door, " "));
@@ -689,8 +641,8 @@ TEST_F(ScoresTest, HostileNamesStayNeutralised) {
   }
   for (std::size_t i = 0; i < names.size(); ++i) {
     Door* d = doors[i];
-    ASSERT_TRUE(AtMenuOf(d)) << Dump(d);
-    ASSERT_TRUE(TurnOf(d, static_cast<int>(i) + 1, 'u')) << Dump(d);
+    ASSERT_TRUE(e2e::AtMenu(d, kAmongMany)) << Dump(d);
+    ASSERT_TRUE(e2e::Turn(d, std::to_string(i + 1), 'u', kAmongMany)) << Dump(d);
     ASSERT_TRUE(Send(d, "q") && WaitText(d, "Are you sure? [Y/n]:") && Send(d, "y"));
     EXPECT_EQ(WaitExit(d), 0) << Dump(d);
   }
@@ -859,8 +811,8 @@ TEST_P(ScoreBoardNotWritten, CostsTheGameNothing) {
   } else {
     WriteFile(path, foreign);
   }
-  ASSERT_NE(StartCaller(LineSetup::kSocketPair, {"2", "60", "20"},
-                        {{"LOTRIN_SCORES", "ON"}, {"OM_DEBUG", "ON"}}),
+  ASSERT_NE(RemoteCaller(LineSetup::kSocketPair, {"2", "60", "20"},
+                         {{"LOTRIN_SCORES", "ON"}, {"OM_DEBUG", "ON"}}),
             nullptr);
   ASSERT_TRUE(AtMenu()) << Dump(door);
   ASSERT_TRUE(Turn("5", 'u')) << Dump(door);

@@ -117,15 +117,7 @@ class ShellJobs : public RemoteDoorTest, public ::testing::WithParamInterface<Sh
   Door* Watched(EnvList env) {
     env.push_back({"SHELL", probe});
     env.push_back({"COMSPEC", ""});
-    if (!GetParam().sysopTty) {
-      if (Start({"2", "60", "20"}, env) == nullptr || !AtMenu()) return nullptr;
-      return door;
-    }
-    RemoteOptions opt;
-    opt.sysopTty = true;
-    if (StartLine(opt, {"2", "60", "20"}, env) == nullptr || !AtMenu()) return nullptr;
-    if (!WaitText(remote.sysop, "Player: Jane Doe")) return nullptr;
-    return remote.sysop;
+    return SysopScreenAtMenu(GetParam().sysopTty, std::move(env));
   }
   std::string Written(Door* screen, const std::string& name) {
     return e2e::Written(node, screen, name);

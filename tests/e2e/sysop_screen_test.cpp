@@ -10,17 +10,7 @@
 namespace lotrin::e2e {
 namespace {
 
-class SysopScreen : public RemoteDoorTest {
- protected:
-  void StartWatched(const std::string& player = "Jane Doe") {
-    RemoteOptions opt;
-    opt.sysopTty = true;
-    ASSERT_NE(StartLine(opt), nullptr);
-    ASSERT_TRUE(AtMenu()) << Dump(door);
-    ASSERT_TRUE(WaitText(remote.sysop, "Player: " + player)) << Dump(remote.sysop);
-  }
-  bool SysopKeys(const std::string& keys) { return Send(remote.sysop, keys); }
-};
+using SysopScreen = RemoteDoorTest;
 
 TEST_F(SysopScreen, PageThreeClockMovesWithoutAKey) {
   clock.start = "2026-12-20 10:17:56";  // and running

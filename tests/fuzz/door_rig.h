@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "../fixtures/scratch_dir.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "door/doorinfo.h"
@@ -74,13 +75,13 @@ inline constexpr ConsoleClockOps kClockOps = {
     },
 };
 
-// The scratch directory, made once; it is the current directory.
+// The scratch directory, made once and removed at exit; it is the current
+// directory.
 inline const std::string& Dir() {
+  static const fixtures::ScratchDir scratch("lotrin-fuzz-");
   static const std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lotrin-fuzz-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) std::abort();
-    if (chdir(tmpl.c_str()) != 0) std::abort();
-    return tmpl + "/";
+    if (!scratch.Made() || chdir(scratch.Path().c_str()) != 0) std::abort();
+    return scratch.Path() + "/";
   }();
   return dir;
 }

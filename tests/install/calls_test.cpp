@@ -22,10 +22,6 @@ namespace {
 
 using namespace lotrin::e2e;
 
-std::string Sample(const std::string& rel) {
-  return ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + rel);
-}
-
 // bytes with line n (1-based) set to text, its line end kept.
 std::string WithLine(const std::string& bytes, std::size_t n, const std::string& text) {
   std::size_t start = 0;
@@ -129,18 +125,8 @@ std::vector<std::pair<std::string, std::string>> DropFiles(Kind k, const Caller&
   return files;
 }
 
-class CallsTest : public ::testing::Test {
+class CallsTest : public InstalledTest {
  protected:
-  void SetUp() override {
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
-  }
-  void TearDown() override {
-    CloseDoor(door);
-    RemoveNode(node);
-  }
-  std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
-
   // The BBS before a call: ENiGMA has deleted its own drop file after the
   // last call; every BBS writes its files for this one.
   void BbsWrites(Kind k, const Caller& c) {
@@ -164,9 +150,9 @@ class CallsTest : public ::testing::Test {
     ASSERT_NE(door, nullptr);
     door->cp437 = true;
     door->bbsTerminal = true;
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
     EXPECT_NE(Row(door, 23).find("Player: " + c.Name()), std::string::npos) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+    ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
     if (kill) {
       ::kill(door->pid, SIGKILL);
       EXPECT_EQ(WaitExit(door), 128 + SIGKILL);
@@ -212,10 +198,6 @@ class CallsTest : public ::testing::Test {
           << n << " left behind";
     }
   }
-
-  NodeDir node;
-  Installed in;
-  Door* door = nullptr;
 };
 
 // ---------------------------------------------------------------------------

@@ -17,20 +17,7 @@ namespace {
 
 using namespace lotrin::e2e;
 
-class InstallTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
-  }
-  void TearDown() override {
-    CloseDoor(door);
-    RemoveNode(node);
-  }
-  NodeDir node;
-  Installed in;
-  Door* door = nullptr;
-};
+using InstallTest = InstalledTest;
 
 mode_t ModeOf(const std::string& path) {
   struct stat st {};
@@ -90,14 +77,13 @@ TEST_F(InstallTest, SynchronetInstallerFileNamesTheInstalledWrapper) {
 // wrapper: local mode, one turn, and the minutes won or lost written back.
 TEST_F(InstallTest, InstalledDoorPlaysATurn) {
   for (const char* f : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
-    WriteFile(node.nodeDir + f, ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/node/" + f));
+    WriteFile(node.nodeDir + f, Sample(std::string("node/") + f));
   }
   std::string exitinfoBefore = ReadFile(node.nodeDir + "EXITINFO.BBS");
   door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
 
   std::string minutes = LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12);
   EXPECT_TRUE(minutes == "50" || minutes == "70")
@@ -131,16 +117,14 @@ TEST_F(InstallTest, EveryFormGoesBackAsTheBbsWroteIt) {
   for (const Form& f : forms) {
     SCOPED_TRACE(f.sample);
     for (const char* name : {"DORINFO1.DEF", "EXITINFO.BBS"}) {
-      WriteFile(node.nodeDir + name,
-                ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + f.sample + "/" + name));
+      WriteFile(node.nodeDir + name, Sample(std::string(f.sample) + "/" + name));
     }
     const std::string before = ReadFile(node.nodeDir + "EXITINFO.BBS");
     ASSERT_EQ(before.size(), f.size);
     door = StartDoor(node, {node.nodeDir, "1"}, {}, {}, in.wrapper);
     ASSERT_NE(door, nullptr);
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
     CloseDoor(door);
     door = nullptr;
     const std::string after = ReadFile(node.nodeDir + "EXITINFO.BBS");
@@ -214,9 +198,8 @@ TEST_F(InstallTest, WrapperKeepsTheScoreboardAndLotrinScoresPrintsIt) {
   EXPECT_TRUE(WaitText(door, "Last bank broken: none yet")) << Dump(door);
   ASSERT_TRUE(WaitText(door, "---- Paused----")) << Dump(door);
   ASSERT_TRUE(Send(door, " "));
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   const std::string board = ReadFile(in.doorDir + "/Lotrin.SCO");
   EXPECT_NE(board.find("\r\nwin today 10 1 2026-12-20 10:17 01 Jane Doe\r\n"), std::string::npos)
       << board;

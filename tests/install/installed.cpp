@@ -22,6 +22,9 @@
 #ifndef LOTRIN_BUILD_DIR
 #error "LOTRIN_BUILD_DIR must name the build tree"
 #endif
+#ifndef LOTRIN_SOURCE_DIR
+#error "LOTRIN_SOURCE_DIR must name the source tree"
+#endif
 #ifndef LOTRIN_CMAKE
 #error "LOTRIN_CMAKE must name cmake"
 #endif
@@ -33,16 +36,6 @@ using Clock = std::chrono::steady_clock;
 
 std::string Errno() {
   return std::strerror(errno);
-}
-
-void SetVar(EnvList& env, const std::string& key, const std::string& value) {
-  for (auto& kv : env) {
-    if (kv.first == key) {
-      kv.second = value;
-      return;
-    }
-  }
-  env.emplace_back(key, value);
 }
 
 }  // namespace
@@ -81,14 +74,7 @@ EnvList BaseEnv(const std::string& home, const EnvList& extra) {
       {"LANG", "C.UTF-8"},
       {"ASAN_OPTIONS", "detect_leaks=0"},
   };
-  for (const auto& kv : extra) {
-    const std::string& key = kv.first;
-    if (kv.second.empty()) {
-      std::erase_if(env, [&key](const auto& e) { return e.first == key; });
-    } else {
-      SetVar(env, key, kv.second);
-    }
-  }
+  e2e::OverlayEnv(env, extra);
   return env;
 }
 
@@ -253,35 +239,8 @@ bool WaitPath(const std::string& path, int timeoutMs) {
   return false;
 }
 
-bool AtMenu(Door* d, int timeoutMs) {
-  if (!e2e::WaitText(d, "Player: ", timeoutMs)) return false;
-  for (int i = 0; i < 100; ++i) {
-    if (e2e::Cursor(d) == std::make_pair(21, 48)) return true;
-    e2e::Pump(d, 100);
-  }
-  return false;
-}
-
-bool Turn(Door* d, const std::string& stake, char bet) {
-  if (!e2e::Send(d, "p") || !e2e::WaitText(d, "Enter number of coins to wager")) return false;
-  if (!e2e::Send(d, stake + "\r") || !e2e::WaitText(d, "Betting on")) return false;
-  if (!e2e::Send(d, std::string(1, bet))) return false;
-  for (int i = 0; i < 200; ++i) {
-    std::string prompt = e2e::Row(d, 2);
-    if (prompt.find("Paying") != std::string::npos ||
-        prompt.find("You Lose!") != std::string::npos) {
-      return AtMenu(d);
-    }
-    e2e::Pump(d, 50);
-  }
-  return false;
-}
-
-int Quit(Door* d) {
-  EXPECT_TRUE(e2e::Send(d, "q"));
-  EXPECT_TRUE(e2e::WaitText(d, "Are you sure? [Y/n]:")) << e2e::Dump(d);
-  EXPECT_TRUE(e2e::Send(d, "y"));
-  return e2e::WaitExit(d);
+std::string Sample(const std::string& rel) {
+  return e2e::ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + rel);
 }
 
 std::string LineOf(const std::string& bytes, std::size_t n) {

@@ -3,12 +3,14 @@
 // and the moves of a caller on the e2e harness's terminal.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "caller.h"
 #include "harness.h"
 
 namespace lotrin::install {
@@ -26,6 +28,27 @@ struct Installed {
 Installed Install(const std::string& prefix);
 // The paths of a tree installed at prefix, without installing.
 Installed Layout(const std::string& prefix);
+
+// A test on a tree freshly installed at node.root/prefix, beside the
+// node's own directory; afterwards the caller's terminal, if one was
+// started, is closed and the whole tree removed.
+class InstalledTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    node = e2e::MakeNode();
+    in = Install(node.root + "/prefix");
+  }
+  void TearDown() override {
+    e2e::CloseDoor(door);
+    door = nullptr;
+    e2e::RemoveNode(node);
+  }
+  std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
+
+  NodeDir node;
+  Installed in;
+  Door* door = nullptr;
+};
 
 // A minimal environment for programs the test starts itself (no clock
 // preload): PATH, HOME, TZ, LANG, TERM and what a sanitizer build needs,
@@ -63,13 +86,21 @@ bool WaitListening(int port, int timeoutMs);
 // True once path exists (any kind of entry), false after timeoutMs.
 bool WaitPath(const std::string& path, int timeoutMs);
 
-// The game from the caller's side. AtMenu waits for the player's line and
-// the cursor parked on the menu key; Turn plays one (P, stake, bet) and
-// waits for the menu again; Quit answers the question and waits for the
-// door's exit code.
-bool AtMenu(Door* d, int timeoutMs = 15000);
-bool Turn(Door* d, const std::string& stake, char bet);
-int Quit(Door* d);
+// How long the caller waits on an installed door (see caller.h), menuMs
+// for the menu.
+constexpr e2e::Patience InstalledWait(int menuMs = 15000) {
+  return {menuMs, 10000, 10000};
+}
+// One turn of 5 coins on under, then Q and Y, with that patience.
+inline e2e::Play InstalledPlay() {
+  e2e::Play play;
+  play.startMs = 15000;
+  play.patience = InstalledWait();
+  return play;
+}
+
+// The bytes of a sample node's file, rel under samples/ of the source tree.
+std::string Sample(const std::string& rel);
 
 // Line n (1-based) of a text file's bytes, without its line end; "" if the
 // file is shorter.

@@ -16,12 +16,18 @@ namespace {
 
 using namespace lotrin::e2e;
 
-class RecipeTest : public ::testing::Test {
+// Jane Doe, as the drop file names her, plays a turn and quits.
+Play JaneDoePlays() {
+  Play play = InstalledPlay();
+  play.player = "Jane Doe";
+  return play;
+}
+
+class RecipeTest : public InstalledTest {
  protected:
   void SetUp() override {
     if (std::string(LOTRIN_SOCAT).empty()) GTEST_SKIP() << "socat is not installed";
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
+    InstalledTest::SetUp();
     Dorinfo d;
     d.port = "COM1";
     d.eol = "\n";
@@ -29,8 +35,9 @@ class RecipeTest : public ::testing::Test {
   }
   void TearDown() override {
     CloseDoor(door);
+    door = nullptr;
     StopChild(bbs);
-    RemoveNode(node);
+    InstalledTest::TearDown();
   }
   // The BBS side of the recipe: socat listening on 127.0.0.1, running the
   // wrapper for the one caller.
@@ -45,14 +52,6 @@ class RecipeTest : public ::testing::Test {
                 BaseEnv(node.root), node.root, node.root + "/socat.log");
     ASSERT_TRUE(WaitListening(port, 10000)) << ReadFile(node.root + "/socat.log");
   }
-  // Plays a turn and quits; the minutes written back.
-  void PlayAndQuit() {
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
-    EXPECT_NE(Row(door, 23).find("Player: Jane Doe"), std::string::npos) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-    EXPECT_TRUE(Send(door, "q") && WaitText(door, "Are you sure? [Y/n]:")) << Dump(door);
-    EXPECT_TRUE(Send(door, "y"));
-  }
   void ExpectTimeWrittenBack() {
     int now = std::atoi(LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 12).c_str());
     EXPECT_TRUE(now == 50 || now == 70) << now;
@@ -61,9 +60,6 @@ class RecipeTest : public ::testing::Test {
     EXPECT_EQ(ExitTmLimit(rec), now);
   }
 
-  NodeDir node;
-  Installed in;
-  Door* door = nullptr;  // the caller's terminal
   pid_t bbs = -1;
   int port = 0;
 };
@@ -76,7 +72,7 @@ TEST_F(RecipeTest, SocatWithAUtf8Caller) {
                    LOTRIN_SOCAT);
   ASSERT_NE(door, nullptr);
   door->bbsTerminal = true;
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, JaneDoePlays())) << Dump(door);
   EXPECT_EQ(WaitChild(bbs, 20000), 0) << ReadFile(node.root + "/socat.log");
   bbs = -1;
   EXPECT_EQ(WaitExit(door), 0);
@@ -94,7 +90,7 @@ TEST_F(RecipeTest, TelnetClient) {
   door->cp437 = true;
   door->bbsTerminal = true;
   ASSERT_TRUE(WaitText(door, "Player: ")) << Dump(door);
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, JaneDoePlays())) << Dump(door);
   EXPECT_EQ(WaitChild(bbs, 20000), 0) << ReadFile(node.root + "/socat.log");
   bbs = -1;
   EXPECT_EQ(WaitExit(door), 0);
@@ -111,7 +107,7 @@ TEST_F(RecipeTest, TelnetClientOnAUtf8Terminal) {
   door->bbsTerminal = true;
   ASSERT_TRUE(WaitText(door, "Player: ")) << Dump(door);
   EXPECT_NE(Screen(door).find("\xe2\x95"), std::string::npos) << "the board's boxes" << Dump(door);
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, JaneDoePlays())) << Dump(door);
   EXPECT_EQ(WaitChild(bbs, 20000), 0) << ReadFile(node.root + "/socat.log");
   bbs = -1;
   EXPECT_EQ(WaitExit(door), 0);
@@ -132,7 +128,7 @@ TEST_F(RecipeTest, SerialPair) {
   door->bbsTerminal = true;
   pid_t wrapper =
       Spawn({in.wrapper, node.nodeDir, "1", v0}, BaseEnv(node.root), node.nodeDir, {}, {});
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, JaneDoePlays())) << Dump(door);
   EXPECT_EQ(WaitChild(wrapper, 20000), 0);
   EXPECT_NE(ReadFile(in.doorDir + "/LT_01.SYSOP").find("line " + v0), std::string::npos);
   ExpectTimeWrittenBack();

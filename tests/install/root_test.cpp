@@ -55,13 +55,12 @@ Owner OwnerOf(const std::string& path) {
   return {S_ISREG(st.st_mode), st.st_uid};
 }
 
-class RootTest : public ::testing::Test {
+class RootTest : public InstalledTest {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "needs root";
-    node = MakeNode();
+    InstalledTest::SetUp();
     ASSERT_EQ(chmod(node.root.c_str(), 0755), 0);
-    in = Install(node.root + "/prefix");
     // The README's set-up: the door's directory and its date file writable
     // for the BBS's group; the node directory belongs to the BBS's user.
     Result r = RunProgram({"/bin/sh", "-c",
@@ -83,10 +82,6 @@ class RootTest : public ::testing::Test {
     Plant(in.doorDir + "/LT_01.SYSOP", outside + "/victim-log");
     before = Snapshot(outside);
   }
-  void TearDown() override {
-    CloseDoor(door);
-    if (!node.root.empty()) RemoveNode(node);
-  }
   // A link as the BBS's user would plant it.
   void Plant(const std::string& at, const std::string& to) {
     ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0) << at;
@@ -99,11 +94,6 @@ class RootTest : public ::testing::Test {
     ASSERT_NE(door, nullptr);
     door->cp437 = true;
     door->bbsTerminal = true;
-  }
-  void PlayAndQuit() {
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-    EXPECT_EQ(Quit(door), 0) << Dump(door);
   }
   void ExpectNothingOutsideChanged() {
     EXPECT_TRUE(Snapshot(outside) == before) << "a file outside the node directory changed";
@@ -123,11 +113,8 @@ class RootTest : public ::testing::Test {
     EXPECT_EQ(log.uid, kBbsUid) << "the door ran as the BBS's user";
   }
 
-  NodeDir node;
-  Installed in;
   std::string outside;
   std::map<std::string, Entry> before;
-  Door* door = nullptr;
 };
 
 // agetty runs lotrin-serial as root on the caller's line.
@@ -135,7 +122,8 @@ TEST_F(RootTest, SerialScriptBecomesTheBbsUserBeforeWritingAnything) {
   Start(in.serial, {node.nodeDir, "1", "nobody"});
   ASSERT_TRUE(WaitText(door, "Your first and last name:")) << Dump(door);
   ASSERT_TRUE(Send(door, "Jane Doe\r"));
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   ExpectNothingOutsideChanged();
   ExpectDropFilesOfTheBbsUser();
   EXPECT_EQ(LineOf(ReadFile(node.nodeDir + "DORINFO1.DEF"), 7), "Jane");
@@ -144,11 +132,11 @@ TEST_F(RootTest, SerialScriptBecomesTheBbsUserBeforeWritingAnything) {
 // A BBS that runs its doors as root: the wrapper becomes the owner of the
 // node directory first.
 TEST_F(RootTest, WrapperRunAsRootBecomesTheOwnerOfTheNodeDirectory) {
-  WriteFile(node.nodeDir + "DOOR.SYS",
-            ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/mystic/DOOR.SYS"));
+  WriteFile(node.nodeDir + "DOOR.SYS", Sample("mystic/DOOR.SYS"));
   ASSERT_EQ(chown((node.nodeDir + "DOOR.SYS").c_str(), kBbsUid, kBbsGid), 0);
   Start(in.wrapper, {node.nodeDir, "1"});
-  PlayAndQuit();
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   ExpectNothingOutsideChanged();
   ExpectDropFilesOfTheBbsUser();
 }
@@ -157,8 +145,7 @@ TEST_F(RootTest, WrapperRunAsRootBecomesTheOwnerOfTheNodeDirectory) {
 // directory: the wrapper refuses and writes nothing.
 TEST_F(RootTest, WrapperRunAsRootRefusesDirectoriesOthersMayWrite) {
   ASSERT_EQ(chown(node.nodeDir.c_str(), 0, 0), 0);
-  WriteFile(node.nodeDir + "DOOR.SYS",
-            ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/mystic/DOOR.SYS"));
+  WriteFile(node.nodeDir + "DOOR.SYS", Sample("mystic/DOOR.SYS"));
   struct Case {
     const char* name;
     mode_t nodeMode;

@@ -13,15 +13,19 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
 #include "installed.h"
+#include "scratch_dir.h"
 
 namespace lotrin::install {
 namespace {
@@ -55,9 +59,8 @@ class SbbsTest : public ::testing::Test {
       GTEST_SKIP() << "LOTRIN_SBBS is not set: no Synchronet runtime to run the door under";
     // Synchronet keeps a program's command line to 63 characters: the
     // scratch prefix stays short.
-    char templ[] = "/tmp/lsbbs-XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    root = templ;
+    root = fixtures::MakeScratchDir("lsbbs-", "/tmp");
+    ASSERT_FALSE(root.empty()) << "mkdtemp /tmp/lsbbs-XXXXXX: " << std::strerror(errno);
     bbs = root + "/bbs";
     Result cp = RunProgram({"/bin/cp", "-r", runtime, bbs}, BaseEnv(root), root, 120000);
     ASSERT_EQ(cp.status, 0) << cp.output;
@@ -105,11 +108,8 @@ class SbbsTest : public ::testing::Test {
       kill(sbbs, SIGTERM);
       if (WaitChild(sbbs, 30000) < 0) StopChild(sbbs);
     }
-    if (!root.empty() && std::getenv("LOTRIN_KEEP_NODES") == nullptr) {
-      RunProgram({"/bin/rm", "-rf", root}, BaseEnv("/"), "/");
-    } else if (!root.empty()) {
-      std::printf("kept %s\n", root.c_str());
-    }
+    std::error_code ec;
+    fixtures::RemoveScratchDir(root, ec);
   }
 
   // What the door and the BBS said, for a failure's message: the node's
@@ -246,7 +246,7 @@ class SbbsTest : public ::testing::Test {
   // Plays one turn of `stake` coins on Under Seven and quits: the minutes
   // won (+) or lost (-), two a coin, as the closing summary says them.
   long PlayOne(const std::string& stake = "5") {
-    if (!Turn(caller, stake, 'u')) {
+    if (!Turn(caller, stake, 'u', InstalledWait())) {
       ADD_FAILURE() << "no turn\n" << Dump(caller);
       return 0;
     }
@@ -435,9 +435,9 @@ TEST_F(SbbsTest, CallerPlaysAndSeesTheSummary) {
   StartBbs();
   LogIn("xtrn=LOTRIN");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   EXPECT_NE(Row(caller, 23).find("Player: Jane Doe"), std::string::npos) << Dump(caller);
-  ASSERT_TRUE(Turn(caller, "5", 'u')) << Dump(caller);
+  ASSERT_TRUE(Turn(caller, "5", 'u', InstalledWait())) << Dump(caller);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
   ASSERT_TRUE(WaitText(caller, "The House Says:", 90000)) << Dump(caller) << Logs();
@@ -502,7 +502,7 @@ TEST_P(SbbsFlowTest, WinAndLossReachTheTimeLeft) {
     std::remove(probeLog.c_str());
     LogIn("xtrn=PROBE");
     ASSERT_NE(caller, nullptr);
-    ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+    ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
     const long result = PlayOne();
     ASSERT_NE(result, 0);
     (result > 0 ? won : lost) = true;
@@ -531,7 +531,7 @@ TEST_F(SbbsTest, LeftoversAndBrokeEvenChangeNothing) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
   ASSERT_TRUE(WaitText(caller, "It seems you broke even", 90000)) << Dump(caller);
@@ -558,7 +558,7 @@ TEST_F(SbbsTest, ClaimedResultIsNeverAppliedAgain) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Send(caller, "q") && WaitText(caller, "Are you sure? [Y/n]:")) << Dump(caller);
   ASSERT_TRUE(Send(caller, "y"));
   LeaveAfterPause();
@@ -572,10 +572,10 @@ TEST_F(SbbsTest, HangUpChangesNothing) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   // One coin a turn: three turns can never win the 60 minutes that would
   // break the bank and settle the game before the hang-up.
-  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(caller, "1", 'u')) << Dump(caller);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(Turn(caller, "1", 'u', InstalledWait())) << Dump(caller);
   HangUpCaller(caller);
   ASSERT_TRUE(WaitPath(probeLog, 1000));
   for (int i = 0; i < 300 && ProbeNote("after").at < 0; ++i) usleep(100000);
@@ -592,11 +592,11 @@ TEST_F(SbbsTest, HangUpSettlesWithTheSwitch) {
   StartBbs();
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   // One coin a turn (2 minutes won or lost each), as above.
   long result = 0;
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(Turn(caller, "1", 'u')) << Dump(caller);
+    ASSERT_TRUE(Turn(caller, "1", 'u', InstalledWait())) << Dump(caller);
     result += Row(caller, 2).find("Paying") != std::string::npos ? 2 : -2;
   }
   HangUpCaller(caller);
@@ -649,11 +649,11 @@ class SbbsMinutesTest : public SbbsTest {
     std::remove(probeLog.c_str());
     const std::time_t start = std::time(nullptr);
     LogIn("xtrn=PROBE", user == 1 ? "Jane Doe" : "John Roe", user == 1 ? "SECRET" : "OTHER");
-    if (caller == nullptr || !AtMenu(caller, 180000)) {
+    if (caller == nullptr || !AtMenu(caller, InstalledWait(180000))) {
       ADD_FAILURE() << "no game\n" << (caller ? Dump(caller) : "") << ReadFile(logFile);
       return c;
     }
-    if (!Turn(caller, "10", 'u')) {
+    if (!Turn(caller, "10", 'u', InstalledWait())) {
       ADD_FAILURE() << "no turn\n" << Dump(caller);
       return c;
     }
@@ -753,8 +753,8 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
   const std::time_t start = std::time(nullptr);
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
-  ASSERT_TRUE(Turn(caller, "10", 'u')) << Dump(caller);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(Turn(caller, "10", 'u', InstalledWait())) << Dump(caller);
   const pid_t pid = DoorPid();
   ASSERT_GT(pid, 0) << "no process runs " << in.door;
   ASSERT_EQ(kill(pid, SIGKILL), 0);
@@ -772,7 +772,7 @@ TEST_P(SbbsBankTest, AKilledDoorAndASecondCaller) {
 
   LogIn("xtrn=PROBE");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   ASSERT_NE(PlayOne("10"), 0);
   ASSERT_TRUE(WaitText(caller, "[Hit a key]", 90000)) << Dump(caller);
   ASSERT_TRUE(Exists(node + "LOTRIN.RES")) << "the door settled the game";
@@ -870,7 +870,7 @@ TEST_F(SbbsTest, ASpyHasTheSysopsSeat) {
   StartBbs();
   LogIn("xtrn=LOTRIN");
   ASSERT_NE(caller, nullptr);
-  ASSERT_TRUE(AtMenu(caller, 180000)) << Dump(caller) << ReadFile(logFile);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait(180000))) << Dump(caller) << ReadFile(logFile);
   ASSERT_TRUE(Exists(in.bin + "/lotrin-spy")) << "installed beside the wrapper";
   const std::string node = bbs + "/node1/";
   const int before = ExitTmLimit(ReadFile(node + "EXITINFO.BBS"));
@@ -906,7 +906,7 @@ TEST_F(SbbsTest, ASpyHasTheSysopsSeat) {
     left = caller->raw.find("SYSOP leaving Chat... ") != std::string::npos;
   }
   EXPECT_TRUE(left) << Dump(caller);
-  ASSERT_TRUE(AtMenu(caller)) << Dump(caller);
+  ASSERT_TRUE(AtMenu(caller, InstalledWait())) << Dump(caller);
 
   ASSERT_TRUE(Send(spy, "\x1d"));  // Ctrl-]: detach
   EXPECT_EQ(WaitExit(spy), 0) << spy->raw;

@@ -105,9 +105,9 @@ TEST_F(StateApart, EveryFileTheDoorChangesIsInTheStateDirectory) {
   WriteFile(leftover, "half a file");
 
   Start({{"OM_DEBUG", "ON"}});
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
   EXPECT_FALSE(Exists(leftover));
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
   ASSERT_EQ(Quit(door), 0) << Dump(door);
   CloseDoor(door);
 
@@ -122,7 +122,7 @@ TEST_F(StateApart, EveryFileTheDoorChangesIsInTheStateDirectory) {
 
   // The caller hangs up on the next call: the error log.
   Start();
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
   HangUpCaller(door);
   EXPECT_EQ(WaitExit(door), 1);
   EXPECT_NE(ReadFile(State("LT_01.ERR")).find("Carrier Lost"), std::string::npos);

@@ -19,11 +19,10 @@ using namespace lotrin::e2e;
 
 constexpr const char* kNotice = "the door cannot start just now; the sysop has been told.";
 
-class SysopLines : public ::testing::Test {
+class SysopLines : public InstalledTest {
  protected:
   void SetUp() override {
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
+    InstalledTest::SetUp();
     const std::string bin = node.root + "/bin";
     ASSERT_EQ(::mkdir(bin.c_str(), 0755), 0);
     WriteFile(bin + "/logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >>\"$FAKE_SYSLOG\"\n");
@@ -31,10 +30,6 @@ class SysopLines : public ::testing::Test {
     const char* path = std::getenv("PATH");
     env = {{"PATH", bin + ":" + (path ? path : "/usr/bin:/bin")},
            {"FAKE_SYSLOG", node.root + "/syslog"}};
-  }
-  void TearDown() override {
-    CloseDoor(door);
-    RemoveNode(node);
   }
   std::string Syslog() const {
     return Exists(node.root + "/syslog") ? ReadFile(node.root + "/syslog") : std::string();
@@ -51,10 +46,7 @@ class SysopLines : public ::testing::Test {
     return RunProgram(args, BaseEnv(node.root, env), node.root);
   }
 
-  NodeDir node;
-  Installed in;
   EnvList env;
-  Door* door = nullptr;
 };
 
 // A log that cannot be written is no reason to turn the caller away: the
@@ -69,7 +61,7 @@ TEST_F(SysopLines, AnUnwritableSysopLogIsToldToTheSystemLog) {
   ASSERT_NE(door, nullptr);
   door->cp437 = true;
   door->bbsTerminal = true;
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
   EXPECT_EQ(Quit(door), 0) << Dump(door);
   const std::string sys = Syslog();
   EXPECT_NE(sys.find("-t lotrin-door"), std::string::npos) << sys;
@@ -109,7 +101,7 @@ TEST_F(SysopLines, ALinkInTheSysopLogsPlaceIsNeverWrittenThrough) {
     ASSERT_NE(door, nullptr);
     door->cp437 = true;
     door->bbsTerminal = true;
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
     EXPECT_EQ(Quit(door), 0) << Dump(door);
     CloseDoor(door);
     door = nullptr;

@@ -23,21 +23,8 @@ namespace {
 
 using namespace lotrin::e2e;
 
-std::string Sample(const std::string& rel) {
-  return ReadFile(std::string(LOTRIN_SOURCE_DIR) + "/samples/" + rel);
-}
-
-class WrapperTest : public ::testing::Test {
+class WrapperTest : public InstalledTest {
  protected:
-  void SetUp() override {
-    node = MakeNode();
-    in = Install(node.root + "/prefix");
-  }
-  void TearDown() override {
-    CloseDoor(door);
-    RemoveNode(node);
-  }
-  std::string NodeFile(const std::string& name) const { return node.nodeDir + name; }
   std::string Log(const std::string& tag = "01") const {
     std::string path = in.doorDir + "/LT_" + tag + ".SYSOP";
     return Exists(path) ? ReadFile(path) : std::string();
@@ -46,10 +33,6 @@ class WrapperTest : public ::testing::Test {
     args.insert(args.begin(), {in.wrapper, "-n"});
     return RunProgram(args, BaseEnv(node.root), node.root, 20000, keep);
   }
-
-  NodeDir node;
-  Installed in;
-  Door* door = nullptr;
 };
 
 // ---------------------------------------------------------------------------
@@ -373,10 +356,10 @@ TEST_P(BbsGame, PlaysATurnAndWritesTheTimeBack) {
   ASSERT_NE(door, nullptr);
   door->cp437 = true;
   door->bbsTerminal = true;  // the terminals callers use home the cursor on a clear
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  EXPECT_NE(Row(door, 23).find("Player: " + b.player), std::string::npos) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  Play play = InstalledPlay();
+  play.player = b.player;
+  ASSERT_TRUE(PlayAndQuit(door, play)) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
 
   std::string dorinfo = ReadFile(NodeFile(b.dorinfoName));
   int now = std::atoi(LineOf(dorinfo, 12).c_str());
@@ -458,9 +441,8 @@ TEST_P(WrapperTicket, HandsTheTicketToTheDoor) {
   door = StartDoor(node, {node.nodeDir, "1"}, {},
                    {{"LOTRIN_TICKET", "ffffffffffffffffffffffffffffffff"}}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-  EXPECT_EQ(Quit(door), 0) << Dump(door);
+  ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+  EXPECT_EQ(WaitExit(door), 0) << Dump(door);
   const int minutes = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());
   if (c.nonce == nullptr) {
     EXPECT_FALSE(Exists(NodeFile("LOTRIN.RES"))) << ReadFile(NodeFile("LOTRIN.RES"));
@@ -492,7 +474,7 @@ TEST_F(WrapperTest, SpySocketUnlessTheSysopSaysNo) {
     if (off) args.insert(args.begin(), "--no-spy");
     door = StartDoor(node, args, {}, {{"LOTRIN_SPY_DIR", spyDir}}, in.wrapper);
     ASSERT_NE(door, nullptr);
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
+    ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
     int sockets = 0;
     if (DIR* d = opendir(spyDir.c_str())) {
       while (dirent* e = readdir(d)) sockets += std::string(e->d_name).ends_with(".sock") ? 1 : 0;
@@ -534,9 +516,9 @@ TEST_F(WrapperTest, Door32TelnetCallerOnTheSocketTheBbsPassesDown) {
   pid_t bbs =
       Spawn({in.wrapper, node.nodeDir, "1"}, BaseEnv(node.root), node.nodeDir, {}, {{conn, 5}});
   close(conn);
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
   EXPECT_NE(Row(door, 23).find("Player: Jane Doe"), std::string::npos) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
   EXPECT_TRUE(Send(door, "q") && WaitText(door, "Are you sure? [Y/n]:")) << Dump(door);
   EXPECT_TRUE(Send(door, "y"));
   EXPECT_EQ(WaitChild(bbs, 20000), 0);
@@ -640,9 +622,8 @@ TEST_F(WrapperTest, TheBbsDropFilesStayTheBbsUsers) {
     ASSERT_NE(door, nullptr);
     door->cp437 = true;
     door->bbsTerminal = true;
-    ASSERT_TRUE(AtMenu(door)) << Dump(door);
-    ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
-    EXPECT_EQ(Quit(door), 0) << Dump(door);
+    ASSERT_TRUE(PlayAndQuit(door, InstalledPlay())) << Dump(door);
+    EXPECT_EQ(WaitExit(door), 0) << Dump(door);
     expectKept(dorinfoWas, exitinfoWas, 70);
   }
   std::set<std::string> have;
@@ -671,8 +652,8 @@ TEST_P(WrapperSwitches, ReachTheDoor) {
   args.insert(args.end(), {node.nodeDir, "1"});
   door = StartDoor(node, args, {}, {}, in.wrapper);
   ASSERT_NE(door, nullptr);
-  ASSERT_TRUE(AtMenu(door)) << Dump(door);
-  ASSERT_TRUE(Turn(door, "5", 'u')) << Dump(door);
+  ASSERT_TRUE(AtMenu(door, InstalledWait())) << Dump(door);
+  ASSERT_TRUE(Turn(door, "5", 'u', InstalledWait())) << Dump(door);
   Signal(door, SIGHUP);
   EXPECT_EQ(WaitExit(door), 1) << Dump(door);
   const int minutes = std::atoi(LineOf(ReadFile(NodeFile("DORINFO1.DEF")), 12).c_str());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console_rig.h"
+#include "scratch_dir.h"
 
 namespace lotrin {
 namespace {
@@ -526,9 +527,9 @@ TEST(ConsoleWatchdog, StatusBarClockRedrawsInItsFiveSecondSlot) {
 }
 
 TEST(ConsoleLine, HangupFileForTheBbs) {
-  char dirName[] = "/tmp/console_node_XXXXXX";
-  ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string dir = dirName;
+  const fixtures::ScratchDir scratch("console_node_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = scratch.Path();
   const std::string plainFile = dir + "/node.ini";
   { std::ofstream(plainFile) << "x"; }
   struct Case {
@@ -548,8 +549,6 @@ TEST(ConsoleLine, HangupFileForTheBbs) {
     EXPECT_EQ(HangupFileFor(k.node.c_str()), k.want);
   }
   EXPECT_EQ(HangupFileFor(nullptr), "");
-  unlink(plainFile.c_str());
-  rmdir(dirName);
 }
 
 }  // namespace

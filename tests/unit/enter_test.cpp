@@ -9,13 +9,15 @@
 #include <string>
 
 #include "platform/files.h"
+#include "scratch_dir.h"
 
 namespace lotrin::plat {
 namespace {
 
 TEST(Directories, WithoutSearchPermissionTheyCannotBeEntered) {
-  char base[] = "/tmp/enter_XXXXXX";
-  ASSERT_NE(mkdtemp(base), nullptr);
+  const fixtures::ScratchDir scratch("enter_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const char* base = scratch.Path().c_str();
   ASSERT_EQ(chmod(base, 0755), 0);
   const std::string open = std::string(base) + "/open", shut = std::string(base) + "/shut";
   ASSERT_EQ(mkdir(open.c_str(), 0755), 0);
@@ -41,9 +43,6 @@ TEST(Directories, WithoutSearchPermissionTheyCannotBeEntered) {
     got = WEXITSTATUS(status);
   }
   EXPECT_EQ(got, 1 | 4) << "a directory, but not one to enter; the open one can be";
-  rmdir(open.c_str());
-  rmdir(shut.c_str());
-  rmdir(base);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "exitinfo/qbbs.h"
 #include "exitinfo/ra110.h"
 #include "exitinfo/ra200.h"
+#include "scratch_dir.h"
 
 namespace lotrin {
 namespace {
@@ -54,8 +55,9 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
   unsigned seed = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string made = (fs::temp_directory_path() / "lotrin-convert-XXXXXX").string();
-    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const fixtures::ScratchDir scratch("lotrin-convert-");
+    ASSERT_TRUE(scratch.Made());
+    const std::string made = scratch.Path();
     const fs::path dir(made);
     DoorInfo = DoorInfoRecord{};
     const std::string bbs = Record(c.size, seed++);
@@ -75,7 +77,6 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
       EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     }
     EXPECT_EQ(ReadAll(dir / "EXITINFO.BBS"), bbs);
-    fs::remove_all(dir);
   }
   DoorInfo = DoorInfoRecord{};
 }

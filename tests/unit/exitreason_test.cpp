@@ -11,6 +11,7 @@
 #include <string>
 
 #include "door/exitcode.h"
+#include "scratch_dir.h"
 
 namespace lotrin {
 namespace {
@@ -49,9 +50,9 @@ TEST(ExitReasonTest, TextOfEveryExitCode) {
 // link is named as such (the door writes nothing through one), unless it
 // leads to a directory, which is what the door then finds there.
 TEST(ExitReasonTest, FileProblemNamesWhatIsInTheWay) {
-  std::string dir = (std::filesystem::temp_directory_path() / "lotrin-problem-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  dir = std::filesystem::canonical(dir).string() + "/";
+  const fixtures::ScratchDir scratch("lotrin-problem-");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = std::filesystem::canonical(scratch.Path()).string() + "/";
   ASSERT_EQ(mkdir((dir + "Sub").c_str(), 0755), 0);
   std::ofstream(dir + "Notes") << "my notes\n";
   ASSERT_EQ(symlink((dir + "Notes").c_str(), (dir + "Lotrin.TRN").c_str()), 0);
@@ -74,7 +75,6 @@ TEST(ExitReasonTest, FileProblemNamesWhatIsInTheWay) {
   for (const Case& c : cases) {
     EXPECT_EQ(FileProblem(dir + c.given, c.rc), dir + c.shown + " (" + c.why + ")") << c.given;
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "scratch_dir.h"
 
 extern char** environ;
 
@@ -117,18 +118,13 @@ int Finish(Holder& h) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "lotrin-files-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    char* real = realpath(tmpl.c_str(), nullptr);
+    ASSERT_TRUE(scratch_.Made());
+    char* real = realpath(scratch_.Path().c_str(), nullptr);
     ASSERT_NE(real, nullptr);
     dir_ = std::string(real) + "/";
     std::free(real);
   }
-  void TearDown() override {
-    SetShareRetry(0, 0);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
+  void TearDown() override { SetShareRetry(0, 0); }
 
   std::string P(const std::string& rel) const { return dir_ + rel; }
 
@@ -161,6 +157,7 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
+  fixtures::ScratchDir scratch_{"lotrin-files-"};
   std::string dir_;  // absolute, ends in "/"
 };
 

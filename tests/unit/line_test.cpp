@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "scratch_dir.h"
+
 namespace lotrin::plat {
 namespace {
 
@@ -478,8 +480,10 @@ TEST_F(LineOpenTest, UnusableEndpointsRefused) {
   Fd unconnected(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   Fd dgramA, dgramB;
   ASSERT_TRUE(SocketPair(dgramA, dgramB, SOCK_DGRAM));
-  char fileName[] = "/tmp/line_test_XXXXXX";
-  Fd file(mkstemp(fileName));
+  const fixtures::ScratchDir scratch("line_test_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string fileName = scratch / "file";
+  Fd file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
   ASSERT_GE(file.v, 0);
   Fd dir(open("/tmp", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   Fd pipeRead, pipeWrite;
@@ -520,7 +524,6 @@ TEST_F(LineOpenTest, UnusableEndpointsRefused) {
     EXPECT_FALSE(l.carrier);
     EXPECT_EQ(l.inFd, -1);
   }
-  unlink(fileName);
 }
 
 // The door owns a telnet conversation: it offers to echo and to suppress
@@ -606,8 +609,10 @@ TEST_F(LineOpenTest, StdioNeedsBothDescriptors) {
   ASSERT_TRUE(SocketPair(sa, sb));
   ASSERT_TRUE(Pipe(pr, pw));
   ASSERT_TRUE(Pipe(qr, qw));
-  char fileName[] = "/tmp/line_test_XXXXXX";
-  Fd file(mkstemp(fileName));
+  const fixtures::ScratchDir scratch("line_test_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string fileName = scratch / "file";
+  Fd file(open(fileName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600));
   struct Case {
     const char* name;
     int in, out;
@@ -636,7 +641,6 @@ TEST_F(LineOpenTest, StdioNeedsBothDescriptors) {
       EXPECT_EQ(o.socket, c.socket);
     }
   }
-  unlink(fileName);
 }
 
 // ---------------------------------------------------------------- output
@@ -1035,9 +1039,9 @@ TEST_F(LineDtrTest, StdioPipesClosedAndReplaced) {
 }
 
 TEST_F(LineDtrTest, HangupFileMadeAtDtrLow) {
-  char dirName[] = "/tmp/line_node_XXXXXX";
-  ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string made = std::string(dirName) + "/hangup.now";
+  const fixtures::ScratchDir scratch("line_node_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string made = scratch / "hangup.now";
   Rig r;
   ASSERT_TRUE(OpenRig(r, Via::kSocket));
   r.l.hangupFile = made;
@@ -1046,16 +1050,14 @@ TEST_F(LineDtrTest, HangupFileMadeAtDtrLow) {
   LineDtr(r.l, false);
   ASSERT_EQ(stat(made.c_str(), &st), 0);
   EXPECT_EQ(st.st_size, 0);
-  unlink(made.c_str());
-  rmdir(dirName);
 }
 
 // A link in the request file's place is left as it is: what it names is
 // neither made nor emptied.
 TEST_F(LineDtrTest, HangupFileNeverThroughALink) {
-  char dirName[] = "/tmp/line_node_XXXXXX";
-  ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string dir = dirName;
+  const fixtures::ScratchDir scratch("line_node_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = scratch.Path();
   const std::string notes = dir + "/notes";
   {
     const int fd = open(notes.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -1079,16 +1081,14 @@ TEST_F(LineDtrTest, HangupFileNeverThroughALink) {
     EXPECT_NE(lstat((dir + "/gone").c_str(), &st), 0) << "nothing made where it points";
     unlink(made.c_str());
   }
-  unlink(notes.c_str());
-  rmdir(dirName);
 }
 
 // ---------------------------------------------------------------- the BBS's descriptors
 
 TEST_F(LineInheritedTest, LeftAsFoundAfterClose) {
-  char dirName[] = "/tmp/line_fifo_XXXXXX";
-  ASSERT_NE(mkdtemp(dirName), nullptr);
-  const std::string fifo = std::string(dirName) + "/caller";
+  const fixtures::ScratchDir scratch("line_fifo_", "/tmp");
+  ASSERT_TRUE(scratch.Made());
+  const std::string fifo = scratch / "caller";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
 
   // fd:N on a pty slave and on a FIFO: a description of our own, so the
@@ -1124,7 +1124,6 @@ TEST_F(LineInheritedTest, LeftAsFoundAfterClose) {
     EXPECT_EQ(fcntl(fd.v, F_GETFL), flags);
   }
   unlink(fifo.c_str());
-  rmdir(dirName);
 
   // Standard input a socket, output a pipe: the socket cannot be opened
   // again, so its own description is made non-blocking for the run and

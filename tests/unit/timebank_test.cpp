@@ -14,14 +14,15 @@
 #include "door/doorinfo.h"
 #include "exitinfo/ra200.h"
 #include "platform/files.h"
+#include "scratch_dir.h"
 
 namespace lotrin {
 namespace {
 
 TEST(MinutesToEvent, StayWithinADay) {
-  std::string dir = (std::filesystem::temp_directory_path() / "lotrin-event-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  dir += "/";
+  const fixtures::ScratchDir scratch("lotrin-event-");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = scratch.Path() + "/";
   testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
   DoorInfo.ExitPath = dir;
   const char* const times[] = {"23:50", "00:00", "46:50", "-9:-9", "12:99", "99:99", "ab:cd", ""};
@@ -42,8 +43,6 @@ TEST(MinutesToEvent, StayWithinADay) {
     EXPECT_GE(minutes, 1);
     EXPECT_LE(minutes, 1440);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // The write-back tells how far it moved the caller's time left: the minutes
@@ -63,9 +62,9 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
       {-32760, false, 20, -8, -32768},
       {-32768, true, 32767, 32767, -1},
   };
-  std::string dir = (std::filesystem::temp_directory_path() / "lotrin-moved-XXXXXX").string();
-  ASSERT_NE(mkdtemp(dir.data()), nullptr);
-  dir += "/";
+  const fixtures::ScratchDir scratch("lotrin-moved-");
+  ASSERT_TRUE(scratch.Made());
+  const std::string dir = scratch.Path() + "/";
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.timeLeft << (k.add ? " + " : " - ") << k.minutes);
     testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
@@ -84,8 +83,6 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
     EXPECT_EQ(moved, k.moved);
     EXPECT_EQ(DoorInfo.TimeLeft, k.after);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 // The time limit a write-back leaves in EXITINFO.BBS (and so on line 12 of
