@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include "common/scancodes.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
@@ -250,8 +251,7 @@ std::string InputLine(Console& c, std::string_view echo, InputKind kind, int max
     }
     if (k == 13) break;
     if (k == 0) continue;
-    if (kind == InputKind::kUpperCase && k >= 'a' && k <= 'z')
-      k = static_cast<std::uint8_t>(k - 32);
+    if (kind == InputKind::kUpperCase) k = UpperLetter(k);
     if (static_cast<int>(buf.size()) >= maxLen || buf.size() >= 255) {
       PutText(c, c.out.Cur, "\a");
       continue;
@@ -274,7 +274,7 @@ std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
   for (;;) {
     std::uint8_t k = GetKey(c);
     if (k == 13 && enter != 0) k = enter;
-    if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
+    k = UpperLetter(k);
     if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
   }
 }

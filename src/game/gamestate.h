@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "common/bounded.h"
+#include "game/rules.h"
 
 namespace lotrin {
 
@@ -27,7 +28,7 @@ struct GameStateRecord {
   std::int16_t TurnsAtStart = 0;  // TurnsToday as the turns file gave it at start
   std::int16_t Wager = 0;
   Bounded<4> LastWager;
-  bool BetUnder = false, BetOver = false, BetSeven = false;
+  Bet BetOn = Bet::kNone;
   bool BrokeBank = false;
   bool TurnLimitReached = false;
   bool NewDay = false;

@@ -12,6 +12,7 @@
 #include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/rules.h"
 
 namespace lotrin {
 namespace {
@@ -58,14 +59,8 @@ void TurnBegun() {
 }
 
 void TurnRolled(int left, int right) {
-  const int sum = left + right;
   gTurn.rolled = true;
-  gTurn.payout = 0;
-  if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
-    gTurn.payout = 2 * GameState.Wager;
-  } else if (sum == 7 && GameState.BetSeven) {
-    gTurn.payout = 4 * GameState.Wager;
-  }
+  gTurn.payout = PayoutCoins(GameState.BetOn, left, right, GameState.Wager);
 }
 
 void TurnEnded() {
@@ -86,11 +81,11 @@ void CloseOpenTurn() {
   GameState.TurnsToday = static_cast<std::int16_t>(gTurn.turns + 1);
   GameState.Coins = gTurn.coins - GameState.Wager + gTurn.payout;
   if (gTurn.payout > 0) {
-    GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
+    GameState.Minutes = CoinsToMinutes(GameState.Coins, GameState.CoinMinutes);
     RefreshDayCap();
     if (GameState.Minutes >= GameState.BankLimit) GameState.BrokeBank = true;
   } else {
-    GameState.Minutes = gTurn.minutes - GameState.Wager * GameState.CoinMinutes;
+    GameState.Minutes = gTurn.minutes - CoinsToMinutes(GameState.Wager, GameState.CoinMinutes);
   }
 }
 

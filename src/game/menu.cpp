@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "game/kitend.h"
+#include "game/rules.h"
 
 namespace lotrin {
 namespace {
@@ -48,10 +49,7 @@ void TurnLimitNotice(Console& c) {
 void DealCoins(Console& c) {
   GameState.Coins = 0;
   GameState.Wager = 0;
-  // Minutes over the coin's value, rounded to the nearest coin, halves away
-  // from zero.
-  const std::int32_t m = GameState.Minutes, coin = GameState.CoinMinutes;
-  GameState.Coins = m < 0 ? -((-2 * m + coin) / (2 * coin)) : (2 * m + coin) / (2 * coin);
+  GameState.Coins = MinutesToCoins(GameState.Minutes, GameState.CoinMinutes);
   ShowMinutesField(c, GameState.Minutes);
   ClearCoinsField(c);
   ShowCoinsField(c, GameState.Coins);

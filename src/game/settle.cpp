@@ -12,6 +12,7 @@
 #include "exitinfo/ra200.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/rules.h"
 #include "game/settlefiles.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
@@ -19,12 +20,13 @@
 namespace lotrin {
 namespace {
 
-std::string Sq() {
+// The small square that frames each line of the settlement's report.
+std::string SquareText() {
   return std::string(1, kSquare);
 }
 
 void Report(Console& c, const std::string& label, long value) {
-  StdOutLine(c, Sq() + " " + label + IntText(value) + " " + Sq());
+  StdOutLine(c, SquareText() + " " + label + IntText(value) + " " + SquareText());
 }
 
 std::int16_t PlayedMinutesNow() {
@@ -60,6 +62,24 @@ long Commit(Console& c, const Move& m, bool brokeEven) {
   return s.time.moved;
 }
 
+// What every settlement ends with: the time played, the caller's time
+// before and after the move for the sysop, the move itself, and a moment
+// to read it. After a game broken even the elapsed time shown grows by the
+// minutes charged; else by how far the caller's time left moved.
+void ReportAndCommit(Console& c, long elapsed, const Move& m, bool brokeEven) {
+  GameState.PlayedMinutes = PlayedMinutesNow();
+  StdOutLine(c, "");
+  Report(c, "Old Elapsed:    ", elapsed);
+  Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
+  const long moved = Commit(c, m, brokeEven);
+  elapsed += brokeEven ? m.minutes : -moved;
+  Report(c, "New Elapsed:    ", elapsed);
+  Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
+  if (!brokeEven) StdOutLine(c, "");
+  LocalFlush(c);
+  WaitDelay(c, 1000);
+}
+
 }  // namespace
 
 void SettleTime(Console& c) {
@@ -68,24 +88,15 @@ void SettleTime(Console& c) {
   PutLine(c, {15, 0}, " ");
   GameState.Won = GameState.BrokeEven = GameState.Banked = false;
   const std::int32_t diff = GameState.Coins - GameState.StartCoins;
-  GameState.ResultMinutes = (diff < 0 ? -diff : diff) * GameState.CoinMinutes;
+  GameState.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, GameState.CoinMinutes);
   long elapsed = DoorInfo.ExitInfo.I16(ra200::kElapsed);
 
   if (diff == 0) {
     GameState.BrokeEven = true;
     AppendPlayerLog(c, GameState.TurnsToday, " Broke even ");
-    GameState.PlayedMinutes = PlayedMinutesNow();
-    StdOutLine(c, "");
-    Report(c, "Old Elapsed:    ", elapsed);
-    Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
     long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
     if (charge > 0) charge -= 1;
-    Commit(c, Take(charge), true);
-    elapsed += Sat16(charge);
-    Report(c, "New Elapsed:    ", elapsed);
-    Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
-    LocalFlush(c);
-    WaitDelay(c, 1000);
+    ReportAndCommit(c, elapsed, Take(charge), true);
     return;
   }
 
@@ -106,10 +117,6 @@ void SettleTime(Console& c) {
     AppendPlayerLog(c, GameState.TurnsToday,
                     " Lost " + IntText(GameState.ResultMinutes) + " minutes");
   }
-  GameState.PlayedMinutes = PlayedMinutesNow();
-  StdOutLine(c, "");
-  Report(c, "Old Elapsed:    ", elapsed);
-  Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
   Move move;
   if (!GameState.Won) {
     move = Take(GameState.ResultMinutes);
@@ -124,12 +131,7 @@ void SettleTime(Console& c) {
   } else {
     move = Give(GameState.ResultMinutes);
   }
-  elapsed -= Commit(c, move, false);  // how far the caller's time left moved
-  Report(c, "New Elapsed:    ", elapsed);
-  Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
-  StdOutLine(c, "");
-  LocalFlush(c);
-  WaitDelay(c, 1000);
+  ReportAndCommit(c, elapsed, move, false);
 }
 
 void CloseGame(Console& c) {

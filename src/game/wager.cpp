@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "game/kitend.h"
+#include "game/rules.h"
 #include "platform/clock.h"
 
 namespace lotrin {
@@ -77,7 +78,7 @@ void DeductWager(Console& c, std::int32_t w) {
   GameState.Coins -= w;
   ClearCoinsField(c);
   ShowCoinsField(c, GameState.Coins);
-  GameState.Minutes -= w * GameState.CoinMinutes;
+  GameState.Minutes -= CoinsToMinutes(w, GameState.CoinMinutes);
   ClearMinutesField(c);
   ShowMinutesField(c, GameState.Minutes);
 }
@@ -87,7 +88,7 @@ void CreditWin(Console& c, std::int32_t coins) {
   ClearCoinsField(c);
   ShowCoinsField(c, GameState.Coins);
   ClearMinutesField(c);
-  GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
+  GameState.Minutes = CoinsToMinutes(GameState.Coins, GameState.CoinMinutes);
   ShowMinutesField(c, GameState.Minutes);
   RefreshDayCap();
   if (GameState.Minutes >= GameState.BankLimit) {
@@ -127,30 +128,24 @@ std::int16_t AskWager(Console& c) {
 }
 
 void AskBet(Console& c) {
-  GameState.BetUnder = GameState.BetOver = GameState.BetSeven = false;
+  GameState.BetOn = Bet::kNone;
   ClearPromptLine(c);
   ShowPrompt(c, "Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
   const std::uint8_t k = GetKeyIn(c, "UOS");
   PutText(c, {15, 0}, std::string(1, static_cast<char>(k)));
-  GameState.BetUnder = k == 'U';
-  GameState.BetOver = k == 'O';
-  GameState.BetSeven = k == 'S';
+  GameState.BetOn = k == 'U' ? Bet::kUnder : k == 'O' ? Bet::kOver : Bet::kSeven;
 }
 
 void PayOut(Console& c, int left, int right) {
   ClearPromptLine(c);
-  int sum = left + right;
-  if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
-    std::int32_t amount = 2 * GameState.Wager;
-    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins");
-    CreditWin(c, amount);
-  } else if (sum == 7 && GameState.BetSeven) {
-    std::int32_t amount = 4 * GameState.Wager;
-    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins!");
-    CreditWin(c, amount);
-  } else {
+  const std::int32_t amount = PayoutCoins(GameState.BetOn, left, right, GameState.Wager);
+  if (amount == 0) {
     ShowPrompt(c, "                           You Lose!");
+    return;
   }
+  const char* mark = GameState.BetOn == Bet::kSeven ? "!" : "";
+  ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins" + mark);
+  CreditWin(c, amount);
 }
 
 void RollDice(Console& c) {

@@ -40,9 +40,7 @@ TEST_P(OpenTurn, IsUndoneOrPaid) {
     GameState.Wager = 5;
     GameState.Coins = 25;
     GameState.Minutes = 50;
-    GameState.BetUnder = c.bet == 'U';
-    GameState.BetOver = c.bet == 'O';
-    GameState.BetSeven = c.bet == 'S';
+    GameState.BetOn = c.bet == 'U' ? Bet::kUnder : c.bet == 'O' ? Bet::kOver : Bet::kSeven;
   }
   if (c.reached >= Reached::kRolled) TurnRolled(c.left, c.right);
   if (c.reached == Reached::kPaid) {

@@ -1,5 +1,7 @@
 // The game's rules that must hold to the bit: the generator, the dice, the
 // day number and its 48-bit real, and the texts of the exit path.
+#include "game/rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -48,6 +50,43 @@ TEST(Generator, FacesAreEquallyLikely) {
   int count[7] = {};
   for (int i = 0; i < 60000; ++i) ++count[RollDie()];
   for (int f = 1; f <= 6; ++f) EXPECT_NEAR(count[f], 10000, 400) << "face " << f;
+}
+
+TEST(Payout, EachBetOnEachSideOfSeven) {
+  const struct {
+    Bet bet;
+    int left, right, wager;
+    std::int32_t coins;
+  } cases[] = {
+      {Bet::kUnder, 1, 1, 5, 10},  {Bet::kUnder, 3, 3, 1, 2}, {Bet::kUnder, 3, 4, 5, 0},
+      {Bet::kUnder, 6, 6, 5, 0},   {Bet::kOver, 4, 4, 3, 6},  {Bet::kOver, 6, 6, 10, 20},
+      {Bet::kOver, 4, 3, 5, 0},    {Bet::kOver, 2, 1, 5, 0},  {Bet::kSeven, 3, 4, 5, 20},
+      {Bet::kSeven, 6, 1, 10, 40}, {Bet::kSeven, 3, 3, 5, 0}, {Bet::kSeven, 4, 4, 5, 0},
+      {Bet::kNone, 1, 2, 5, 0},    {Bet::kNone, 3, 4, 5, 0},  {Bet::kNone, 5, 6, 5, 0},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(PayoutCoins(t.bet, t.left, t.right, t.wager), t.coins)
+        << static_cast<int>(t.bet) << " " << t.left << "+" << t.right << " wager " << t.wager;
+  }
+}
+
+TEST(CoinValue, MinutesAndCoinsBothWays) {
+  const struct {
+    std::int32_t coins, coinMinutes, minutes;
+  } worth[] = {{0, 2, 0}, {15, 2, 30}, {-7, 3, -21}, {16383, 4, 65532}, {100000, 2, 200000}};
+  for (const auto& t : worth) {
+    EXPECT_EQ(CoinsToMinutes(t.coins, t.coinMinutes), t.minutes)
+        << t.coins << " x " << t.coinMinutes;
+  }
+  // Rounded to the nearest coin, halves away from zero.
+  const struct {
+    std::int32_t minutes, coinMinutes, coins;
+  } bought[] = {{0, 2, 0},   {30, 2, 15}, {31, 2, 16}, {29, 2, 15}, {4, 3, 1},         {5, 3, 2},
+                {-1, 2, -1}, {-3, 2, -2}, {-4, 3, -1}, {-5, 3, -2}, {32767, 1, 32767}, {1, 5, 0}};
+  for (const auto& t : bought) {
+    EXPECT_EQ(MinutesToCoins(t.minutes, t.coinMinutes), t.coins)
+        << t.minutes << " / " << t.coinMinutes;
+  }
 }
 
 TEST(DayNumberTest, KnownDays) {
