@@ -25,8 +25,8 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-void RestoreConsole() {
-  LocalClose(Con());
+void RestoreConsole(void* ctx) {
+  LocalClose(*static_cast<Console*>(ctx));
 }
 
 // The pause between two attempts at a file or a lock is one of the door's
@@ -34,8 +34,8 @@ void RestoreConsole() {
 // procedure it only waits: the end is already under way; so it does once
 // the caller has gone in a settlement, which still takes its turn at the
 // file.
-void RetryWaitOnConsole(int ms) {
-  Console& c = Con();
+void RetryWaitOnConsole(void* ctx, int ms) {
+  Console& c = *static_cast<Console*>(ctx);
   if (plat::Exiting() || c.in.EndHeld) {
     ConsoleDelay(c, ms);
     return;
@@ -67,9 +67,10 @@ bool DropFileLooksLocal() {
 void KitStartup(Console& c) {
   // The sysop's console is chosen before anything is shown.
   plat::InstallSignals();
-  plat::SetSignalAction([](int sig) { OnDoorSignal(Con(), sig); });
+  plat::SetSignalAction([](void* ctx, int sig) { OnDoorSignal(*static_cast<Console*>(ctx), sig); },
+                        &c);
   LocalOpen(c, DropFileLooksLocal());
-  plat::AddFinalRestorer(RestoreConsole);
+  plat::AddFinalRestorer(RestoreConsole, &c);
 
   // Environment: OUTBUFF, then RASEM.
   if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
@@ -85,9 +86,9 @@ void KitStartup(Console& c) {
   DoorInfo.StartDate = DateText();
   DoorInfo.StartTime = TimeText();
 
-  plat::SetExitProc([] { KitExitProcedure(Con()); });
+  plat::SetExitProc([](void* ctx) { KitExitProcedure(*static_cast<Console*>(ctx)); }, &c);
   plat::SetShareRetry(8, 10);
-  plat::SetRetryWait(RetryWaitOnConsole);
+  plat::SetRetryWait(RetryWaitOnConsole, &c);
 
   DoorInfo.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
   DoorInfo.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";

@@ -10,6 +10,8 @@ struct Console;
 
 // Unit initialisation: runs before anything else.
 void KitUnitInit();
+// The process's signal, exit, restore and retry hooks act on `c` from here:
+// it must live until the process ends.
 void KitStartup(Console& c);
 // True when the drop file the door will read names COM0 or cannot be found.
 bool DropFileLooksLocal();

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-void NoHook(Console&) {}
+void NoHook(Console&, void*) {}
 
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending
@@ -217,7 +217,7 @@ std::uint8_t GetKey(Console& c) {
     if (c.door.SysopKeys) {
       for (int slot = 1; slot <= 20; ++slot) {
         if (!c.in.SysopKeyCodes[slot].empty() && c.in.SysopKeyCodes[slot].str() == code) {
-          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c);
+          if (c.in.SysopKeyProcs[slot]) c.in.SysopKeyProcs[slot](c, c.in.HookContext);
           c.in.ExtendedKey = false;
           break;
         }
@@ -285,7 +285,7 @@ void KitExitProcedure(Console& c) {
     FossilClose(c);
   }
   LocalWrite(c, "\x1b[0m");
-  if (c.in.ExitHook) c.in.ExitHook(c);
+  if (c.in.ExitHook) c.in.ExitHook(c, c.in.HookContext);
   FlushAll(c);
 }
 

@@ -168,8 +168,8 @@ void MoveKeys(Console& c) {
   c.spy.keys.clear();
 }
 
-void RemoveAtEnd() {
-  SpyClose(Con());
+void RemoveAtEnd(void* ctx) {
+  SpyClose(*static_cast<Console*>(ctx));
 }
 
 // Sockets left by doors that were killed outright.
@@ -215,9 +215,8 @@ void SpyOpen(Console& c) {
   SpyClose(c);
   c.spy.listen = std::move(fd);
   c.spy.path = path;
-  static bool restorerAdded = false;
-  if (!restorerAdded) plat::AddFinalRestorer(RemoveAtEnd);
-  restorerAdded = true;
+  if (!c.spy.restorerAdded) plat::AddFinalRestorer(RemoveAtEnd, &c);
+  c.spy.restorerAdded = true;
 }
 
 void SpyClose(Console& c) {

@@ -19,6 +19,7 @@
 #include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -47,19 +48,26 @@ namespace {
 }  // namespace
 
 int DoorMain(int argc, char** argv) {
-  Console& c = Con();
+  // The run's values live here until the process ends: no end returns
+  // from this call (every one goes through the exit procedure from inside
+  // it), and the kit's hooks hold the console and the game.
+  DoorLineState line;
+  Console c(DoorInfo);
+  c.line = DoorLine(line);
+  c.clock = SystemClock();
   KitUnitInit();
   KitStartup(c);
-  c.in.ExitHook = TrapExit;
+  Game g(c);
+  c.in.HookContext = &g;
+  c.in.ExitHook = [](Console& con, void*) { TrapExit(con); };
   DoorInfo.ProgramName = "Lotrin v3.0";
   DoorInfo.LogPrefix = "LT_";
   DoorInfo.UserName = "";
-  GameState.LastWager = "";
 
-  GameStateInit();
+  g.state = NewGameState(plat::Now());
   DoorInfo.TimeLeft = 30;
   std::vector<std::string> args(argv + 1, argv + argc);
-  ParseCommandLine(c, args);
+  ParseCommandLine(g, args);
 
   // What runs killed halfway through replacing a file left behind, beside
   // the door's changing files and the drop files (read from the current
@@ -77,10 +85,10 @@ int DoorMain(int argc, char** argv) {
   }
   SpyOpen(c);
 
-  GameState.Minutes = DoorInfo.TimeLeft;
-  GameState.StartMinutes = DoorInfo.TimeLeft;
-  GameState.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + GameState.MaxWinMinutes;
-  GameState.PlayerName = VisibleText(DoorInfo.UserName.str());
+  g.state.Minutes = DoorInfo.TimeLeft;
+  g.state.StartMinutes = DoorInfo.TimeLeft;
+  g.state.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + g.state.MaxWinMinutes;
+  g.state.PlayerName = VisibleText(DoorInfo.UserName.str());
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
   if (DoorInfo.TimeLeft < 3) c.in.EndAtTimeLimit = false;
@@ -106,30 +114,30 @@ int DoorMain(int argc, char** argv) {
     Refuse(c, 3000);
   }
   InstallHotKeys(c);
-  GameState.HomeName = VisibleText(DoorInfo.BbsName.str());
+  g.state.HomeName = VisibleText(DoorInfo.BbsName.str());
   PutLine(c, {10, 0}, "Lotrin - Version 3.0");
   NewLine(c);
   if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
   ShowScores(c);
 
-  DailyReset(c);
-  LoadWonToday();
-  if (IsBarredToday() || DayCapReached()) {
+  DailyReset(g);
+  LoadWonToday(g);
+  if (IsBarredToday(g) || DayCapReached(g)) {
     PutLine(c, {14, 0}, "The House guard, Bruno says:");
     PutLine(c, {15, 0}, "----------------------------");
     PutText(c, {12, 0}, "The boss says you've already had your fun in here today, ");
-    PutLine(c, {13, 0}, GameState.PlayerName.str());
+    PutLine(c, {13, 0}, g.state.PlayerName.str());
     PutLine(c, {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
     PutLine(c, {12, 0}, "have a nice day.");
     NewLine(c);
     PutText(c, {14, 0}, "Returning to ");
-    PutLine(c, {12, 0}, GameState.HomeName.str());
+    PutLine(c, {12, 0}, g.state.HomeName.str());
     NewLine(c);
     Refuse(c, 3000);
   }
-  LoadTurnsToday();
-  RunGameMenu(c);
+  LoadTurnsToday(g);
+  RunGameMenu(g);
 }
 
 }  // namespace lotrin

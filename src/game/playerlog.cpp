@@ -39,7 +39,8 @@ std::string PlayerLogName() {
   return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
 }
 
-void AppendPlayerLog(Console& c, int turns, std::string_view outcome) {
+void AppendPlayerLog(Game& g, int turns, std::string_view outcome) {
+  Console& c = g.con;
   const std::string name = PlayerLogName();
   // A link in the log's place takes neither the trim nor the entry, as a
   // log that will not open; the sysop is told, where that would be silent.
@@ -75,7 +76,7 @@ void AppendPlayerLog(Console& c, int turns, std::string_view outcome) {
       (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" + std::to_string(t.year) + " ")
           .substr(0, 12);
   std::string time = (std::to_string(t.hour) + ":" + TwoDigits(t.minute) + " ").substr(0, 6);
-  std::string entry = date + time + GameState.PlayerName.str() + ":\r\n" + "--" +
+  std::string entry = date + time + g.state.PlayerName.str() + ":\r\n" + "--" +
                       std::to_string(turns) + " turns," + std::string(outcome.substr(0, 30)) +
                       "\r\n";
   int rc = plat::FileWrite(f, entry.data(), entry.size());

@@ -81,11 +81,11 @@ void CloseOrFail(plat::DosFile& f) {
 // cut to 35 characters, is the caller's name exactly. `count` gets the
 // value of the at most 4 characters after that colon; a count below zero
 // is no turns at all (it would lend the caller extra ones).
-bool IsCallersLine(std::string_view line, std::int16_t& count) {
+bool IsCallersLine(std::string_view line, std::string_view player, std::int16_t& count) {
   line = line.substr(0, kTurnsLineMax);
   const std::size_t colon = line.rfind(':');
   if (colon == std::string_view::npos) return false;
-  if (line.substr(0, std::min(colon, kNameMax)) != GameState.PlayerName.str()) return false;
+  if (line.substr(0, std::min(colon, kNameMax)) != player) return false;
   count = std::max<std::int16_t>(IntValue(line.substr(colon + 1, 4)), 0);
   return true;
 }
@@ -128,19 +128,19 @@ void CheckText(const plat::TextResult& t) {
 // line that is not the caller's stays byte for byte (a last line without
 // its end gets one), the caller's lines go, and one line with the count the
 // file held plus `played` comes last.
-std::string WithCallersTurns(const std::string& old, long played) {
+std::string WithCallersTurns(const std::string& old, std::string_view player, long played) {
   std::int16_t recorded = 0;
   std::string content;
   for (const plat::LineSpan& l : plat::SplitLines(old)) {
     std::int16_t n = 0;
-    if (IsCallersLine(std::string_view(old).substr(l.start, l.textEnd - l.start), n)) {
+    if (IsCallersLine(std::string_view(old).substr(l.start, l.textEnd - l.start), player, n)) {
       recorded = n;  // a later line overrides an earlier one
       continue;
     }
     content.append(old, l.start, l.next - l.start);
     if (l.next == l.textEnd) content += "\r\n";
   }
-  return content + GameState.PlayerName.str() + ":" + IntText(SatAdd16(recorded, played)) + "\r\n";
+  return content + std::string(player) + ":" + IntText(SatAdd16(recorded, played)) + "\r\n";
 }
 
 }  // namespace
@@ -229,8 +229,9 @@ DateSays ReadDate(plat::DosFile& f, double today) {
   return DateSays::kNewDay;
 }
 
-void DailyReset(Console& c) {
-  GameState.NewDay = false;
+void DailyReset(Game& g) {
+  Console& c = g.con;
+  g.state.NewDay = false;
   plat::WallTime t = plat::Now();
   const double today = DayNumber(t.year, t.month, t.day);
   // The date is read, and a new day cleared, under the lock that
@@ -246,7 +247,7 @@ void DailyReset(Console& c) {
   }
   plat::DosFile f;
   if (ReadDate(f, today) != DateSays::kNewDay) return;
-  GameState.NewDay = true;
+  g.state.NewDay = true;
   // Yesterday's lists go before today is written down: a run that ends
   // in between leaves yesterday's date, and the next run clears again.
   DeleteDayFile(BarredFile());
@@ -261,9 +262,9 @@ void DailyReset(Console& c) {
   if (wr != 0) LOTRIN_RUNERROR(wr);
 }
 
-bool IsBarredToday() {
+bool IsBarredToday(Game& g) {
   if (!plat::FileExists(BarredFile())) return false;
-  const std::string me = UpperCase(GameState.PlayerName.str());
+  const std::string me = UpperCase(g.state.PlayerName.str());
   bool found = false;
   const plat::TextResult t =
       plat::ReadTextFile(BarredFile(), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
@@ -275,16 +276,16 @@ bool IsBarredToday() {
   return found;
 }
 
-void LoadTurnsToday() {
-  GameState.TurnsAtStart = GameState.TurnsToday;
+void LoadTurnsToday(Game& g) {
+  g.state.TurnsAtStart = g.state.TurnsToday;
   if (!plat::FileExists(TurnsFile())) return;
   const plat::TextResult t =
-      plat::ReadTextFile(TurnsFile(), kTurnsRead, kDayFileMaxBytes, [](const std::string& line) {
+      plat::ReadTextFile(TurnsFile(), kTurnsRead, kDayFileMaxBytes, [&g](const std::string& line) {
         std::int16_t n = 0;
-        if (IsCallersLine(line, n)) GameState.TurnsToday = n;
+        if (IsCallersLine(line, g.state.PlayerName.str(), n)) g.state.TurnsToday = n;
         return plat::Visit::kNext;
       });
-  GameState.TurnsAtStart = GameState.TurnsToday;
+  g.state.TurnsAtStart = g.state.TurnsToday;
   if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
   // Held by another node throughout, or no file to read (a device, a named
   // pipe, one far too large): the sysop is told which file it is.
@@ -294,7 +295,7 @@ void LoadTurnsToday() {
   CheckText(t);
 }
 
-int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
+int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
   if (failed != nullptr) *failed = TurnsFile();
   plat::DosFile f;
   int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
@@ -302,12 +303,13 @@ int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
   std::string old;
   rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
   if (rc != 0) return rc;
-  const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
-  return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played),
+  const long played = static_cast<long>(g.state.TurnsToday) - g.state.TurnsAtStart;
+  return plat::FileReplaceBegin(r, TurnsFile(),
+                                WithCallersTurns(old, g.state.PlayerName.str(), played),
                                 plat::Owner::kWriter);
 }
 
-int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
+int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed) {
   if (failed != nullptr) *failed = BarredFile();
   plat::DosFile f;
   int rc = OpenWithRetry(f, BarredFile(), OpenFor::kRead);
@@ -318,7 +320,7 @@ int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
   return plat::FileReplaceBegin(
-      r, BarredFile(), list + UpperCase(GameState.PlayerName.str()) + "\r\n", plat::Owner::kWriter);
+      r, BarredFile(), list + UpperCase(g.state.PlayerName.str()) + "\r\n", plat::Owner::kWriter);
 }
 
 std::string DayFilesLock() {
@@ -343,12 +345,14 @@ int UpdateDayFile(std::string* failed, Prepare&& prepare) {
 
 }  // namespace
 
-int SaveTurnsToday(std::string* failed) {
-  return UpdateDayFile(failed, PrepareTurns);
+int SaveTurnsToday(Game& g, std::string* failed) {
+  return UpdateDayFile(
+      failed, [&g](plat::PendingReplace& r, std::string* why) { return PrepareTurns(g, r, why); });
 }
 
-int AddToBarredList(std::string* failed) {
-  return UpdateDayFile(failed, PrepareBarred);
+int AddToBarredList(Game& g, std::string* failed) {
+  return UpdateDayFile(
+      failed, [&g](plat::PendingReplace& r, std::string* why) { return PrepareBarred(g, r, why); });
 }
 
 }  // namespace lotrin

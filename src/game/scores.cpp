@@ -100,16 +100,17 @@ std::string ScoreBoardFile() {
   return InStateDir("Lotrin.SCO");
 }
 
-int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed) {
+int PrepareScore(Game& g, ScoreUpdate& u, std::string* failed) {
+  Console& c = g.con;
   u = ScoreUpdate{};
   if (!DoorInfo.ScoresKept || !BoardToChange(c, u.board)) return 0;
   ScoreResult r;
-  r.name = GameState.PlayerName.str();
-  r.minutes = GameState.Won ? GameState.ResultMinutes
-                            : (GameState.BrokeEven ? 0 : -GameState.ResultMinutes);
-  r.turns = GameState.TurnsToday - GameState.TurnsAtStart;
-  r.played = GameState.PlayedMinutes;
-  r.brokeBank = GameState.BrokeBank;
+  r.name = g.state.PlayerName.str();
+  r.minutes =
+      g.state.Won ? g.state.ResultMinutes : (g.state.BrokeEven ? 0 : -g.state.ResultMinutes);
+  r.turns = g.state.TurnsToday - g.state.TurnsAtStart;
+  r.played = g.state.PlayedMinutes;
+  r.brokeBank = g.state.BrokeBank;
   r.node = DoorInfo.NodeTag.str();
   const plat::WallTime now = plat::Now();
   r.when = StampOf(now);

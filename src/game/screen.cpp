@@ -174,15 +174,17 @@ void ShowCoinsField(Console& c, std::int32_t coins) {
 void ClearCoinValueField(Console& c) {
   ClearField(c, Field::kCoinValue);
 }
-void ShowCoinValueField(Console& c) {
+void ShowCoinValueField(Game& g) {
+  Console& c = g.con;
   std::string text = " ";
-  text += IntText(GameState.CoinMinutes);
+  text += IntText(g.state.CoinMinutes);
   text += " mins";
   ShowField(c, Field::kCoinValue, text);
 }
 
-void ShowMaxTurnsField(Console& c) {
-  ShowField(c, Field::kTurnLimit, IntText(GameState.MaxTurns));
+void ShowMaxTurnsField(Game& g) {
+  Console& c = g.con;
+  ShowField(c, Field::kTurnLimit, IntText(g.state.MaxTurns));
 }
 
 void ClearTurnsField(Console& c) {
@@ -195,8 +197,9 @@ void ShowTurnsField(Console& c, std::int16_t turns) {
 void ShowVersionField(Console& c) {
   ShowField(c, Field::kVersion, std::string(" Lotrin - ") + "3.0");
 }
-void ShowPlayerField(Console& c) {
-  ShowField(c, Field::kPlayer, "Player: " + GameState.PlayerName.str());
+void ShowPlayerField(Game& g) {
+  Console& c = g.con;
+  ShowField(c, Field::kPlayer, "Player: " + g.state.PlayerName.str());
 }
 
 void ClearMenuKeyField(Console& c) {
@@ -232,24 +235,26 @@ void ShowTitleBar(Console& c) {
   Send(c, kWhite, "\x1b[0;m");
 }
 
-void DrawGameScreen(Console& c) {
+void DrawGameScreen(Game& g) {
+  Console& c = g.con;
   std::string file = DoorInfo.ProgramDir.str() +
                      (DoorInfo.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
   if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(c, file);
   ShowVersionField(c);
-  ShowPlayerField(c);
-  ShowMaxTurnsField(c);
-  ShowTurnsField(c, GameState.TurnsToday);
+  ShowPlayerField(g);
+  ShowMaxTurnsField(g);
+  ShowTurnsField(c, g.state.TurnsToday);
 }
 
-void RedrawGameScreen(Console& c) {
-  DrawGameScreen(c);
+void RedrawGameScreen(Game& g) {
+  Console& c = g.con;
+  DrawGameScreen(g);
   DrawBanner(c);
-  ShowMinutesField(c, GameState.Minutes);
-  ShowCoinsField(c, GameState.Coins);
-  ShowCoinValueField(c);
+  ShowMinutesField(c, g.state.Minutes);
+  ShowCoinsField(c, g.state.Coins);
+  ShowCoinValueField(g);
   const ScreenField& key = FieldLayout(Field::kMenuKey);
   GotoRowCol(c, key.row, key.col);
 }

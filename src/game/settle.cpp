@@ -29,10 +29,10 @@ void Report(Console& c, const std::string& label, long value) {
   StdOutLine(c, SquareText() + " " + label + IntText(value) + " " + SquareText());
 }
 
-std::int16_t PlayedMinutesNow() {
+std::int16_t PlayedMinutesNow(Game& g) {
   plat::WallTime t = plat::Now();
   return static_cast<std::int16_t>((t.hour * 60 + t.minute) -
-                                   (GameState.StartHour * 60 + GameState.StartMinute));
+                                   (g.state.StartHour * 60 + g.state.StartMinute));
 }
 
 // The minutes of a change as the kit's write-back counts them: cut to what
@@ -51,14 +51,15 @@ Move Take(std::int32_t m) {
 // The caller's time moved and the day's files, the result and the board
 // written, all at once (see settlefiles.h). How far the caller's time left
 // moved.
-long Commit(Console& c, const Move& m, bool brokeEven) {
+long Commit(Game& g, const Move& m, bool brokeEven) {
+  Console& c = g.con;
   Settlement s;
   BeginSettlement(c, s, m.minutes, m.sign);
   // What reaches the caller: the winnings the time bank left, or the loss.
-  const long result = brokeEven       ? 0
-                      : GameState.Won ? s.time.moved
-                                      : -static_cast<long>(GameState.ResultMinutes);
-  FinishSettlement(c, s, result);
+  const long result = brokeEven     ? 0
+                      : g.state.Won ? s.time.moved
+                                    : -static_cast<long>(g.state.ResultMinutes);
+  FinishSettlement(g, s, result);
   return s.time.moved;
 }
 
@@ -66,12 +67,13 @@ long Commit(Console& c, const Move& m, bool brokeEven) {
 // before and after the move for the sysop, the move itself, and a moment
 // to read it. After a game broken even the elapsed time shown grows by the
 // minutes charged; else by how far the caller's time left moved.
-void ReportAndCommit(Console& c, long elapsed, const Move& m, bool brokeEven) {
-  GameState.PlayedMinutes = PlayedMinutesNow();
+void ReportAndCommit(Game& g, long elapsed, const Move& m, bool brokeEven) {
+  Console& c = g.con;
+  g.state.PlayedMinutes = PlayedMinutesNow(g);
   StdOutLine(c, "");
   Report(c, "Old Elapsed:    ", elapsed);
   Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
-  const long moved = Commit(c, m, brokeEven);
+  const long moved = Commit(g, m, brokeEven);
   elapsed += brokeEven ? m.minutes : -moved;
   Report(c, "New Elapsed:    ", elapsed);
   Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
@@ -82,101 +84,102 @@ void ReportAndCommit(Console& c, long elapsed, const Move& m, bool brokeEven) {
 
 }  // namespace
 
-void SettleTime(Console& c) {
-  GameState.Settled = true;
+void SettleTime(Game& g) {
+  Console& c = g.con;
+  g.state.Settled = true;
   GotoRowCol(c, 23, 1);
   PutLine(c, {15, 0}, " ");
-  GameState.Won = GameState.BrokeEven = GameState.Banked = false;
-  const std::int32_t diff = GameState.Coins - GameState.StartCoins;
-  GameState.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, GameState.CoinMinutes);
+  g.state.Won = g.state.BrokeEven = g.state.Banked = false;
+  const std::int32_t diff = g.state.Coins - g.state.StartCoins;
+  g.state.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, g.state.CoinMinutes);
   long elapsed = DoorInfo.ExitInfo.I16(ra200::kElapsed);
 
   if (diff == 0) {
-    GameState.BrokeEven = true;
-    AppendPlayerLog(c, GameState.TurnsToday, " Broke even ");
-    long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
+    g.state.BrokeEven = true;
+    AppendPlayerLog(g, g.state.TurnsToday, " Broke even ");
+    long charge = static_cast<long>(g.state.StartMinutes) - DoorInfo.TimeLeft;
     if (charge > 0) charge -= 1;
-    ReportAndCommit(c, elapsed, Take(charge), true);
+    ReportAndCommit(g, elapsed, Take(charge), true);
     return;
   }
 
   if (diff > 0) {
-    GameState.Won = true;
-    AppendPlayerLog(c, GameState.TurnsToday,
-                    GameState.BrokeBank
-                        ? " Won " + IntText(GameState.ResultMinutes) + " mins, broke the bank"
-                        : " Won " + IntText(GameState.ResultMinutes) + " minutes");
-    GameState.EventMinutes = MinutesToEvent(c);
-    if (GameState.EventMinutes <= GameState.Minutes && GameState.TimeBankOn) {
-      GameState.Banked = true;
-      GameState.BankedMinutes = GameState.Minutes - GameState.EventMinutes;
-      BankDeposit(c, GameState.BankPath.str(), GameState.PlayerName.str(),
-                  Sat16(GameState.BankedMinutes));
+    g.state.Won = true;
+    AppendPlayerLog(g, g.state.TurnsToday,
+                    g.state.BrokeBank
+                        ? " Won " + IntText(g.state.ResultMinutes) + " mins, broke the bank"
+                        : " Won " + IntText(g.state.ResultMinutes) + " minutes");
+    g.state.EventMinutes = MinutesToEvent(c);
+    if (g.state.EventMinutes <= g.state.Minutes && g.state.TimeBankOn) {
+      g.state.Banked = true;
+      g.state.BankedMinutes = g.state.Minutes - g.state.EventMinutes;
+      BankDeposit(c, g.state.BankPath.str(), g.state.PlayerName.str(),
+                  Sat16(g.state.BankedMinutes));
     }
   } else {
-    AppendPlayerLog(c, GameState.TurnsToday,
-                    " Lost " + IntText(GameState.ResultMinutes) + " minutes");
+    AppendPlayerLog(g, g.state.TurnsToday, " Lost " + IntText(g.state.ResultMinutes) + " minutes");
   }
   Move move;
-  if (!GameState.Won) {
-    move = Take(GameState.ResultMinutes);
-  } else if (GameState.Banked && GameState.ResultMinutes < GameState.BankedMinutes) {
+  if (!g.state.Won) {
+    move = Take(g.state.ResultMinutes);
+  } else if (g.state.Banked && g.state.ResultMinutes < g.state.BankedMinutes) {
     // More went to the bank than was won: the caller started with more time
     // than remains before the event. The time ends at the event exactly, so
     // time and bank together hold the start plus the winnings.
-    const std::int32_t over = DoorInfo.TimeLeft - GameState.EventMinutes;
+    const std::int32_t over = DoorInfo.TimeLeft - g.state.EventMinutes;
     move = over > 0 ? Take(over) : Give(-over);
-  } else if (GameState.Banked) {
-    move = Give(GameState.ResultMinutes - GameState.BankedMinutes);
+  } else if (g.state.Banked) {
+    move = Give(g.state.ResultMinutes - g.state.BankedMinutes);
   } else {
-    move = Give(GameState.ResultMinutes);
+    move = Give(g.state.ResultMinutes);
   }
-  ReportAndCommit(c, elapsed, move, false);
+  ReportAndCommit(g, elapsed, move, false);
 }
 
-void CloseGame(Console& c) {
+void CloseGame(Game& g) {
+  Console& c = g.con;
   // The settlement runs whole once begun: a caller who hangs up in it (or
   // in the pause before it, when the bank was broken) is settled as one who
   // stayed, and the run then ends with carrier lost.
   HoldLineEnds(c);
-  SettleTime(c);
+  SettleTime(g);
   ReleaseLineEnds(c);
   ClearScreen(c);
   PutLine(c, {14, 0}, "The House Says:");
   PutLine(c, {15, 0}, "---------------");
-  if (GameState.TurnLimitReached) {
+  if (g.state.TurnLimitReached) {
     PutLine(c, {13, 0},
-            "You have reached the maximum number of turns allowed: (" +
-                IntText(GameState.MaxTurns) + ")");
+            "You have reached the maximum number of turns allowed: (" + IntText(g.state.MaxTurns) +
+                ")");
     NewLine(c);
   }
-  if (GameState.BrokeEven) {
+  if (g.state.BrokeEven) {
     PutLine(c, {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
     PutLine(c, {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
     PutLine(c, {11, 0}, "the game and will come back again soon.");
     NewLine(c);
     NewLine(c);
   } else {
-    if (GameState.Won) {
+    if (g.state.Won) {
       PutLine(c, {11, 0}, "Congratulations, you came out ahead!");
-      PutLine(c, {11, 0}, "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
-      if (GameState.EventMinutes <= GameState.Minutes) {
+      PutLine(c, {11, 0}, "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
+      if (g.state.EventMinutes <= g.state.Minutes) {
         NewLine(c);
         PutLine(c, {14, 0},
-                "ATTENTION!  A system event is scheduled in " + IntText(GameState.EventMinutes) +
+                "ATTENTION!  A system event is scheduled in " + IntText(g.state.EventMinutes) +
                     " minutes.");
-        PutLine(c, {14, 0}, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
-        if (GameState.TimeBankOn) {
+        PutLine(c, {14, 0}, "Your total time is " + IntText(g.state.Minutes) + " minutes.");
+        if (g.state.TimeBankOn) {
           NewLine(c);
           PutLine(c, {11, 0}, "A time bank utility IS currently being used.  Therefore, any time");
           PutLine(c, {11, 0}, "that you would normally lose due to the upcoming system event will");
           PutLine(c, {11, 0}, "instead be automatically banked by the time bank utility.");
           NewLine(c);
           const std::pair<const char*, std::int32_t> rows[4] = {
-              {"Your time limit:                                        ", GameState.Minutes},
-              {"System event in:                                        ", GameState.EventMinutes},
-              {"Your adjusted time limit:                               ", GameState.EventMinutes},
-              {"Time automatically deposited in your time bank account: ", GameState.BankedMinutes},
+              {"Your time limit:                                        ", g.state.Minutes},
+              {"System event in:                                        ", g.state.EventMinutes},
+              {"Your adjusted time limit:                               ", g.state.EventMinutes},
+              {"Time automatically deposited in your time bank account: ", g.state.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
             PutText(c, {12, 0}, label);
@@ -196,10 +199,10 @@ void CloseGame(Console& c) {
       }
     } else {
       PutLine(c, {11, 0}, "We're sorry you didn't do too well.");
-      PutLine(c, {11, 0}, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(c, {11, 0}, "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
     }
     NewLine(c);
-    if (GameState.BrokeBank) {
+    if (g.state.BrokeBank) {
       PutLine(c, {11, 0}, "You won all that the House will allow for one day!  You aren't");
       PutLine(c, {11, 0}, "cheating, are you?   The House will not allow you to play again");
       PutLine(c, {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
@@ -207,22 +210,23 @@ void CloseGame(Console& c) {
       NewLine(c);
     }
   }
-  if (GameState.PlayedMinutes >= 0) {
-    PutLine(c, {11, 0}, "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
+  if (g.state.PlayedMinutes >= 0) {
+    PutLine(c, {11, 0}, "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
   }
   NewLine(c);
   PutText(c, {13, 0}, "Returning to ");
-  PutLine(c, {10, 0}, GameState.HomeName.str());
+  PutLine(c, {10, 0}, g.state.HomeName.str());
   Halt(ExitCode::kNormal);
 }
 
-void ShowEventWarning(Console& c) {
-  const bool bank = GameState.TimeBankOn;
+void ShowEventWarning(Game& g) {
+  Console& c = g.con;
+  const bool bank = g.state.TimeBankOn;
   auto line = [&c](int row, const std::string& text, int fg = 12) {
     PutText(c, {static_cast<std::uint8_t>(fg), 0}, "\x1b[" + std::to_string(row) + ";16;H" + text);
   };
   line(6, " WARNING! A system event is scheduled");
-  line(7, " in " + IntText(GameState.EventMinutes) + " minutes. Any time that you win");
+  line(7, " in " + IntText(g.state.EventMinutes) + " minutes. Any time that you win");
   line(8, " that would run over the system event");
   line(9, bank ? " time will be automatically banked" : " time will be lost when you re-enter");
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");

@@ -70,13 +70,14 @@ void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign) 
   PrepareTimeChange(c, s.time, minutes, sign, true);
 }
 
-void FinishSettlement(Console& c, Settlement& s, long bbsResult) {
+void FinishSettlement(Game& g, Settlement& s, long bbsResult) {
+  Console& c = g.con;
   std::string file;
   int why = 0;
-  const bool ok = (!GameState.BrokeBank || Prepared(PrepareBarred(s.barred, &file), why)) &&
-                  Prepared(PrepareTurns(s.turns, &file), why) &&
-                  Prepared(PrepareWonToday(s.won, &file), why) &&
-                  Prepared(PrepareScore(c, s.score, &file), why);
+  const bool ok = (!g.state.BrokeBank || Prepared(PrepareBarred(g, s.barred, &file), why)) &&
+                  Prepared(PrepareTurns(g, s.turns, &file), why) &&
+                  Prepared(PrepareWonToday(g, s.won, &file), why) &&
+                  Prepared(PrepareScore(g, s.score, &file), why);
   if (!ok) {
     const plat::PendingReplace* failed[] = {&s.barred, &s.turns, &s.won, &s.score.file};
     bool written = false;

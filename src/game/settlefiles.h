@@ -10,6 +10,7 @@
 namespace lotrin {
 
 struct Console;
+struct Game;
 
 // A settlement's new files, each beside its place until the commit.
 struct Settlement {
@@ -30,6 +31,6 @@ void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign);
 // writes the scoreboard's forms. A file that cannot be read or made ends
 // the run with exit code 12 naming it, one whose bytes cannot be written
 // with a run-time error; then nothing is committed.
-void FinishSettlement(Console& c, Settlement& s, long bbsResult);
+void FinishSettlement(Game& g, Settlement& s, long bbsResult);
 
 }  // namespace lotrin

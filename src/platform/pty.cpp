@@ -22,7 +22,7 @@ namespace {
 pid_t gRunning = -1;  // a shell the program's end must hang up
 bool gRestorerAdded = false;
 
-void HangUpAtEnd() {
+void HangUpAtEnd(void*) {
   if (gRunning > 0) {
     static_cast<void>(kill(-gRunning, SIGHUP));
     static_cast<void>(kill(-gRunning, SIGCONT));
@@ -48,7 +48,7 @@ bool PtyShellStart(PtyShell& s, int rows, int cols) {
   UniqueFd slaveFd(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  if (!gRestorerAdded) AddFinalRestorer(HangUpAtEnd);
+  if (!gRestorerAdded) AddFinalRestorer(HangUpAtEnd, nullptr);
   gRestorerAdded = true;
   const pid_t pid = fork();
   if (pid < 0) {

@@ -9,19 +9,30 @@
 namespace lotrin::plat {
 namespace {
 
-Proc gExitProc = nullptr;
-Proc gRestorers[8] = {};
+// How the process ends and what a signal does are the process's own: an
+// end may come from any depth (a run-time error, a signal seen in a wait)
+// and the C library's exit and the signal handlers have no value to be
+// handed. So the hooks, the flags the handlers set and the end under way
+// live here, once per process; the program's values reach the hooks only
+// through the contexts it installed them with.
+struct Hook {
+  Proc run = nullptr;
+  void* ctx = nullptr;
+};
+Hook gExitProc;
+Hook gRestorers[8] = {};
 int gRestorerCount = 0;
 bool gExiting = false;
 int gExitCode = 0;
 RunErrorInfo gRunError;
-void (*gSignalAction)(int) = nullptr;
+void (*gSignalAction)(void*, int) = nullptr;
+void* gSignalContext = nullptr;
 volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 sigset_t gWaitMask;
 
 void RunRestorers() {
-  for (int i = gRestorerCount - 1; i >= 0; --i) gRestorers[i]();
+  for (int i = gRestorerCount - 1; i >= 0; --i) gRestorers[i].run(gRestorers[i].ctx);
 }
 
 [[noreturn]] void Finish(int code) {
@@ -39,15 +50,15 @@ extern "C" void OnResize(int) {
 
 }  // namespace
 
-void SetExitProc(Proc p) {
-  gExitProc = p;
+void SetExitProc(Proc p, void* ctx) {
+  gExitProc = {p, ctx};
 }
 Proc GetExitProc() {
-  return gExitProc;
+  return gExitProc.run;
 }
 
-void AddFinalRestorer(Proc p) {
-  if (gRestorerCount < 8) gRestorers[gRestorerCount++] = p;
+void AddFinalRestorer(Proc p, void* ctx) {
+  if (gRestorerCount < 8) gRestorers[gRestorerCount++] = {p, ctx};
 }
 
 void Halt(int code) {
@@ -60,10 +71,10 @@ void Halt(int code) {
   }
   gExiting = true;
   gExitCode = code;
-  if (gExitProc) {
-    Proc p = gExitProc;
-    gExitProc = nullptr;
-    p();
+  if (gExitProc.run) {
+    const Hook p = gExitProc;
+    gExitProc = {};
+    p.run(p.ctx);
   }
   RunRestorers();
   Finish(gExitCode);
@@ -126,8 +137,9 @@ void InstallSignals() {
   sigdelset(&gWaitMask, SIGWINCH);
 }
 
-void SetSignalAction(void (*action)(int sig)) {
+void SetSignalAction(void (*action)(void* ctx, int sig), void* ctx) {
   gSignalAction = action;
+  gSignalContext = ctx;
 }
 
 const void* WaitSigmask() {
@@ -153,7 +165,7 @@ void CheckSignals() {
   int sig = gPendingSignal;
   if (sig != 0 && gSignalAction && !gExiting) {
     gPendingSignal = 0;
-    gSignalAction(sig);
+    gSignalAction(gSignalContext, sig);
   }
 }
 

@@ -39,10 +39,15 @@ constexpr off_t kMutexByte = 0x7FFFFF00;
 constexpr off_t kWriteByte = kMutexByte + 1;
 constexpr off_t kDenyByte = kMutexByte + 2;  // kWriteByte and kDenyByte are adjacent
 
+// The sharing rules are the process's, as DOS's were: every file operation
+// in the program follows them, from any depth, without a value to carry
+// them. The wait the program installs reaches its own value through the
+// context it gave.
 int gShareRetries = 0;
 long gShareDelayNs = 0;
 bool gClassicLocks = false;      // the kernel answered EINVAL to an OFD lock
 RetryWait gRetryWait = nullptr;  // a plain sleep when none is installed
+void* gRetryContext = nullptr;
 
 void SleepNs(long ns) {
   if (ns <= 0) return;
@@ -58,7 +63,7 @@ void RetryPause(long ns) {
     SleepNs(ns);
     return;
   }
-  gRetryWait(static_cast<int>(std::max(1L, (ns + 500000L) / 1000000L)));
+  gRetryWait(gRetryContext, static_cast<int>(std::max(1L, (ns + 500000L) / 1000000L)));
 }
 
 flock Range(short type, off_t start, off_t len) {
@@ -170,8 +175,9 @@ void SetShareRetry(int retries, int delay) {
   gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
 }
 
-void SetRetryWait(RetryWait wait) {
+void SetRetryWait(RetryWait wait, void* ctx) {
   gRetryWait = wait;
+  gRetryContext = ctx;
 }
 
 bool LockAcquire(FileLock& lock, std::string_view path, int ms, int* why) {

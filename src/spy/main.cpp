@@ -92,7 +92,7 @@ void Usage(std::FILE* to) {
 }
 
 bool gQuit = false;
-void OnSignal(int) {
+void OnSignal(void*, int) {
   gQuit = true;
 }
 
@@ -233,7 +233,7 @@ int Attach(const std::string& path, const std::string& node) {
     return 1;
   }
   plat::InstallSignals();
-  plat::SetSignalAction(OnSignal);
+  plat::SetSignalAction(OnSignal, nullptr);
   plat::SysopRaw(s.term);
   TakeSize(s, true);
   const bool small = s.view.rows < plat::kRows || s.view.cols < plat::kCols;

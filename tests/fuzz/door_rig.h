@@ -91,6 +91,12 @@ inline Console& Door() {
   return door;
 }
 
+// The targets' game, on their console.
+inline Game& Play() {
+  static Game game(Door());
+  return game;
+}
+
 // Everything back to what a run starts with, the door's files gone.
 inline void Fresh() {
   const std::string& dir = Dir();
@@ -104,7 +110,8 @@ inline void Fresh() {
   DoorInfo.LocalMode = false;
   DoorInfo.GraphicsMode = Graphics::kColour;
   DoorInfo.TimeLeft = 1000;
-  GameStateInit();
+  Play().state = NewGameState(plat::Now());
+  Play().turn = OpenTurn{};
   Console& c = Door();
   c.line = CallerLine{&kLineOps, nullptr};
   c.clock = ConsoleClock{&kClockOps, nullptr};

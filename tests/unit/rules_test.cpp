@@ -22,33 +22,33 @@ namespace {
 // Expected values from an independent implementation of the generator:
 // seed = seed * 134775813 + 1 (mod 2^32), result = (seed * n) >> 32.
 TEST(Generator, RandomSequenceForAFixedSeed) {
-  RandSeed = 0x12345678u;
+  std::uint32_t seed = 0x12345678u;
   std::vector<int> got;
-  for (int i = 0; i < 5; ++i) got.push_back(Random(100));
+  for (int i = 0; i < 5; ++i) got.push_back(Random(seed, 100));
   EXPECT_EQ(got, (std::vector<int>{79, 47, 85, 94, 89}));
-  EXPECT_EQ(RandSeed, 0xE60911E5u);
+  EXPECT_EQ(seed, 0xE60911E5u);
 }
 
 TEST(Generator, RollDieRestartsAt201ForEachDie) {
-  RandSeed = 0x12345678u;
+  std::uint32_t seed = 0x12345678u;
   std::vector<int> got;
-  for (int i = 0; i < 12; ++i) got.push_back(RollDie());
+  for (int i = 0; i < 12; ++i) got.push_back(RollDie(seed));
   EXPECT_EQ(got, (std::vector<int>{3, 6, 3, 3, 2, 4, 4, 3, 6, 4, 3, 6}));
-  EXPECT_EQ(RandSeed, 0x05B9DBB3u);
+  EXPECT_EQ(seed, 0x05B9DBB3u);
 }
 
 TEST(Generator, RandomStaysBelowN) {
-  RandSeed = 0xFFFFFFFFu;
+  std::uint32_t seed = 0xFFFFFFFFu;
   for (int i = 0; i < 10000; ++i) {
     std::uint16_t n = static_cast<std::uint16_t>(1 + i % 300);
-    EXPECT_LT(Random(n), n);
+    EXPECT_LT(Random(seed, n), n);
   }
 }
 
 TEST(Generator, FacesAreEquallyLikely) {
-  RandSeed = 7;
+  std::uint32_t seed = 7;
   int count[7] = {};
-  for (int i = 0; i < 60000; ++i) ++count[RollDie()];
+  for (int i = 0; i < 60000; ++i) ++count[RollDie(seed)];
   for (int f = 1; f <= 6; ++f) EXPECT_NEAR(count[f], 10000, 400) << "face " << f;
 }
 

@@ -12,7 +12,7 @@ namespace {
 int gInside = 0;
 bool gRunError = false;
 
-void EndAgain() {
+void EndAgain(void*) {
   if (gRunError) RunError(gInside, __FILE__, __LINE__);
   Halt(gInside);
 }
@@ -36,7 +36,7 @@ TEST(RuntimeDeathTest, AnEndInsideTheExitProcedureKeepsTheFirstCode) {
     gRunError = c.runError;
     EXPECT_EXIT(
         {
-          SetExitProc(EndAgain);
+          SetExitProc(EndAgain, nullptr);
           Halt(c.first);
         },
         ::testing::ExitedWithCode(c.want), "");
@@ -46,7 +46,7 @@ TEST(RuntimeDeathTest, AnEndInsideTheExitProcedureKeepsTheFirstCode) {
 TEST(RuntimeDeathTest, TheExitProcedureMaySetTheCodeOfANormalEnd) {
   EXPECT_EXIT(
       {
-        SetExitProc([] { SetExitCode(5); });
+        SetExitProc([](void*) { SetExitCode(5); }, nullptr);
         Halt(0);
       },
       ::testing::ExitedWithCode(5), "");
