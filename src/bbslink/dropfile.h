@@ -1,5 +1,5 @@
 // Finding and reading the drop files: DORINFO1.DEF for the caller and the
-// line, EXITINFO.BBS for the caller's flags and the record kept in DoorInfo.
+// line, EXITINFO.BBS for the caller's flags and the record the run keeps.
 #pragma once
 
 #include <cstdint>

@@ -45,8 +45,8 @@ void RetryWaitOnConsole(void* ctx, int ms) {
 
 }  // namespace
 
-void KitUnitInit() {
-  DoorInfoUnitInit();
+void KitUnitInit(DoorInfoRecord& door) {
+  DoorInfoUnitInit(door);
 }
 
 bool DropFileLooksLocal() {
@@ -74,34 +74,34 @@ void KitStartup(Console& c) {
 
   // Environment: OUTBUFF, then RASEM.
   if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
-    DoorInfo.OutputBuffered = true;
+    c.door.OutputBuffered = true;
   } else {
     SetFlowControl(c);
   }
   std::string sem = CheckDir(c, Env("RASEM"));
-  DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem;
+  c.door.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
-  DoorInfoDefaults();
+  DoorInfoDefaults(c.door);
   ConsoleDefaults(c);
-  DoorInfo.StartDate = DateText();
-  DoorInfo.StartTime = TimeText();
+  c.door.StartDate = DateText();
+  c.door.StartTime = TimeText();
 
   plat::SetExitProc([](void* ctx) { KitExitProcedure(*static_cast<Console*>(ctx)); }, &c);
   plat::SetShareRetry(8, 10);
   plat::SetRetryWait(RetryWaitOnConsole, &c);
 
-  DoorInfo.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
-  DoorInfo.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
+  c.door.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
+  c.door.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
-    DoorInfo.DebugLog = true;
+    c.door.DebugLog = true;
     LocalLine(c, {15, 0},
-              "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
-                  DoorInfo.LogExtension.str());
+              "Debugging Log enabled - " + c.door.LogPrefix.str() + c.door.NodeTag.str() +
+                  c.door.LogExtension.str());
     ConsoleDelay(c, 300);
   }
   const std::string scores = UpperCase(Env("LOTRIN_SCORES"));
-  DoorInfo.ScoresKept = scores == "ON" || scores == "SHOW";
-  DoorInfo.ScoresShown = scores == "SHOW";
+  c.door.ScoresKept = scores == "ON" || scores == "SHOW";
+  c.door.ScoresShown = scores == "SHOW";
   LocalClearScreen(c, 0x07);
 }
 

@@ -29,16 +29,16 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-bool RemoteAccess() {
-  return DoorInfo.BbsForm == ExitInfoForm::kRa110 || DoorInfo.BbsForm == ExitInfoForm::kRa200;
+bool RemoteAccess(const DoorInfoRecord& door) {
+  return door.BbsForm == ExitInfoForm::kRa110 || door.BbsForm == ExitInfoForm::kRa200;
 }
-bool QuickBbs() {
-  return DoorInfo.BbsForm == ExitInfoForm::kQbbs275 || DoorInfo.BbsForm == ExitInfoForm::kQbbs276;
+bool QuickBbs(const DoorInfoRecord& door) {
+  return door.BbsForm == ExitInfoForm::kQbbs275 || door.BbsForm == ExitInfoForm::kQbbs276;
 }
 
 // USERON.BBS's record size for the BBS type, 0 with none known.
-std::size_t RecordSize() {
-  switch (DoorInfo.BbsForm) {
+std::size_t RecordSize(const DoorInfoRecord& door) {
+  switch (door.BbsForm) {
     case ExitInfoForm::kRa200: return 214;
     case ExitInfoForm::kRa110: return 104;
     case ExitInfoForm::kQbbs276: return 113;
@@ -66,14 +66,14 @@ struct Useron {
 // The system directory as GetSysDir finds it, without its debug lines.
 std::string SysDir(Console& c) {
   std::string dir;
-  if (RemoteAccess()) dir = Env("RA");
-  if (QuickBbs()) dir = Env("QUICK");
+  if (RemoteAccess(c.door)) dir = Env("RA");
+  if (QuickBbs(c.door)) dir = Env("QUICK");
   if (dir.empty()) {
-    if (RemoteAccess() || QuickBbs()) {
+    if (RemoteAccess(c.door) || QuickBbs(c.door)) {
       // Nothing to warn about where multi-node was never asked for.
-      if (DoorInfo.MultiNode) Warn(c, QuickBbs() ? "QUICK " : "RA ");
-      DoorInfo.BbsForm = ExitInfoForm::kUnknown;
-      DoorInfo.MultiNode = false;
+      if (c.door.MultiNode) Warn(c, QuickBbs(c.door) ? "QUICK " : "RA ");
+      c.door.BbsForm = ExitInfoForm::kUnknown;
+      c.door.MultiNode = false;
     }
     dir = ".\\";
   }
@@ -82,7 +82,7 @@ std::string SysDir(Console& c) {
 
 Useron ReadAll(Console& c) {
   Useron u;
-  const std::size_t size = RecordSize();
+  const std::size_t size = RecordSize(c.door);
   if (size == 0) return u;
   u.dir = SysDir(c);
   plat::DosFile f;
@@ -112,36 +112,35 @@ std::string NameOf(const std::vector<std::uint8_t>& rec) {
 
 // The debug lines of one record read: the system directory's, then the
 // network-manager mark of a RemoteAccess 2.00 record that was read.
-void LogRead(const Useron& u, int node) {
-  DebugLine("Function : GetSysDir");
-  DebugLine(u.dir);
-  if (DoorInfo.BbsForm != ExitInfoForm::kRa200 || node < 1 ||
-      node > static_cast<int>(u.records.size()))
+void LogRead(DoorInfoRecord& door, const Useron& u, int node) {
+  DebugLine(door, "Function : GetSysDir");
+  DebugLine(door, u.dir);
+  if (door.BbsForm != ExitInfoForm::kRa200 || node < 1 || node > static_cast<int>(u.records.size()))
     return;
   const bool netMgr =
       (u.records[static_cast<std::size_t>(node - 1)][kRa200Attribute] & kNetMgrBit) != 0;
-  DebugLine("Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));
+  DebugLine(door, "Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));
 }
 
 // What a count that read record after record would have logged.
-void LogCount(const Useron& u) {
-  for (int node = 1; node <= static_cast<int>(u.records.size()) + 1; ++node) LogRead(u, node);
+void LogCount(DoorInfoRecord& door, const Useron& u) {
+  for (int node = 1; node <= static_cast<int>(u.records.size()) + 1; ++node) LogRead(door, u, node);
 }
 
 }  // namespace
 
 std::string GetSysDir(Console& c) {
-  DebugLine("Function : GetSysDir");
+  DebugLine(c.door, "Function : GetSysDir");
   const std::string dir = SysDir(c);
-  DebugLine(dir);
+  DebugLine(c.door, dir);
   return dir;
 }
 
 UseronRecord ReadUseron(Console& c, int node) {
   UseronRecord r;
-  if (RecordSize() == 0 || node < 1 || node > 255) return r;
+  if (RecordSize(c.door) == 0 || node < 1 || node > 255) return r;
   const Useron u = ReadAll(c);
-  LogRead(u, node);
+  LogRead(c.door, u, node);
   if (node > static_cast<int>(u.records.size())) return r;
   r.name = NameOf(u.records[static_cast<std::size_t>(node - 1)]);
   r.read = true;
@@ -149,21 +148,21 @@ UseronRecord ReadUseron(Console& c, int node) {
 }
 
 int NodeCount(Console& c) {
-  if (RecordSize() == 0) return 0;
+  if (RecordSize(c.door) == 0) return 0;
   const Useron u = ReadAll(c);
-  LogCount(u);
+  LogCount(c.door, u);
   return static_cast<int>(u.records.size());
 }
 
 std::int16_t FindNode(Console& c) {
-  if (RecordSize() == 0 || !DoorInfo.MultiNode) return 1;
+  if (RecordSize(c.door) == 0 || !c.door.MultiNode) return 1;
   const Useron u = ReadAll(c);
-  const std::string me = UpperCase(DoorInfo.UserName.str());
+  const std::string me = UpperCase(c.door.UserName.str());
   const int count = static_cast<int>(u.records.size());
   for (int i = 0;; ++i) {
-    LogCount(u);
+    LogCount(c.door, u);
     if (count <= i) return -1;
-    LogRead(u, i + 1);
+    LogRead(c.door, u, i + 1);
     if (UpperCase(NameOf(u.records[static_cast<std::size_t>(i)])) == me) {
       return static_cast<std::int16_t>(i + 1);
     }

@@ -281,7 +281,7 @@ std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
 
 void KitExitProcedure(Console& c) {
   if (!c.in.KeepPortOpen) {
-    DebugLine("De-initializing FOSSIL");
+    DebugLine(c.door, "De-initializing FOSSIL");
     FossilClose(c);
   }
   LocalWrite(c, "\x1b[0m");

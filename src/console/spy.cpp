@@ -61,7 +61,7 @@ SpyPeer* KeysPeer(Console& c) {
 void Drop(Console& c, SpyPeer& p) {
   const bool hadKeys = p.keys;
   p = SpyPeer{};
-  DebugLine("Spy detached");
+  DebugLine(c.door, "Spy detached");
   if (!hadKeys) return;
   if (c.spy.chatBySpy && !c.door.SysopKeys && c.spy.keys.size() < kMaxKeys) {
     c.spy.keys.push_back(kEsc);
@@ -86,7 +86,7 @@ void Accept(Console& c) {
       std::string bye;
       plat::WireAppend(bye, plat::Wire::kNotice, "Only the door's own user may watch this node.");
       static_cast<void>(plat::SendNow(fd.Get(), bye));
-      DebugLine("Spy refused: user " + std::to_string(uid));
+      DebugLine(c.door, "Spy refused: user " + std::to_string(uid));
       continue;
     }
     SpyPeer* slot = nullptr;
@@ -108,7 +108,7 @@ void Accept(Console& c) {
     slot->keys = KeysPeer(c) == nullptr;
     Role(*slot);
     if (!slot->keys) Notice(*slot, "Watching only: another spy has the sysop's keys.");
-    DebugLine(slot->keys ? "Spy attached" : "Spy attached, watching only");
+    DebugLine(c.door, slot->keys ? "Spy attached" : "Spy attached, watching only");
     if (!SendPending(*slot)) Drop(c, *slot);
   }
 }
@@ -201,7 +201,7 @@ void SpyOpen(Console& c) {
   const std::string dir = SpyDir();
   std::string problem;
   if (!plat::PrivateDir(dir, problem)) {
-    DebugLine("No spy socket: " + problem);
+    DebugLine(c.door, "No spy socket: " + problem);
     return;
   }
   RemoveDead(dir);
@@ -209,7 +209,7 @@ void SpyOpen(Console& c) {
       dir + "/" + plat::WireSocketName("node" + c.door.NodeTag.str(), static_cast<long>(getpid()));
   plat::UniqueFd fd(plat::ListenLocal(path));
   if (!fd.Valid()) {
-    DebugLine("No spy socket: " + path + ": " + std::strerror(errno));
+    DebugLine(c.door, "No spy socket: " + path + ": " + std::strerror(errno));
     return;
   }
   SpyClose(c);
@@ -299,7 +299,7 @@ bool SpyRunShell(Console& c) {
     if (!SendPending(*p)) Drop(c, *p);
     return true;
   }
-  DebugLine("Shell on the spy's terminal");
+  DebugLine(c.door, "Shell on the spy's terminal");
   plat::WireAppend(p->out, plat::Wire::kShellBegin, "");
   std::string toShell;
   bool spyGone = false, masterOpen = true;

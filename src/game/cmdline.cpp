@@ -135,8 +135,8 @@ void ParseCommandLine(Game& g, const std::vector<std::string>& args) {
     g.state.TimeBankOn = true;
   }
   if (cl.node) {
-    DoorInfo.NodeTag = cl.nodeTag;
-    DoorInfo.MultiNode = true;
+    g.door.NodeTag = cl.nodeTag;
+    g.door.MultiNode = true;
   }
   if (!cl.illegal.empty()) Abort(c, cl.illegal);
   ConsoleDelay(c, 1000);

@@ -44,11 +44,11 @@ bool CallersMinutes(std::string_view line, std::string_view player, std::int32_t
 // The caller's minutes won today by the file; false when it cannot be read.
 bool ReadWonToday(Game& g, std::int32_t& won) {
   won = 0;
-  if (!plat::FileExists(WonFile())) return true;
+  if (!plat::FileExists(WonFile(g.door))) return true;
   const std::string day = DayLine();
   bool first = true;
   const plat::TextResult t =
-      plat::ReadTextFile(WonFile(),
+      plat::ReadTextFile(WonFile(g.door),
                          {.share = plat::Share::kDenyWrite,
                           .attempts = kReadAttempts,
                           .giveUp = plat::GiveUp::kOnFileMissing},
@@ -72,12 +72,12 @@ void SetLimit(Game& g) {
 
 }  // namespace
 
-std::string WonFile() {
-  return DoorInfo.StateDir.str() + "Lotrin.WON";
+std::string WonFile(const DoorInfoRecord& door) {
+  return door.StateDir.str() + "Lotrin.WON";
 }
 
 void LoadWonToday(Game& g) {
-  if (!DoorInfo.DayCap) return;
+  if (!g.door.DayCap) return;
   std::int32_t won = 0;
   // Not readable for all the attempts: no winnings known, as with the turns
   // file's other lists.
@@ -86,22 +86,22 @@ void LoadWonToday(Game& g) {
 }
 
 bool DayCapReached(Game& g) {
-  return DoorInfo.DayCap && g.state.WonToday >= g.state.MaxWinMinutes;
+  return g.door.DayCap && g.state.WonToday >= g.state.MaxWinMinutes;
 }
 
 void RefreshDayCap(Game& g) {
-  if (!DoorInfo.DayCap) return;
+  if (!g.door.DayCap) return;
   std::int32_t won = 0;
   if (ReadWonToday(g, won)) g.state.WonToday = std::max(won, g.state.WonToday);
   SetLimit(g);
 }
 
 int PrepareWonToday(Game& g, plat::PendingReplace& r, std::string* failed) {
-  if (!DoorInfo.DayCap || !g.state.Won || g.state.ResultMinutes <= 0) return 0;
-  if (failed != nullptr) *failed = WonFile();
+  if (!g.door.DayCap || !g.state.Won || g.state.ResultMinutes <= 0) return 0;
+  if (failed != nullptr) *failed = WonFile(g.door);
   std::string old;
   plat::DosFile f;
-  int rc = plat::FileOpenRetry(f, WonFile(), plat::Access::kRead, plat::Share::kDenyWrite,
+  int rc = plat::FileOpenRetry(f, WonFile(g.door), plat::Access::kRead, plat::Share::kDenyWrite,
                                kRetryLimit, plat::GiveUp::kOnMissing);
   if (rc == 0) {
     rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
@@ -130,7 +130,7 @@ int PrepareWonToday(Game& g, plat::PendingReplace& r, std::string* failed) {
   }
   const std::int32_t total = std::min(recorded + g.state.ResultMinutes, kMostMinutes);
   content += g.state.PlayerName.str() + ":" + IntText(total) + "\r\n";
-  return plat::FileReplaceBegin(r, WonFile(), content, plat::Owner::kWriter);
+  return plat::FileReplaceBegin(r, WonFile(g.door), content, plat::Owner::kWriter);
 }
 
 }  // namespace lotrin

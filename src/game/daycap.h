@@ -11,10 +11,12 @@
 
 namespace lotrin {
 
+struct DoorInfoRecord;
+
 struct Game;
 
 // The file, in the door's state directory.
-std::string WonFile();
+std::string WonFile(const DoorInfoRecord& door);
 // At start: the minutes the caller won in earlier runs today, and the bank's
 // limit of this run from them.
 void LoadWonToday(Game& g);

@@ -36,13 +36,13 @@ namespace {
 // that the game is closed. The exit path hands EXITINFO.BBS back as the
 // BBS wrote it.
 [[noreturn]] void RefuseUnwritable(Console& c, std::string problem) {
-  DebugLine("Cannot write the door's files: " + problem);
+  DebugLine(c.door, "Cannot write the door's files: " + problem);
   NewLine(c);
   PutLine(c, {12, 0}, "Sorry, Lotrin cannot be played right now.");
   PutLine(c, {12, 0}, "The sysop has been told why.");
   NewLine(c);
   WaitDelay(c, 3000);
-  Halt(ExitCode::kDoorDirectory, std::move(problem));
+  Halt(c.door.Exit, ExitCode::kDoorDirectory, std::move(problem));
 }
 
 }  // namespace
@@ -51,47 +51,48 @@ int DoorMain(int argc, char** argv) {
   // The run's values live here until the process ends: no end returns
   // from this call (every one goes through the exit procedure from inside
   // it), and the kit's hooks hold the console and the game.
+  DoorInfoRecord door;
   DoorLineState line;
-  Console c(DoorInfo);
+  Console c(door);
   c.line = DoorLine(line);
   c.clock = SystemClock();
-  KitUnitInit();
+  KitUnitInit(door);
   KitStartup(c);
   Game g(c);
   c.in.HookContext = &g;
   c.in.ExitHook = [](Console& con, void*) { TrapExit(con); };
-  DoorInfo.ProgramName = "Lotrin v3.0";
-  DoorInfo.LogPrefix = "LT_";
-  DoorInfo.UserName = "";
+  door.ProgramName = "Lotrin v3.0";
+  door.LogPrefix = "LT_";
+  door.UserName = "";
 
   g.state = NewGameState(plat::Now());
-  DoorInfo.TimeLeft = 30;
+  door.TimeLeft = 30;
   std::vector<std::string> args(argv + 1, argv + argc);
   ParseCommandLine(g, args);
 
   // What runs killed halfway through replacing a file left behind, beside
   // the door's changing files and the drop files (read from the current
   // directory).
-  plat::RemoveStaleReplacements(DoorInfo.StateDir.str());
+  plat::RemoveStaleReplacements(door.StateDir.str());
   plat::RemoveStaleReplacements("");
-  DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
-  GetDorinfo(c, DoorInfo.NodeTag.str(), "");
+  door.BbsForm = ConvertExitInfo(door, door.ExitPath.str(), door.ExitInfoConverted);
+  GetDorinfo(c, door.NodeTag.str(), "");
   // The caller's time goes back into the BBS's DORINFO1.DEF, which stays
   // the BBS's: one the door may neither write over nor give its owner again
   // is found now, before anything is played, and not at the settlement.
-  const std::string dorinfo = DoorInfo.ExitPath.str() + kDorinfoName;
+  const std::string dorinfo = door.ExitPath.str() + kDorinfoName;
   if (const int rc = plat::ProbeReplaceKeepingOwner(dorinfo); rc != plat::kDosOk) {
-    Halt(ExitCode::kNoDorinfo, FileProblem(plat::ResolvePath(dorinfo), rc));
+    Halt(door.Exit, ExitCode::kNoDorinfo, FileProblem(plat::ResolvePath(dorinfo), rc));
   }
   SpyOpen(c);
 
-  g.state.Minutes = DoorInfo.TimeLeft;
-  g.state.StartMinutes = DoorInfo.TimeLeft;
-  g.state.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + g.state.MaxWinMinutes;
-  g.state.PlayerName = VisibleText(DoorInfo.UserName.str());
+  g.state.Minutes = door.TimeLeft;
+  g.state.StartMinutes = door.TimeLeft;
+  g.state.BankLimit = static_cast<std::int32_t>(door.TimeLeft) + g.state.MaxWinMinutes;
+  g.state.PlayerName = VisibleText(door.UserName.str());
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
-  if (DoorInfo.TimeLeft < 3) c.in.EndAtTimeLimit = false;
+  if (door.TimeLeft < 3) c.in.EndAtTimeLimit = false;
   SetColor(c, {7, 0});
 
   if (!FossilPresent(c)) {
@@ -100,24 +101,24 @@ int DoorMain(int argc, char** argv) {
   }
   // Before the day's files are read or a turn is played; the caller's line
   // is open, so the caller can be told.
-  std::string problem = DoorDirProblem(DoorInfo.StateDir.str());
+  std::string problem = DoorDirProblem(door, door.StateDir.str());
   if (!problem.empty()) RefuseUnwritable(c, std::move(problem));
-  if (DoorInfo.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
-  if (DoorInfo.GraphicsMode == Graphics::kAscii) {
+  if (door.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
+  if (door.GraphicsMode == Graphics::kAscii) {
     PutLine(c, {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
     Refuse(c, 1000);
   }
-  if (DoorInfo.TimeLeft < 3) {
+  if (door.TimeLeft < 3) {
     NewLine(c);
     PutLine(c, {15, 0}, "Sorry but you do not have enough time to play Lotrin");
     NewLine(c);
     Refuse(c, 3000);
   }
   InstallHotKeys(c);
-  g.state.HomeName = VisibleText(DoorInfo.BbsName.str());
+  g.state.HomeName = VisibleText(door.BbsName.str());
   PutLine(c, {10, 0}, "Lotrin - Version 3.0");
   NewLine(c);
-  if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
+  if (plat::FileExists(door.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
   ShowScores(c);
 

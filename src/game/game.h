@@ -14,6 +14,8 @@
 
 namespace lotrin {
 
+struct DoorInfoRecord;
+
 struct Console;
 struct Game;
 
@@ -77,7 +79,7 @@ void LoadTurnsToday(Game& g);
 // and the replacement's step says whether it was the write.
 int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed = nullptr);
 int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed = nullptr);
-std::string DayFilesLock();
+std::string DayFilesLock(const DoorInfoRecord& door);
 // Each of the two on its own, under the lock: 0, a DOS result, or
 // kTurnsLockBusy when another node held the lock all the time.
 inline constexpr int kTurnsLockBusy = -1;
@@ -97,8 +99,8 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 std::string RunTicket();
 // The result for the BBS's module, written beside its place when the run
 // has a ticket (`r` stays empty without one): 0 or the DOS result.
-int PrepareBbsResult(plat::PendingReplace& r, long minutes);
-std::string BbsResultFile();
+int PrepareBbsResult(DoorInfoRecord& door, plat::PendingReplace& r, long minutes);
+std::string BbsResultFile(const DoorInfoRecord& door);
 
 // scores.cpp: the door directory's scoreboard (LOTRIN_SCORES). The
 // settlement counts its game in the board it commits with the drop files
@@ -116,7 +118,7 @@ int PrepareScore(Game& g, ScoreUpdate& u, std::string* failed);
 void ScoreCounted(Console& c, const ScoreUpdate& u);
 void ScoresNewDay(Console& c);
 void ShowScores(Console& c);
-std::string ScoreBoardFile();
+std::string ScoreBoardFile(const DoorInfoRecord& door);
 
 // settle.cpp
 void SettleTime(Game& g);
@@ -126,7 +128,7 @@ void ShowEventWarning(Game& g);
 // playerlog.cpp
 void AppendPlayerLog(Game& g, int turns, std::string_view outcome);
 void ShowPlayerLog(Console& c);
-std::string PlayerLogName();
+std::string PlayerLogName(const DoorInfoRecord& door);
 
 // screen.cpp
 // The fields the game rewrites in place on its screen, one entry each in the
@@ -211,7 +213,7 @@ void ExitCleanup(Console& c, ExitCode code);
 // doordir.cpp: what keeps the door from writing its changing files in
 // `dir` (the date, turns and barred files, the turns lock, the node's
 // logs): empty when nothing does, else a FileProblem.
-std::string DoorDirProblem(const std::string& dir);
+std::string DoorDirProblem(const DoorInfoRecord& door, const std::string& dir);
 
 // The small square of code page 437.
 constexpr char kSquare = static_cast<char>(254);

@@ -1,6 +1,10 @@
 #include "game/gamestate.h"
 
+#include "console/console.h"
+
 namespace lotrin {
+
+Game::Game(Console& console) : con(console), door(console.door) {}
 
 GameStateRecord NewGameState(const plat::WallTime& start) {
   GameStateRecord s;

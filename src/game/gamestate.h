@@ -13,6 +13,7 @@
 namespace lotrin {
 
 struct Console;
+struct DoorInfoRecord;
 
 struct GameStateRecord {
   std::int16_t CoinMinutes = 2;
@@ -62,8 +63,9 @@ struct OpenTurn {
 // state, the dice's generator and the turn under way. The door's main
 // sequence makes one; a test makes its own on a console of its own.
 struct Game {
-  explicit Game(Console& console) : con(console) {}
+  explicit Game(Console& console);
   Console& con;
+  DoorInfoRecord& door;  // the console's
   GameStateRecord state;
   std::uint32_t seed = 0;  // the dice generator's
   OpenTurn turn;

@@ -37,7 +37,7 @@ void SettleBeforeEnd(Console& c, void* game, ExitCode code) {
 }  // namespace
 
 void SettleKitEndsFromHere(Console& c) {
-  if (DoorInfo.SettleOnKitEnd) c.in.BeforeEnd = SettleBeforeEnd;
+  if (c.door.SettleOnKitEnd) c.in.BeforeEnd = SettleBeforeEnd;
 }
 
 void TurnBegun(Game& g) {

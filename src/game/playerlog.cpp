@@ -35,13 +35,13 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-std::string PlayerLogName() {
-  return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
+std::string PlayerLogName(const DoorInfoRecord& door) {
+  return door.StateDir.str() + "LT_" + door.NodeTag.str() + ".LOG";
 }
 
 void AppendPlayerLog(Game& g, int turns, std::string_view outcome) {
   Console& c = g.con;
-  const std::string name = PlayerLogName();
+  const std::string name = PlayerLogName(g.door);
   // A link in the log's place takes neither the trim nor the entry, as a
   // log that will not open; the sysop is told, where that would be silent.
   if (plat::IsLink(name)) {
@@ -89,7 +89,7 @@ void ShowPlayerLog(Console& c) {
   plat::DosFile f;
   // A log that is no file to read (a device, one far too large) shows as
   // one that will not open.
-  if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
+  if (plat::FileOpenRetry(f, PlayerLogName(c.door), plat::Access::kRead, plat::Share::kDenyWrite,
                           kShowAttempts, plat::GiveUp::kUnlessDenied) != 0 ||
       plat::FileReadable(f, kDayFileMaxBytes) != 0) {
     PutText(c, {11, 0}, At(6, 17) + "The log file is empty!");

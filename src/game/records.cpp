@@ -38,20 +38,20 @@ constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
                                        .giveUp = plat::GiveUp::kOnFileMissing,
                                        .maxLen = kTurnsLineMax};
 
-std::string InStateDir(const char* name) {
-  return DoorInfo.StateDir.str() + name;
+std::string InStateDir(const DoorInfoRecord& door, const char* name) {
+  return door.StateDir.str() + name;
 }
-std::string DateFile() {
-  return InStateDir("Lotrin.DTE");
+std::string DateFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.DTE");
 }
-std::string BarredFile() {
-  return InStateDir("Lotrin.USR");
+std::string BarredFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.USR");
 }
-std::string TurnsFile() {
-  return InStateDir("Lotrin.TRN");
+std::string TurnsFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.TRN");
 }
-std::string TurnsLock() {
-  return InStateDir("Lotrin.LCK");
+std::string TurnsLock(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.LCK");
 }
 
 int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
@@ -198,21 +198,22 @@ double BytesToReal(const std::uint8_t in[6]) {
 // (or no date at all: a new day), or the file cannot be had (nothing is
 // reset then). Only for a new day does the file stay open in `f`, deny-write.
 enum class DateSays { kToday, kNewDay, kNoFile };
-DateSays ReadDate(plat::DosFile& f, double today) {
+DateSays ReadDate(DoorInfoRecord& door, plat::DosFile& f, double today) {
   // Beside the program the date file is the sysop's to put there, and
   // without it nothing is reset. A state directory of the door's own starts
   // with none: the door makes it, empty (never over one another node has
   // just made), and so holds it like an opened one; no date, a new day.
-  const bool made = DoorInfo.StateDir != DoorInfo.ProgramDir &&
-                    plat::FileCreateNew(f, DateFile(), plat::Share::kDenyWrite) == plat::kDosOk;
-  if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) {
+  const bool made = door.StateDir != door.ProgramDir &&
+                    plat::FileCreateNew(f, DateFile(door), plat::Share::kDenyWrite) == plat::kDosOk;
+  if (!made && !OpenBounded(f, DateFile(door), plat::Access::kReadWrite, kDayFileAttempts)) {
     return DateSays::kNoFile;
   }
   // A device (a link to /dev/zero reads as the zero date) or a file far
   // past any date file is no date file: nothing is reset by it.
   const int readable = plat::FileReadable(f, kDayFileMaxBytes);
   if (readable != 0) {
-    DebugLine(FileProblem(DateFile(), readable, kDayFileMaxBytes) + ": no daily reset this run");
+    DebugLine(door, FileProblem(DateFile(door), readable, kDayFileMaxBytes) +
+                        ": no daily reset this run");
     CloseOrFail(f);
     return DateSays::kNoFile;
   }
@@ -225,7 +226,7 @@ DateSays ReadDate(plat::DosFile& f, double today) {
     CloseOrFail(f);
     return DateSays::kToday;
   }
-  if (!dated) DebugLine("Lotrin.DTE holds no date: a new day");
+  if (!dated) DebugLine(door, "Lotrin.DTE holds no date: a new day");
   return DateSays::kNewDay;
 }
 
@@ -241,33 +242,33 @@ void DailyReset(Game& g) {
   // door's look at the date and its clearing of the day. Without the lock
   // in the time a settlement takes, nothing is reset this run.
   plat::FileLock lock;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) {
-    DebugLine("Lotrin.LCK kept by another node: no daily reset this run");
+  if (!plat::LockAcquire(lock, TurnsLock(g.door), kLockWaitMs)) {
+    DebugLine(g.door, "Lotrin.LCK kept by another node: no daily reset this run");
     return;
   }
   plat::DosFile f;
-  if (ReadDate(f, today) != DateSays::kNewDay) return;
+  if (ReadDate(g.door, f, today) != DateSays::kNewDay) return;
   g.state.NewDay = true;
   // Yesterday's lists go before today is written down: a run that ends
   // in between leaves yesterday's date, and the next run clears again.
-  DeleteDayFile(BarredFile());
-  DeleteDayFile(TurnsFile());
-  if (DoorInfo.DayCap) DeleteDayFile(WonFile());
+  DeleteDayFile(BarredFile(g.door));
+  DeleteDayFile(TurnsFile(g.door));
+  if (g.door.DayCap) DeleteDayFile(WonFile(g.door));
   ScoresNewDay(c);
   std::uint8_t rec[6];
   RealToBytes(today, rec);
-  const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6),
+  const int wr = plat::FileReplace(DateFile(g.door), std::string(reinterpret_cast<char*>(rec), 6),
                                    plat::Owner::kWriter);
   CloseOrFail(f);  // held deny-write until the new date is in place
   if (wr != 0) LOTRIN_RUNERROR(wr);
 }
 
 bool IsBarredToday(Game& g) {
-  if (!plat::FileExists(BarredFile())) return false;
+  if (!plat::FileExists(BarredFile(g.door))) return false;
   const std::string me = UpperCase(g.state.PlayerName.str());
   bool found = false;
-  const plat::TextResult t =
-      plat::ReadTextFile(BarredFile(), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
+  const plat::TextResult t = plat::ReadTextFile(
+      BarredFile(g.door), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
         found = UpperCase(line) == me;
         return found ? plat::Visit::kStop : plat::Visit::kNext;
       });
@@ -278,9 +279,9 @@ bool IsBarredToday(Game& g) {
 
 void LoadTurnsToday(Game& g) {
   g.state.TurnsAtStart = g.state.TurnsToday;
-  if (!plat::FileExists(TurnsFile())) return;
-  const plat::TextResult t =
-      plat::ReadTextFile(TurnsFile(), kTurnsRead, kDayFileMaxBytes, [&g](const std::string& line) {
+  if (!plat::FileExists(TurnsFile(g.door))) return;
+  const plat::TextResult t = plat::ReadTextFile(
+      TurnsFile(g.door), kTurnsRead, kDayFileMaxBytes, [&g](const std::string& line) {
         std::int16_t n = 0;
         if (IsCallersLine(line, g.state.PlayerName.str(), n)) g.state.TurnsToday = n;
         return plat::Visit::kNext;
@@ -290,52 +291,54 @@ void LoadTurnsToday(Game& g) {
   // Held by another node throughout, or no file to read (a device, a named
   // pipe, one far too large): the sysop is told which file it is.
   if (t.open != 0) {
-    Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open, kDayFileMaxBytes));
+    Halt(g.door.Exit, ExitCode::kMissingScreen,
+         FileProblem(TurnsFile(g.door), t.open, kDayFileMaxBytes));
   }
   CheckText(t);
 }
 
 int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = TurnsFile();
+  if (failed != nullptr) *failed = TurnsFile(g.door);
   plat::DosFile f;
-  int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
+  int rc = OpenWithRetry(f, TurnsFile(g.door), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string old;
   rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
   if (rc != 0) return rc;
   const long played = static_cast<long>(g.state.TurnsToday) - g.state.TurnsAtStart;
-  return plat::FileReplaceBegin(r, TurnsFile(),
+  return plat::FileReplaceBegin(r, TurnsFile(g.door),
                                 WithCallersTurns(old, g.state.PlayerName.str(), played),
                                 plat::Owner::kWriter);
 }
 
 int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = BarredFile();
+  if (failed != nullptr) *failed = BarredFile(g.door);
   plat::DosFile f;
-  int rc = OpenWithRetry(f, BarredFile(), OpenFor::kRead);
+  int rc = OpenWithRetry(f, BarredFile(g.door), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string list;
   rc = plat::FileReadAllClose(f, list, kDayFileMaxBytes);
   if (rc != 0) return rc;
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
-  return plat::FileReplaceBegin(
-      r, BarredFile(), list + UpperCase(g.state.PlayerName.str()) + "\r\n", plat::Owner::kWriter);
+  return plat::FileReplaceBegin(r, BarredFile(g.door),
+                                list + UpperCase(g.state.PlayerName.str()) + "\r\n",
+                                plat::Owner::kWriter);
 }
 
-std::string DayFilesLock() {
-  return TurnsLock();
+std::string DayFilesLock(const DoorInfoRecord& door) {
+  return TurnsLock(door);
 }
 
 namespace {
 
 // One day file's update on its own, under the lock.
 template <class Prepare>
-int UpdateDayFile(std::string* failed, Prepare&& prepare) {
+int UpdateDayFile(DoorInfoRecord& door, std::string* failed, Prepare&& prepare) {
   plat::FileLock lock;
   int why = 0;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
-    if (failed != nullptr) *failed = TurnsLock();
+  if (!plat::LockAcquire(lock, TurnsLock(door), kLockWaitMs, &why)) {
+    if (failed != nullptr) *failed = TurnsLock(door);
     return why != 0 ? why : kTurnsLockBusy;
   }
   plat::PendingReplace r;
@@ -346,13 +349,15 @@ int UpdateDayFile(std::string* failed, Prepare&& prepare) {
 }  // namespace
 
 int SaveTurnsToday(Game& g, std::string* failed) {
-  return UpdateDayFile(
-      failed, [&g](plat::PendingReplace& r, std::string* why) { return PrepareTurns(g, r, why); });
+  return UpdateDayFile(g.door, failed, [&g](plat::PendingReplace& r, std::string* why) {
+    return PrepareTurns(g, r, why);
+  });
 }
 
 int AddToBarredList(Game& g, std::string* failed) {
-  return UpdateDayFile(
-      failed, [&g](plat::PendingReplace& r, std::string* why) { return PrepareBarred(g, r, why); });
+  return UpdateDayFile(g.door, failed, [&g](plat::PendingReplace& r, std::string* why) {
+    return PrepareBarred(g, r, why);
+  });
 }
 
 }  // namespace lotrin

@@ -60,9 +60,9 @@ bool Yellow(int row, int col) {
   return false;
 }
 
-std::string BannerRow(int i) {
+std::string BannerRow(const DoorInfoRecord& door, int i) {
   std::string text = kBanner[i];
-  if (DoorInfo.GraphicsMode != Graphics::kColour) return text;
+  if (door.GraphicsMode != Graphics::kColour) return text;
   std::string out = i == 0 ? "\x1b[0;1;37;42m" : "\x1b[42m";
   int colour = -1;  // 1 yellow, 0 white
   for (std::size_t c = 0; c < text.size(); ++c) {
@@ -218,13 +218,13 @@ void DrawBanner(Console& c) {
   const ScreenField& f = FieldLayout(Field::kBannerArea);
   for (int r = f.row; r < f.row + f.rows; ++r) {
     Send(c, f.showColour, At(r, f.col));
-    Send(c, f.showColour, BannerRow(r - f.row));
+    Send(c, f.showColour, BannerRow(c.door, r - f.row));
   }
 }
 
 void ShowTitleBar(Console& c) {
   const std::string sq(1, kSquare);
-  if (DoorInfo.GraphicsMode == Graphics::kColour) {
+  if (c.door.GraphicsMode == Graphics::kColour) {
     ShowField(c, Field::kTitleBar,
               "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" + "Lotrin " +
                   "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
@@ -237,8 +237,8 @@ void ShowTitleBar(Console& c) {
 
 void DrawGameScreen(Game& g) {
   Console& c = g.con;
-  std::string file = DoorInfo.ProgramDir.str() +
-                     (DoorInfo.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
+  std::string file = g.door.ProgramDir.str() +
+                     (g.door.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
   if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(c, file);

@@ -72,11 +72,11 @@ void ReportAndCommit(Game& g, long elapsed, const Move& m, bool brokeEven) {
   g.state.PlayedMinutes = PlayedMinutesNow(g);
   StdOutLine(c, "");
   Report(c, "Old Elapsed:    ", elapsed);
-  Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
+  Report(c, "Old TmLimit:    ", g.door.TimeLeft);
   const long moved = Commit(g, m, brokeEven);
   elapsed += brokeEven ? m.minutes : -moved;
   Report(c, "New Elapsed:    ", elapsed);
-  Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
+  Report(c, "New TmLimit:    ", g.door.TimeLeft);
   if (!brokeEven) StdOutLine(c, "");
   LocalFlush(c);
   WaitDelay(c, 1000);
@@ -92,12 +92,12 @@ void SettleTime(Game& g) {
   g.state.Won = g.state.BrokeEven = g.state.Banked = false;
   const std::int32_t diff = g.state.Coins - g.state.StartCoins;
   g.state.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, g.state.CoinMinutes);
-  long elapsed = DoorInfo.ExitInfo.I16(ra200::kElapsed);
+  long elapsed = g.door.ExitInfo.I16(ra200::kElapsed);
 
   if (diff == 0) {
     g.state.BrokeEven = true;
     AppendPlayerLog(g, g.state.TurnsToday, " Broke even ");
-    long charge = static_cast<long>(g.state.StartMinutes) - DoorInfo.TimeLeft;
+    long charge = static_cast<long>(g.state.StartMinutes) - g.door.TimeLeft;
     if (charge > 0) charge -= 1;
     ReportAndCommit(g, elapsed, Take(charge), true);
     return;
@@ -126,7 +126,7 @@ void SettleTime(Game& g) {
     // More went to the bank than was won: the caller started with more time
     // than remains before the event. The time ends at the event exactly, so
     // time and bank together hold the start plus the winnings.
-    const std::int32_t over = DoorInfo.TimeLeft - g.state.EventMinutes;
+    const std::int32_t over = g.door.TimeLeft - g.state.EventMinutes;
     move = over > 0 ? Take(over) : Give(-over);
   } else if (g.state.Banked) {
     move = Give(g.state.ResultMinutes - g.state.BankedMinutes);

@@ -38,13 +38,13 @@ constexpr int kLockWaitMs = 5000;  // as long as a node waits for another's sett
   }
   const std::string problem = rc == kTurnsLockBusy ? file + " (kept by another node)"
                                                    : FileProblem(file, rc, kDayFileMaxBytes);
-  DebugLine("Settlement not made: " + problem);
+  DebugLine(c.door, "Settlement not made: " + problem);
   NewLine(c);  // dropped when the caller has gone
   PutLine(c, {12, 0}, "Sorry, your game could not be settled: your time is as it was.");
   PutLine(c, {12, 0}, "The sysop has been told why.");
   LocalFlush(c);
-  if (rc == kTurnsLockBusy) Halt(ExitCode::kLockTimeout, problem);
-  if (!written) Halt(ExitCode::kDayFiles, problem);
+  if (rc == kTurnsLockBusy) Halt(c.door.Exit, ExitCode::kLockTimeout, problem);
+  if (!written) Halt(c.door.Exit, ExitCode::kDayFiles, problem);
   // A file that could not be written in full: the run-time error of a
   // failed write, the file named on the sysop's console.
   StdOutLine(c, "Cannot write " + problem);
@@ -62,8 +62,8 @@ bool Prepared(int rc, int& why) {
 
 void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign) {
   int why = 0;
-  if (!plat::LockAcquire(s.lock, DayFilesLock(), kLockWaitMs, &why)) {
-    Abandon(c, s, why != 0 ? why : kTurnsLockBusy, DayFilesLock(), false);
+  if (!plat::LockAcquire(s.lock, DayFilesLock(c.door), kLockWaitMs, &why)) {
+    Abandon(c, s, why != 0 ? why : kTurnsLockBusy, DayFilesLock(c.door), false);
   }
   // The drop files end the run themselves when they cannot be written:
   // nothing else is prepared yet.
@@ -86,8 +86,8 @@ void FinishSettlement(Game& g, Settlement& s, long bbsResult) {
     }
     Abandon(c, s, why, file, written);
   }
-  if (!Prepared(PrepareBbsResult(s.result, bbsResult), why)) {
-    Abandon(c, s, why, BbsResultFile(), true);
+  if (!Prepared(PrepareBbsResult(g.door, s.result, bbsResult), why)) {
+    Abandon(c, s, why, BbsResultFile(g.door), true);
   }
 
   // In the order the day's files, the drop files and then what follows from

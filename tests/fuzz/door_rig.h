@@ -85,9 +85,14 @@ inline const std::string& Dir() {
   return dir;
 }
 
-// The targets' console, on the process's record (the readers fill that).
+// The targets' door's record (the readers fill it) and their console on it.
+inline DoorInfoRecord& Record() {
+  static DoorInfoRecord record;
+  return record;
+}
+
 inline Console& Door() {
-  static Console door(DoorInfo);
+  static Console door(Record());
   return door;
 }
 
@@ -104,12 +109,12 @@ inline void Fresh() {
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     std::filesystem::remove_all(e.path(), ec);
   }
-  DoorInfoDefaults();
-  DoorInfo.ProgramDir = dir;
-  DoorInfo.StateDir = dir;
-  DoorInfo.LocalMode = false;
-  DoorInfo.GraphicsMode = Graphics::kColour;
-  DoorInfo.TimeLeft = 1000;
+  DoorInfoDefaults(Record());
+  Record().ProgramDir = dir;
+  Record().StateDir = dir;
+  Record().LocalMode = false;
+  Record().GraphicsMode = Graphics::kColour;
+  Record().TimeLeft = 1000;
   Play().state = NewGameState(plat::Now());
   Play().turn = OpenTurn{};
   Console& c = Door();

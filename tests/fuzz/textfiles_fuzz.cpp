@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       DrawGameScreen(g);
       break;
     default:
-      DoorInfo.GraphicsMode = Graphics::kMono;
+      fuzz::Record().GraphicsMode = Graphics::kMono;
       fuzz::Put("Lotrin.ASC", text);
       RedrawGameScreen(g);
       break;

@@ -57,19 +57,19 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
     std::string made = (fs::temp_directory_path() / "lotrin-convert-XXXXXX").string();
     ASSERT_NE(mkdtemp(made.data()), nullptr);
     const fs::path dir(made);
-    DoorInfo = DoorInfoRecord{};
+    DoorInfoRecord door;
     const std::string bbs = Record(c.size, seed++);
     std::ofstream(dir / "EXITINFO.BBS", std::ios::binary) << bbs;
 
     bool converted = false;
-    EXPECT_EQ(ConvertExitInfo(made + "/", converted), c.form);
+    EXPECT_EQ(ConvertExitInfo(door, made + "/", converted), c.form);
     EXPECT_EQ(converted, c.backup != nullptr);
-    EXPECT_EQ(DoorInfo.BbsForm, ExitInfoForm::kUnknown) << "the caller keeps the form";
-    EXPECT_TRUE(DoorInfo.ExitPath.empty());
+    EXPECT_EQ(door.BbsForm, ExitInfoForm::kUnknown) << "the caller keeps the form";
+    EXPECT_TRUE(door.ExitPath.empty());
     if (c.backup != nullptr) {
       EXPECT_EQ(ReadAll(dir / c.backup), bbs) << "the BBS's own form, kept beside";
       EXPECT_EQ(fs::file_size(dir / "EXITINFO.BBS"), kExitInfoSize);
-      ConvertExitInfoBack(made + "/");
+      ConvertExitInfoBack(door, made + "/");
       EXPECT_FALSE(fs::exists(dir / c.backup));
     } else {
       EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
@@ -77,7 +77,6 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
     EXPECT_EQ(ReadAll(dir / "EXITINFO.BBS"), bbs);
     fs::remove_all(dir);
   }
-  DoorInfo = DoorInfoRecord{};
 }
 
 }  // namespace

@@ -169,14 +169,15 @@ TEST(ColorSequenceTest, AnsiForms) {
 // the picture written out here in Unicode.
 class LocalScreenTest : public ::testing::Test {
  protected:
-  // The game's screen code reads the process's record: the rig's console
-  // is made on it.
-  testing::ConsoleRig rig{DoorInfo};
+  // The door's record the game's screen code reads, through the rig's
+  // console made on it.
+  DoorInfoRecord door;
+  testing::ConsoleRig rig{door};
 
   void SetUp() override {
-    DoorInfo.LocalMode = true;
-    DoorInfo.TimeLeft = 1000;
-    DoorInfo.StatusBar = false;
+    door.LocalMode = true;
+    door.TimeLeft = 1000;
+    door.StatusBar = false;
     rig.c.screen.attached = false;
     rig.c.screen.stderrForSysop = false;
   }
@@ -197,21 +198,21 @@ TEST_F(LocalScreenTest, BannerArt) {
       U" ╟─   ╙╖╓╜ ╟─   ║╙╖║  ║   ╘╡  FOR  │   ", U" ╙──╜  ╙╜  ╙──╜ ╨ ╙╜  ║    ╧       ╧   ",
   };
   for (Graphics mode : {Graphics::kColour, Graphics::kMono}) {
-    DoorInfo.GraphicsMode = mode;
+    door.GraphicsMode = mode;
     DrawBanner(rig.c);
     for (int r = 0; r < 12; ++r)
       EXPECT_EQ(Row(5 + r, 16, 39), want[r])
           << "mode " << static_cast<int>(mode) << " row " << 5 + r;
   }
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
-  DoorInfo.GraphicsMode = Graphics::kColour;
+  door.GraphicsMode = Graphics::kColour;
   DrawBanner(rig.c);
   EXPECT_EQ(rig.c.screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
   EXPECT_EQ(rig.c.screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
 }
 
 TEST_F(LocalScreenTest, DieFaces) {
-  DoorInfo.GraphicsMode = Graphics::kColour;
+  door.GraphicsMode = Graphics::kColour;
   const char32_t* want[7][3] = {
       {},
       {U"       ", U"   ■   ", U"       "},

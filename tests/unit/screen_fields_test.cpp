@@ -50,16 +50,17 @@ class ScreenFieldsDrawn : public ::testing::Test {
   static constexpr std::uint8_t kMark = '#';
   static constexpr std::uint8_t kMarkAttr = 0x07;
 
-  // The game's screen code reads the process's record: the rig's console
-  // is made on it.
-  testing::ConsoleRig rig{DoorInfo};
+  // The door's record the game's screen code reads, through the rig's
+  // console made on it.
+  DoorInfoRecord door;
+  testing::ConsoleRig rig{door};
   Game game{rig.c};
 
   void SetUp() override {
-    DoorInfo.LocalMode = true;
-    DoorInfo.GraphicsMode = Graphics::kColour;
-    DoorInfo.StatusBar = false;
-    DoorInfo.TimeLeft = 1000;
+    door.LocalMode = true;
+    door.GraphicsMode = Graphics::kColour;
+    door.StatusBar = false;
+    door.TimeLeft = 1000;
     // The console and the local screen agree on light grey to start with,
     // so that every field's own colour is sent.
     rig.c.out.Cur = {7, 0};

@@ -87,9 +87,8 @@ TEST(TextRoutines, CountsPastSixteenBitsAreHeldAtTheLimits) {
 }
 
 TEST(StatusBarText, Placeholders) {
-  // The console reads the record it was made on, not the process's.
+  // The console reads the record it was made on.
   testing::ConsoleRig r;
-  DoorInfo = DoorInfoRecord{};
   r.door.TimeLeft = 7;
   r.door.Security = 100;
   r.door.GraphicsMode = Graphics::kMono;

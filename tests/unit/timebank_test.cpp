@@ -22,8 +22,9 @@ TEST(MinutesToEvent, StayWithinADay) {
   std::string dir = (std::filesystem::temp_directory_path() / "lotrin-event-XXXXXX").string();
   ASSERT_NE(mkdtemp(dir.data()), nullptr);
   dir += "/";
-  testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
-  DoorInfo.ExitPath = dir;
+  DoorInfoRecord door;
+  testing::ConsoleRig r{door};
+  door.ExitPath = dir;
   const char* const times[] = {"23:50", "00:00", "46:50", "-9:-9", "12:99", "99:99", "ab:cd", ""};
   for (const char* t : times) {
     SCOPED_TRACE(t);
@@ -68,9 +69,10 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
   dir += "/";
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.timeLeft << (k.add ? " + " : " - ") << k.minutes);
-    testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
-    DoorInfo.ExitPath = dir;
-    DoorInfo.TimeLeft = k.timeLeft;
+    DoorInfoRecord door;
+    testing::ConsoleRig r{door};
+    door.ExitPath = dir;
+    door.TimeLeft = k.timeLeft;
     ExitInfoRa200 rec;
     rec.SetI16(ra200::kTmLimit, 60);
     ASSERT_EQ(
@@ -82,7 +84,7 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
               plat::kDosOk);
     const long moved = k.add ? AddTime(r.c, k.minutes) : SubtractTime(r.c, k.minutes);
     EXPECT_EQ(moved, k.moved);
-    EXPECT_EQ(DoorInfo.TimeLeft, k.after);
+    EXPECT_EQ(door.TimeLeft, k.after);
   }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
