@@ -88,7 +88,11 @@ int DorinfoPort(std::string_view line4) {
   return kNoPort;
 }
 
-void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
+bool BbsTypeKnown(const BbsExitInfo& bbs) {
+  return bbs.form != ExitInfoForm::kUnknown;
+}
+
+void GetDorinfo(Console& c, BbsExitInfo& bbs, std::string_view node, std::string_view path) {
   c.door.NodeNumber = node.substr(0, 2);
   std::string dorinfo = kDorinfoName;
   std::string exitinfo = kExitInfoName;
@@ -129,11 +133,11 @@ void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
     if (rc == 0) rc = plat::FileReadable(f, kExitInfoMaxBytes);
     if (rc != 0)
       Halt(c.door.Exit, ExitCode::kNoExitInfo, FileProblem(exitinfo, rc, kExitInfoMaxBytes));
-    rc = plat::FileReadRecord(f, 0, c.door.ExitInfo.bytes.data(), kExitInfoSize);
+    rc = plat::FileReadRecord(f, 0, bbs.record.bytes.data(), kExitInfoSize);
   }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);
   for (int k = 0; k < 4; ++k) {
-    c.door.Flags[k] = FlagText(c.door.ExitInfo.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
+    c.door.Flags[k] = FlagText(bbs.record.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
   }
 
   c.door.BbsName = UpperCase(line[1]);
@@ -153,22 +157,22 @@ void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
   c.door.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 
   if (c.door.StatusBar) DrawStatusBar(c);
-  const ExitInfoForm form = c.door.BbsForm;
+  const ExitInfoForm form = bbs.form;
   if (form == ExitInfoForm::kRa110) DebugLine(c.door, "Assigning Online Message Name for RA 1.1x");
   if (form == ExitInfoForm::kRa200) DebugLine(c.door, "Assigning Online Message Name for RA 2.00");
   if (form == ExitInfoForm::kQbbs275)
     DebugLine(c.door, "Assigning Online Message Name for QBBS 2.75");
   if (form == ExitInfoForm::kQbbs276)
     DebugLine(c.door, "Assigning Online Message Name for QBBS 2.76");
-  (void)GetSysDir(c);
+  (void)GetSysDir(c, bbs);
   c.door.OnlineMessageName = "";
   if ((form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200) && c.door.MultiNode) {
-    std::string dir = c.door.SemaphoreDir.empty() ? GetSysDir(c) : c.door.SemaphoreDir.str();
-    c.door.OnlineMessageName = dir + "node" + IntText(FindNode(c)) + ".ra";
+    std::string dir = c.door.SemaphoreDir.empty() ? GetSysDir(c, bbs) : c.door.SemaphoreDir.str();
+    c.door.OnlineMessageName = dir + "node" + IntText(FindNode(c, bbs)) + ".ra";
   }
   if ((form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276) && c.door.MultiNode) {
-    const std::string dir = GetSysDir(c);  // its debug lines come before the look-up's
-    c.door.OnlineMessageName = dir + "node0" + IntText(FindNode(c)) + ".dat";
+    const std::string dir = GetSysDir(c, bbs);  // its debug lines come before the look-up's
+    c.door.OnlineMessageName = dir + "node0" + IntText(FindNode(c, bbs)) + ".dat";
   }
   DebugLine(c.door, "Message name = " + c.door.OnlineMessageName.str());
   DebugLine(c.door, "GetDorinfo completed successfully!");

@@ -125,8 +125,7 @@ void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
   std::string exitInfo;
-  t.handedBack = handBack && c.door.ExitInfoConverted &&
-                 HandBackRecord(c.door, c.door.ExitPath.str(), rec, exitInfo);
+  t.handedBack = handBack && HandBackRecord(c.door, c.door.ExitPath.str(), rec, exitInfo);
   if (!t.handedBack) exitInfo = WithRecord(t.exitInfoBefore, rec);
   rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(c.door), exitInfo);
   if (rc != 0) {
@@ -137,10 +136,7 @@ void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign
 }
 
 void TimeChanged(Console& c, const TimeChange& t) {
-  if (t.handedBack) {
-    HandedBack(c.door, c.door.ExitPath.str());
-    c.door.ExitInfoConverted = false;
-  }
+  if (t.handedBack) HandedBack(c.door, c.door.ExitPath.str());
   c.door.TimeLeft = t.timeLeft;
   MarkStatusBarChanged(c);
 }

@@ -11,8 +11,6 @@
 namespace lotrin {
 
 void DoorInfoUnitInit(DoorInfoRecord& door) {
-  door.BbsForm = ExitInfoForm::kUnknown;
-  door.ExitInfoConverted = false;
   door.DebugLog = false;
   door.LogPrefix = "DEBUG";
   door.LogExtension = "OMD";
@@ -33,8 +31,6 @@ void DoorInfoUnitInit(DoorInfoRecord& door) {
 void DoorInfoDefaults(DoorInfoRecord& door) {
   DoorInfoRecord fresh;
   // What the unit initialisation set stays.
-  fresh.BbsForm = door.BbsForm;
-  fresh.ExitInfoConverted = door.ExitInfoConverted;
   fresh.ProgramDir = door.ProgramDir;
   fresh.StateDir = door.StateDir;
   fresh.SemaphoreDir = door.SemaphoreDir;
@@ -55,10 +51,6 @@ std::string FlagText(std::uint8_t b) {
     if (b & (1u << k)) s[static_cast<std::size_t>(k)] = 'X';
   }
   return s;
-}
-
-bool BbsTypeKnown(const DoorInfoRecord& door) {
-  return door.BbsForm != ExitInfoForm::kUnknown;
 }
 
 }  // namespace lotrin

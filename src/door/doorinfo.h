@@ -8,8 +8,6 @@
 
 #include "common/bounded.h"
 #include "door/exitcode.h"
-#include "exitinfo/forms.h"
-#include "exitinfo/ra200.h"
 
 namespace lotrin {
 
@@ -36,11 +34,8 @@ struct DoorInfoRecord {
   // BBS and sysop
   Bounded<255> BbsName;
   Bounded<35> SysopName;
-  ExitInfoForm BbsForm = ExitInfoForm::kUnknown;  // the form of its EXITINFO.BBS
-  bool ExitInfoConverted = false;
   // Paths and files: no path is cut, as DOS cut them to 79 (or 45)
   PathText ExitPath;
-  ExitInfoRa200 ExitInfo;
   PathText OnlineMessageName;
   PathText SemaphoreDir;
   PathText ProgramDir;  // the program and its art, help and bulletin
@@ -79,6 +74,5 @@ void DoorInfoUnitInit(DoorInfoRecord& door);
 void DoorInfoDefaults(DoorInfoRecord& door);
 // Eight characters, "X" for a set bit, flag 1 (bit 0) first.
 std::string FlagText(std::uint8_t b);
-bool BbsTypeKnown(const DoorInfoRecord& door);
 
 }  // namespace lotrin

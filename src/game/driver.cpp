@@ -60,7 +60,7 @@ int DoorMain(int argc, char** argv) {
   KitStartup(c);
   Game g(c);
   c.in.HookContext = &g;
-  c.in.ExitHook = [](Console& con, void*) { TrapExit(con); };
+  c.in.ExitHook = [](Console& con, void* game) { TrapExit(con, static_cast<Game*>(game)->bbs); };
   door.ProgramName = "Lotrin v3.0";
   door.LogPrefix = "LT_";
   door.UserName = "";
@@ -75,8 +75,8 @@ int DoorMain(int argc, char** argv) {
   // directory).
   plat::RemoveStaleReplacements(door.StateDir.str());
   plat::RemoveStaleReplacements("");
-  door.BbsForm = ConvertExitInfo(door, door.ExitPath.str(), door.ExitInfoConverted);
-  GetDorinfo(c, door.NodeTag.str(), "");
+  g.bbs.form = ConvertExitInfo(door, door.ExitPath.str(), g.bbs.converted);
+  GetDorinfo(c, g.bbs, door.NodeTag.str(), "");
   // The caller's time goes back into the BBS's DORINFO1.DEF, which stays
   // the BBS's: one the door may neither write over nor give its owner again
   // is found now, before anything is played, and not at the settlement.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bbslink/dropfile.h"
 #include "bbslink/exitconvert.h"
 #include "bbslink/kittext.h"
 #include "console/console.h"
@@ -66,10 +67,10 @@ std::string ErrorCodeText(int code) {
   return prefix + (text ? std::string(text) : IntText(code));
 }
 
-void ExitCleanup(Console& c, ExitCode code) {
-  if (c.door.ExitInfoConverted) {
+void ExitCleanup(Console& c, BbsExitInfo& bbs, ExitCode code) {
+  if (bbs.converted) {
     ConvertExitInfoBack(c.door, c.door.ExitPath.str());
-    c.door.ExitInfoConverted = false;
+    bbs.converted = false;
   }
   // An 11 that names a file of its own (the turns file) is no title screen.
   if (code == ExitCode::kMissingScreen && c.door.Exit.detail.empty()) {
@@ -135,7 +136,7 @@ bool LogExitStepFailures(Console& c, bool ended) {
 
 }  // namespace
 
-void TrapExit(Console& c) {
+void TrapExit(Console& c, BbsExitInfo& bbs) {
   DebugLine(c.door, "Trapexit Begin");
   plat::RunErrorInfo& err = plat::RunError();
   const int code = plat::ExitCode();
@@ -143,17 +144,17 @@ void TrapExit(Console& c) {
     LogRunError(c, err.code, err.file, err.line, {});
     err.handled = true;
     // The BBS must never find its file in our form, also after a failure.
-    ExitCleanup(c, ExitCode::kNormal);
+    ExitCleanup(c, bbs, ExitCode::kNormal);
     LogExitStepFailures(c, true);
     return;
   }
   if (code == 0) {
-    ExitCleanup(c, ExitCode::kNormal);
+    ExitCleanup(c, bbs, ExitCode::kNormal);
     if (LogExitStepFailures(c, false)) ConsoleDelay(c, 1000);
     return;
   }
   LogExitCode(c, code, c.door.Exit.detail);
-  ExitCleanup(c, static_cast<ExitCode>(code & 0xFF));
+  ExitCleanup(c, bbs, static_cast<ExitCode>(code & 0xFF));
   LogExitStepFailures(c, true);
   ConsoleDelay(c, 1000);
 }

@@ -16,6 +16,7 @@ namespace lotrin {
 
 struct DoorInfoRecord;
 
+struct BbsExitInfo;
 struct Console;
 struct Game;
 
@@ -205,10 +206,10 @@ void InstallHotKeys(Console& c);
 std::uint16_t SourceFileNumber(const char* path);
 
 // exitpath.cpp
-void TrapExit(Console& c);
+void TrapExit(Console& c, BbsExitInfo& bbs);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
-void ExitCleanup(Console& c, ExitCode code);
+void ExitCleanup(Console& c, BbsExitInfo& bbs, ExitCode code);
 
 // doordir.cpp: what keeps the door from writing its changing files in
 // `dir` (the date, turns and barred files, the turns lock, the node's

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "bbslink/dropfile.h"
 #include "common/bounded.h"
 #include "game/rules.h"
 #include "platform/clock.h"
@@ -69,6 +70,7 @@ struct Game {
   GameStateRecord state;
   std::uint32_t seed = 0;  // the dice generator's
   OpenTurn turn;
+  BbsExitInfo bbs;  // EXITINFO.BBS as read at start
 };
 
 // The state of a game begun at `start`: the defaults and its start time.

@@ -52,9 +52,8 @@ Move Take(std::int32_t m) {
 // written, all at once (see settlefiles.h). How far the caller's time left
 // moved.
 long Commit(Game& g, const Move& m, bool brokeEven) {
-  Console& c = g.con;
   Settlement s;
-  BeginSettlement(c, s, m.minutes, m.sign);
+  BeginSettlement(g, s, m.minutes, m.sign);
   // What reaches the caller: the winnings the time bank left, or the loss.
   const long result = brokeEven     ? 0
                       : g.state.Won ? s.time.moved
@@ -92,7 +91,7 @@ void SettleTime(Game& g) {
   g.state.Won = g.state.BrokeEven = g.state.Banked = false;
   const std::int32_t diff = g.state.Coins - g.state.StartCoins;
   g.state.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, g.state.CoinMinutes);
-  long elapsed = g.door.ExitInfo.I16(ra200::kElapsed);
+  long elapsed = g.bbs.record.I16(ra200::kElapsed);
 
   if (diff == 0) {
     g.state.BrokeEven = true;

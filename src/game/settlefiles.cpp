@@ -60,14 +60,15 @@ bool Prepared(int rc, int& why) {
 
 }  // namespace
 
-void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign) {
+void BeginSettlement(Game& g, Settlement& s, std::int16_t minutes, int sign) {
+  Console& c = g.con;
   int why = 0;
   if (!plat::LockAcquire(s.lock, DayFilesLock(c.door), kLockWaitMs, &why)) {
     Abandon(c, s, why != 0 ? why : kTurnsLockBusy, DayFilesLock(c.door), false);
   }
   // The drop files end the run themselves when they cannot be written:
   // nothing else is prepared yet.
-  PrepareTimeChange(c, s.time, minutes, sign, true);
+  PrepareTimeChange(c, s.time, minutes, sign, g.bbs.converted);
 }
 
 void FinishSettlement(Game& g, Settlement& s, long bbsResult) {
@@ -100,6 +101,7 @@ void FinishSettlement(Game& g, Settlement& s, long bbsResult) {
   const int rc = plat::FileReplaceCommitAll(order);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
   TimeChanged(c, s.time);
+  if (s.time.handedBack) g.bbs.converted = false;
   ScoreCounted(c, s.score);
   plat::LockRelease(s.lock);
 }

@@ -25,7 +25,7 @@ struct Settlement {
 // in the BBS's own form; `s.time` then tells how far the time left moves.
 // A lock never had ends the run with exit code 9, a drop file that cannot
 // be written as AddTime's failures do; nothing has changed then.
-void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign);
+void BeginSettlement(Game& g, Settlement& s, std::int16_t minutes, int sign);
 // Writes the day files, the result for the BBS (`bbsResult` minutes) and
 // the scoreboard beside their places, then commits every file at once and
 // writes the scoreboard's forms. A file that cannot be read or made ends

@@ -117,6 +117,7 @@ inline void Fresh() {
   Record().TimeLeft = 1000;
   Play().state = NewGameState(plat::Now());
   Play().turn = OpenTurn{};
+  Play().bbs = BbsExitInfo{};
   Console& c = Door();
   c.line = CallerLine{&kLineOps, nullptr};
   c.clock = ConsoleClock{&kClockOps, nullptr};

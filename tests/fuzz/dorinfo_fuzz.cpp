@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz::Put("DORINFO1.DEF", bytes);
   fuzz::Put("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));
-  GetDorinfo(fuzz::Door(), "01", "");
+  GetDorinfo(fuzz::Door(), fuzz::Play().bbs, "01", "");
   Require(fuzz::Record().GraphicsMode == Graphics::kAscii ||
           fuzz::Record().GraphicsMode == Graphics::kColour);
   Require(fuzz::Record().ComPort <= 3);

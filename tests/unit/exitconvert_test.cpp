@@ -64,7 +64,6 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
     bool converted = false;
     EXPECT_EQ(ConvertExitInfo(door, made + "/", converted), c.form);
     EXPECT_EQ(converted, c.backup != nullptr);
-    EXPECT_EQ(door.BbsForm, ExitInfoForm::kUnknown) << "the caller keeps the form";
     EXPECT_TRUE(door.ExitPath.empty());
     if (c.backup != nullptr) {
       EXPECT_EQ(ReadAll(dir / c.backup), bbs) << "the BBS's own form, kept beside";
