@@ -19,6 +19,8 @@
 namespace lotrin::plat {
 namespace {
 
+// The program's end reaches the shell through a final restorer, from any
+// depth and with no value to hand it: the shell running is the process's.
 pid_t gRunning = -1;  // a shell the program's end must hang up
 bool gRestorerAdded = false;
 

@@ -23,6 +23,8 @@ using namespace files_internal;
 
 namespace {
 
+// Names of the process's temporary files differ within the process by this
+// count (and between processes by the process id), whatever value makes them.
 unsigned gTempCounter = 0;
 
 // Removes a file of our own on an error path; the error being reported

@@ -36,6 +36,10 @@
 namespace lotrin::plat {
 namespace {
 
+// The shell lent to the sysop is the process's: one terminal, one
+// foreground, one child, and the program's end (from any depth, through
+// the final restorers, which are handed no value) must hang it up and give
+// the terminal back. So what it holds lives here, once per process.
 pid_t gChild = -1;       // what the program waits for: the shell, or its keeper
 pid_t gShell = -1;       // the shell itself (its process group has its number)
 int gTerm = -1;          // the terminal lent, while the program is out of its foreground
