@@ -88,88 +88,94 @@ int DorinfoPort(std::string_view line4) {
   return kNoPort;
 }
 
-void GetDorinfo(Console& c, std::string_view node, std::string_view path) {
-  DoorInfo.NodeNumber = node.substr(0, 2);
+bool BbsTypeKnown(const BbsExitInfo& bbs) {
+  return bbs.form != ExitInfoForm::kUnknown;
+}
+
+void GetDorinfo(Console& c, BbsExitInfo& bbs, std::string_view node, std::string_view path) {
+  c.door.NodeNumber = node.substr(0, 2);
   std::string dorinfo = kDorinfoName;
   std::string exitinfo = kExitInfoName;
-  DoorInfo.ExitPath = "";
+  c.door.ExitPath = "";
   if (!path.empty()) {
     std::string p = CheckDir(c, path);
-    DoorInfo.ExitPath = p;
-    dorinfo = DoorInfo.ExitPath.str() + dorinfo;
-    exitinfo = DoorInfo.ExitPath.str() + exitinfo;
+    c.door.ExitPath = p;
+    dorinfo = c.door.ExitPath.str() + dorinfo;
+    exitinfo = c.door.ExitPath.str() + exitinfo;
   }
-  DebugLine("Searching For " + dorinfo);
+  DebugLine(c.door, "Searching For " + dorinfo);
   if (!plat::FileExists(dorinfo)) {
-    DebugLine("Could not find " + dorinfo);
+    DebugLine(c.door, "Could not find " + dorinfo);
     Halt(ExitCode::kNoDorinfo);
   }
   std::vector<std::string> raw;
-  DebugLine("Reading Dorinfo");
+  DebugLine(c.door, "Reading Dorinfo");
   int rc = ReadDorinfoLines(dorinfo, raw, nullptr);
   // There, but no drop file that can be read (a directory, a device or a
   // named pipe in its place, a file far too large): the BBS left no drop
   // file the door can use, and the sysop reads why.
-  if (rc != 0) Halt(ExitCode::kNoDorinfo, FileProblem(dorinfo, rc, kDorinfoMaxBytes));
+  if (rc != 0) Halt(c.door.Exit, ExitCode::kNoDorinfo, FileProblem(dorinfo, rc, kDorinfoMaxBytes));
   std::vector<std::string> line(13);
   for (int i = 0; i < 12; ++i) {
     line[static_cast<std::size_t>(i + 1)] = TrimLeft(TrimRight(raw[static_cast<std::size_t>(i)]));
   }
 
-  DebugLine("Searching for " + exitinfo);
+  DebugLine(c.door, "Searching for " + exitinfo);
   if (!plat::FileExists(exitinfo)) {
-    DebugLine("Could not find " + exitinfo);
+    DebugLine(c.door, "Could not find " + exitinfo);
     Halt(ExitCode::kNoExitInfo);
   }
-  DebugLine("Reading EXITINFO.BBS");
+  DebugLine(c.door, "Reading EXITINFO.BBS");
   {
     plat::DosFile f;
     rc = plat::FileOpen(f, exitinfo, plat::Access::kReadWrite, plat::Share::kDenyNone);
     // Read whole at the settlement: it must be a file within the bound.
     if (rc == 0) rc = plat::FileReadable(f, kExitInfoMaxBytes);
-    if (rc != 0) Halt(ExitCode::kNoExitInfo, FileProblem(exitinfo, rc, kExitInfoMaxBytes));
-    rc = plat::FileReadRecord(f, 0, DoorInfo.ExitInfo.bytes.data(), kExitInfoSize);
+    if (rc != 0)
+      Halt(c.door.Exit, ExitCode::kNoExitInfo, FileProblem(exitinfo, rc, kExitInfoMaxBytes));
+    rc = plat::FileReadRecord(f, 0, bbs.record.bytes.data(), kExitInfoSize);
   }  // closed before a short record ends the run
   if (rc != 0) LOTRIN_RUNERROR(rc);
   for (int k = 0; k < 4; ++k) {
-    DoorInfo.Flags[k] =
-        FlagText(DoorInfo.ExitInfo.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
+    c.door.Flags[k] = FlagText(bbs.record.U8(ra200::kFlagBytes + static_cast<std::size_t>(k)));
   }
 
-  DoorInfo.BbsName = UpperCase(line[1]);
-  DoorInfo.SysopName = ProperCase(line[3].empty() ? line[2] : line[2] + " " + line[3]);
+  c.door.BbsName = UpperCase(line[1]);
+  c.door.SysopName = ProperCase(line[3].empty() ? line[2] : line[2] + " " + line[3]);
   const int port = DorinfoPort(line[4]);
   if (port == 0) {
-    DoorInfo.LocalMode = true;
+    c.door.LocalMode = true;
   } else if (port != kNoPort) {
-    DoorInfo.LocalMode = false;
-    DoorInfo.ComPort = static_cast<std::uint8_t>(port - 1);
+    c.door.LocalMode = false;
+    c.door.ComPort = static_cast<std::uint8_t>(port - 1);
   }
-  DoorInfo.BaudText = line[5];
-  DoorInfo.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);
-  DoorInfo.Location = line[9];
-  DoorInfo.GraphicsMode = line[10] == "0" ? Graphics::kAscii : Graphics::kColour;
-  DoorInfo.Security = IntValue(line[11]);
-  DoorInfo.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
+  c.door.BaudText = line[5];
+  c.door.UserName = ProperCase(line[8].empty() ? line[7] : line[7] + " " + line[8]);
+  c.door.Location = line[9];
+  c.door.GraphicsMode = line[10] == "0" ? Graphics::kAscii : Graphics::kColour;
+  c.door.Security = IntValue(line[11]);
+  c.door.TimeLeft = IntValueHeld(line[12]);  // an "unlimited" 65535 is 32767, not 0
 
-  if (DoorInfo.StatusBar) DrawStatusBar(c);
-  const ExitInfoForm form = DoorInfo.BbsForm;
-  if (form == ExitInfoForm::kRa110) DebugLine("Assigning Online Message Name for RA 1.1x");
-  if (form == ExitInfoForm::kRa200) DebugLine("Assigning Online Message Name for RA 2.00");
-  if (form == ExitInfoForm::kQbbs275) DebugLine("Assigning Online Message Name for QBBS 2.75");
-  if (form == ExitInfoForm::kQbbs276) DebugLine("Assigning Online Message Name for QBBS 2.76");
-  (void)GetSysDir(c);
-  DoorInfo.OnlineMessageName = "";
-  if ((form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200) && DoorInfo.MultiNode) {
-    std::string dir = DoorInfo.SemaphoreDir.empty() ? GetSysDir(c) : DoorInfo.SemaphoreDir.str();
-    DoorInfo.OnlineMessageName = dir + "node" + IntText(FindNode(c)) + ".ra";
+  if (c.door.StatusBar) DrawStatusBar(c);
+  const ExitInfoForm form = bbs.form;
+  if (form == ExitInfoForm::kRa110) DebugLine(c.door, "Assigning Online Message Name for RA 1.1x");
+  if (form == ExitInfoForm::kRa200) DebugLine(c.door, "Assigning Online Message Name for RA 2.00");
+  if (form == ExitInfoForm::kQbbs275)
+    DebugLine(c.door, "Assigning Online Message Name for QBBS 2.75");
+  if (form == ExitInfoForm::kQbbs276)
+    DebugLine(c.door, "Assigning Online Message Name for QBBS 2.76");
+  (void)GetSysDir(c, bbs);
+  c.door.OnlineMessageName = "";
+  if ((form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200) && c.door.MultiNode) {
+    std::string dir = c.door.SemaphoreDir.empty() ? GetSysDir(c, bbs) : c.door.SemaphoreDir.str();
+    c.door.OnlineMessageName = dir + "node" + IntText(FindNode(c, bbs)) + ".ra";
   }
-  if ((form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276) && DoorInfo.MultiNode) {
-    const std::string dir = GetSysDir(c);  // its debug lines come before the look-up's
-    DoorInfo.OnlineMessageName = dir + "node0" + IntText(FindNode(c)) + ".dat";
+  if ((form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276) && c.door.MultiNode) {
+    const std::string dir = GetSysDir(c, bbs);  // its debug lines come before the look-up's
+    c.door.OnlineMessageName = dir + "node0" + IntText(FindNode(c, bbs)) + ".dat";
   }
-  DebugLine("Message name = " + DoorInfo.OnlineMessageName.str());
-  DebugLine("GetDorinfo completed successfully!");
+  DebugLine(c.door, "Message name = " + c.door.OnlineMessageName.str());
+  DebugLine(c.door, "GetDorinfo completed successfully!");
   FillStatusPages(c);
 }
 

@@ -1,5 +1,5 @@
 // Finding and reading the drop files: DORINFO1.DEF for the caller and the
-// line, EXITINFO.BBS for the caller's flags and the record kept in DoorInfo.
+// line, EXITINFO.BBS for the caller's flags and the record the run keeps.
 #pragma once
 
 #include <cstdint>
@@ -7,9 +7,24 @@
 #include <string_view>
 #include <vector>
 
+#include "exitinfo/forms.h"
+#include "exitinfo/ra200.h"
+
 namespace lotrin {
 
 struct Console;
+
+// The BBS's EXITINFO.BBS as the run holds it: the form the BBS wrote it in
+// (unknown: none the door knows, or multi-node switched off for the run),
+// whether the door converted it to the RA 2.00 form at start (so that it
+// goes back in the BBS's own form at the end), and the record as read, in
+// that form. The game carries it and hands it to what reads or changes it.
+struct BbsExitInfo {
+  ExitInfoForm form = ExitInfoForm::kUnknown;
+  bool converted = false;
+  ExitInfoRa200 record;
+};
+bool BbsTypeKnown(const BbsExitInfo& bbs);
 
 // The most bytes the door reads of a drop file; past it the file is taken
 // for damaged, as one that cannot be read. A DORINFO file is 12 lines of at
@@ -20,7 +35,9 @@ struct Console;
 inline constexpr std::int64_t kDorinfoMaxBytes = 64 * 1024;
 inline constexpr std::int64_t kExitInfoMaxBytes = 1024 * 1024;
 
-void GetDorinfo(Console& c, std::string_view node, std::string_view path);
+// Reads both drop files: DORINFO1.DEF into the console's record, the
+// EXITINFO.BBS record into `bbs` (whose form the start-up found).
+void GetDorinfo(Console& c, BbsExitInfo& bbs, std::string_view node, std::string_view path);
 
 // The port line 4 of a DORINFO file names: the first of COM0 to COM4 found
 // anywhere in it, as 0 (local) to 4, or kNoPort.

@@ -60,8 +60,8 @@ constexpr OlderForm kOlderForms[] = {
      "Transfering RA 2.00 Data back to QBBS 2.76 Format", "EXITINFO.BBS  (QBBS 2.76)"},
 };
 
-void Log(std::string_view text) {
-  ExitInfoDebugLine(text);
+void Log(DoorInfoRecord& door, std::string_view text) {
+  ExitInfoDebugLine(door, text);
 }
 
 bool Exists(const std::string& name) {
@@ -88,22 +88,23 @@ std::string ExitInfoDir(std::string_view exitPath) {
 
 // A failed step of the conversion on `file`: its line in the debug log,
 // exit code 5 naming the file and what is wrong with it.
-[[noreturn]] void Fail(int code, const std::string& what, const std::string& file) {
-  Log("Error " + std::to_string(code) + what);
-  Halt(ExitCode::kNoExitInfo, FileProblem(file, code));
+[[noreturn]] void Fail(DoorInfoRecord& door, int code, const std::string& what,
+                       const std::string& file) {
+  Log(door, "Error " + std::to_string(code) + what);
+  Halt(door.Exit, ExitCode::kNoExitInfo, FileProblem(file, code));
 }
 
 // Writes a record file anew, in one step. A file that cannot be made in
 // its place is a failed create (its line, exit code 5); bytes that cannot
 // be written, flushed or closed are a run-time error, as any failed write
 // of a file the BBS relies on. Either way the old file is as it was.
-void WriteRecordFile(const std::string& name, std::string_view bytes,
+void WriteRecordFile(DoorInfoRecord& door, const std::string& name, std::string_view bytes,
                      const std::string& createFailure) {
   plat::ReplaceStep failed = plat::ReplaceStep::kNone;
   const int rc = plat::FileReplace(name, bytes, &failed);
   if (rc == plat::kDosOk) return;
   if (failed == plat::ReplaceStep::kWrite) LOTRIN_RUNERROR(WriteFailureCode(rc));
-  Fail(rc, createFailure, name);
+  Fail(door, rc, createFailure, name);
 }
 
 std::string_view Bytes(const std::vector<std::uint8_t>& v) {
@@ -133,34 +134,35 @@ int ReadRecord(const std::string& name, std::vector<std::uint8_t>& rec, int* ope
 // The one record of an older form in `file`, with the conversion's lines
 // about it (`opening` first); one that cannot be opened or read whole ends
 // the run with exit code 5.
-std::vector<std::uint8_t> ReadOlderRecord(const std::string& file, ExitInfoForm form,
-                                          const char* opening) {
-  Log(opening);
+std::vector<std::uint8_t> ReadOlderRecord(DoorInfoRecord& door, const std::string& file,
+                                          ExitInfoForm form, const char* opening) {
+  Log(door, opening);
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(form));
   int opened = 0;
   const int rc = ReadRecord(file, saved, &opened);
-  if (opened != plat::kDosOk) Fail(opened, " Trying To Open " + file, file);
-  Log("Reading...");
-  if (rc != plat::kDosOk) Fail(rc, " Trying To Read " + file, file);
+  if (opened != plat::kDosOk) Fail(door, opened, " Trying To Open " + file, file);
+  Log(door, "Reading...");
+  if (rc != plat::kDosOk) Fail(door, rc, " Trying To Read " + file, file);
   return saved;
 }
 
-void ConvertForward(const std::string& dir, const OlderForm& f) {
+void ConvertForward(DoorInfoRecord& door, const std::string& dir, const OlderForm& f) {
   const std::string bbs = BbsFile(dir);
-  const std::vector<std::uint8_t> saved = ReadOlderRecord(bbs, f.form, f.forwardOpen);
-  Log("Creating " + Path(dir, f.forwardBackup));
-  WriteRecordFile(Path(dir, f.backupCreated), Bytes(saved),
+  const std::vector<std::uint8_t> saved = ReadOlderRecord(door, bbs, f.form, f.forwardOpen);
+  Log(door, "Creating " + Path(dir, f.forwardBackup));
+  WriteRecordFile(door, Path(dir, f.backupCreated), Bytes(saved),
                   f.createVerb + Path(dir, f.forwardTemp));
   // EXITINFO.BBS is replaced in one step below: there is no moment without it.
-  Log("Deleting " + bbs);
-  Log(f.forwardTransfer);
+  Log(door, "Deleting " + bbs);
+  Log(door, f.forwardTransfer);
   ExitInfoRa200 rec;
   (void)ExitInfoToRa200(f.form, saved, rec);  // the size is the form's: it converts
-  Log("Creating " + bbs);
+  Log(door, "Creating " + bbs);
   WriteRecordFile(
-      bbs, std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()),
+      door, bbs,
+      std::string_view(reinterpret_cast<const char*>(rec.bytes.data()), rec.bytes.size()),
       f.createVerb + Path(dir, "EXITINFO.BBS  (RA 2.00)"));
-  Log("Finished");
+  Log(door, "Finished");
 }
 
 // A failed step of the back conversion, `file` the one that failed. At
@@ -172,71 +174,71 @@ void ConvertForward(const std::string& dir, const OlderForm& f) {
 // back conversion stops there. Each file is only ever replaced whole, so
 // both are as they were before the step. Both answer false, for the caller
 // to return.
-bool NotHandedBack(const std::string& backup, const std::string& file, int dosResult,
-                   ExitStepFailure failure) {
+bool NotHandedBack(DoorInfoRecord& door, const std::string& backup, const std::string& file,
+                   int dosResult, ExitStepFailure failure) {
   failure.detail =
       "EXITINFO.BBS not handed back at exit: " + FileProblem(file, dosResult, kExitInfoMaxBytes) +
       "; the BBS's own record is " + DiskPath(backup);
-  ExitStepFailures.push_back(std::move(failure));
+  door.Exit.stepFailures.push_back(std::move(failure));
   return false;
 }
 
-bool BackStepFailed(const std::string& backup, const std::string& file, int code,
-                    const std::string& what) {
-  Log("Error " + std::to_string(code) + what);
+bool BackStepFailed(DoorInfoRecord& door, const std::string& backup, const std::string& file,
+                    int code, const std::string& what) {
+  Log(door, "Error " + std::to_string(code) + what);
   if (!plat::Exiting()) Halt(ExitCode::kNoExitInfo);
   ExitStepFailure failure;
   failure.code = static_cast<int>(ExitCode::kNoExitInfo);
-  return NotHandedBack(backup, file, code, std::move(failure));
+  return NotHandedBack(door, backup, file, code, std::move(failure));
 }
 
-bool BackRunError(const std::string& backup, const std::string& file, int code, const char* source,
-                  int line) {
+bool BackRunError(DoorInfoRecord& door, const std::string& backup, const std::string& file,
+                  int code, const char* source, int line) {
   if (!plat::Exiting()) plat::RunError(code, source, line);
   ExitStepFailure failure;
   failure.code = code;
   failure.runError = true;
   failure.file = source;
   failure.line = line;
-  return NotHandedBack(backup, file, code, std::move(failure));
+  return NotHandedBack(door, backup, file, code, std::move(failure));
 }
 #define LOTRIN_BACK_RUNERROR(backup, file, code) \
-  BackRunError((backup), (file), (code), __FILE__, __LINE__)
+  BackRunError(door, (backup), (file), (code), __FILE__, __LINE__)
 
 // True once the BBS's form is back in EXITINFO.BBS and the backup is gone
 // (or only one copy too many).
-bool ConvertBack(const std::string& dir, const OlderForm& f) {
+bool ConvertBack(DoorInfoRecord& door, const std::string& dir, const OlderForm& f) {
   const std::string backup = Path(dir, f.backupOpened);
   const std::string bbs = BbsFile(dir);
-  Log(f.backOpen);
+  Log(door, f.backOpen);
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
   int opened = 0;
   int closed = 0;
   int rc = ReadRecord(backup, saved, &opened, &closed);
   if (opened != plat::kDosOk) {
-    return BackStepFailed(backup, backup, opened, " Trying To Open " + backup);
+    return BackStepFailed(door, backup, backup, opened, " Trying To Open " + backup);
   }
-  Log("Reading...");
+  Log(door, "Reading...");
   if (rc != plat::kDosOk) {
-    return BackStepFailed(backup, backup, rc, " Trying To Read " + backup);
+    return BackStepFailed(door, backup, backup, rc, " Trying To Read " + backup);
   }
   if (closed != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, backup, closed);
-  Log("Opening " + bbs);
+  Log(door, "Opening " + bbs);
   std::vector<std::uint8_t> now(kExitInfoSize);
   rc = ReadRecord(bbs, now, &opened, &closed);
   if (opened != plat::kDosOk) {
-    return BackStepFailed(backup, bbs, opened, " Trying To Open " + bbs + "  (RA 2.00)");
+    return BackStepFailed(door, backup, bbs, opened, " Trying To Open " + bbs + "  (RA 2.00)");
   }
-  Log("Reading");
+  Log(door, "Reading");
   if (rc != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, bbs, rc);
   if (closed != plat::kDosOk) return LOTRIN_BACK_RUNERROR(backup, bbs, closed);
   // As at start, EXITINFO.BBS is replaced in one step.
-  Log("Deleting " + bbs);
-  Log(f.backTransfer);
+  Log(door, "Deleting " + bbs);
+  Log(door, f.backTransfer);
   ExitInfoRa200 rec;
   std::copy(now.begin(), now.end(), rec.bytes.begin());
   (void)ExitInfoFromRa200(f.form, rec, saved);
-  Log("Creating " + bbs);
+  Log(door, "Creating " + bbs);
   // A file that cannot be made in its place is a failed create; bytes that
   // cannot be written, flushed or closed are a run-time error.
   plat::ReplaceStep step = plat::ReplaceStep::kNone;
@@ -245,15 +247,16 @@ bool ConvertBack(const std::string& dir, const OlderForm& f) {
     return LOTRIN_BACK_RUNERROR(backup, bbs, WriteFailureCode(rc));
   }
   if (rc != plat::kDosOk) {
-    return BackStepFailed(backup, bbs, rc, " Trying To Open " + Path(dir, f.backCreateFailure));
+    return BackStepFailed(door, backup, bbs, rc,
+                          " Trying To Open " + Path(dir, f.backCreateFailure));
   }
-  Log("Writing");
+  Log(door, "Writing");
   const std::string done = Path(dir, f.backupDeleted);
-  Log("Deleting " + done);
+  Log(door, "Deleting " + done);
   // A backup that will not go is only one copy too many of the BBS's record
   // beside it: the next start finds it and removes it.
   if (Exists(done)) static_cast<void>(plat::FileErase(done));
-  Log("Finished");
+  Log(door, "Finished");
   return true;
 }
 
@@ -277,12 +280,12 @@ bool MadeFrom(const OlderForm& f, const std::vector<std::uint8_t>& saved,
 // EXITINFO.BBS missing there is no caller to play for: the backup may be an
 // earlier caller's record, and all that is left of it, so it stays for the
 // sysop and the run ends as without EXITINFO.BBS.
-void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
+void SettleStaleBackup(DoorInfoRecord& door, const std::string& dir, const OlderForm& f) {
   const std::string backup = Path(dir, f.backupOpened);
   if (!Exists(backup)) return;
   const std::string bbs = BbsFile(dir);
   if (!Exists(bbs)) {
-    Log("Stale " + backup + " kept: " + bbs + " is missing");
+    Log(door, "Stale " + backup + " kept: " + bbs + " is missing");
     return;
   }
   std::vector<std::uint8_t> saved(ExitInfoRecordSize(f.form));
@@ -296,103 +299,105 @@ void SettleStaleBackup(const std::string& dir, const OlderForm& f) {
       // Whose record EXITINFO.BBS holds cannot be told: the backup may be
       // all there is of the BBS's own, so nothing is deleted, and the run
       // stops here.
-      Fail(opened != plat::kDosOk ? opened : read, " Trying To Open " + bbs, bbs);
+      Fail(door, opened != plat::kDosOk ? opened : read, " Trying To Open " + bbs, bbs);
     }
     if (MadeFrom(f, saved, now)) {
-      Log("Stale " + backup + " beside its RA 2.00 form: converting back first");
-      static_cast<void>(ConvertBack(dir, f));  // at start a failure ends the run
+      Log(door, "Stale " + backup + " beside its RA 2.00 form: converting back first");
+      static_cast<void>(ConvertBack(door, dir, f));  // at start a failure ends the run
       return;
     }
-    Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
+    Log(door, "Stale " + backup + " removed: " + bbs + " is the BBS's own");
   } else if (!whole && plat::FileSize(bbs) == static_cast<std::int64_t>(kExitInfoSize)) {
     // EXITINFO.BBS may be the form made from this backup, which then cannot
     // go back: nothing is deleted, and the run stops here.
-    Fail(opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup,
+    Fail(door, opened != plat::kDosOk ? opened : plat::kDosReadPastEnd, " Trying To Read " + backup,
          backup);
   } else {
-    Log("Stale " + backup + " removed: " + bbs + " is the BBS's own");
+    Log(door, "Stale " + backup + " removed: " + bbs + " is the BBS's own");
   }
   const int erased = plat::FileErase(backup);
   if (erased != plat::kDosOk && erased != plat::kDosFileNotFound) {
-    Fail(erased, " Trying To Open " + backup, backup);
+    Fail(door, erased, " Trying To Open " + backup, backup);
   }
 }
 
 }  // namespace
 
-void ExitInfoDebugLine(std::string_view text) {
-  DebugLineMarked(" * ", text);
+void ExitInfoDebugLine(DoorInfoRecord& door, std::string_view text) {
+  DebugLineMarked(door, " * ", text);
 }
 
-ExitInfoForm ConvertExitInfo(std::string_view exitPath, bool& converted) {
+ExitInfoForm ConvertExitInfo(DoorInfoRecord& door, std::string_view exitPath, bool& converted) {
   const std::string dir = ExitInfoDir(exitPath);
-  Log("ExitInfo.BBS Conversion Routines");
-  for (const OlderForm& f : kOlderForms) SettleStaleBackup(dir, f);
-  return DetectExitInfo(dir, kExitInfoConversionName, converted);
+  Log(door, "ExitInfo.BBS Conversion Routines");
+  for (const OlderForm& f : kOlderForms) SettleStaleBackup(door, dir, f);
+  return DetectExitInfo(door, dir, kExitInfoConversionName, converted);
 }
 
-void ConvertExitInfoBack(std::string_view exitPath) {
+void ConvertExitInfoBack(DoorInfoRecord& door, std::string_view exitPath) {
   const std::string dir = ExitInfoDir(exitPath);
-  Log("ExitInfo.BBS Conversion Routines");
+  Log(door, "ExitInfo.BBS Conversion Routines");
   // Every backup present goes back, in the order of forms; one that cannot
   // is noted and stays, and the others still go back.
   for (const OlderForm& f : kOlderForms) {
-    if (Exists(Path(dir, f.backupDeleted))) static_cast<void>(ConvertBack(dir, f));
+    if (Exists(Path(dir, f.backupDeleted))) static_cast<void>(ConvertBack(door, dir, f));
   }
 }
 
-bool HandBackRecord(std::string_view exitPath, const ExitInfoRa200& now, std::string& bytes) {
+bool HandBackRecord(DoorInfoRecord& door, std::string_view exitPath, const ExitInfoRa200& now,
+                    std::string& bytes) {
   const std::string dir = ExitInfoDir(exitPath);
   for (const OlderForm& f : kOlderForms) {
     const std::string backup = Path(dir, f.backupOpened);
     if (!Exists(backup)) continue;
-    Log("ExitInfo.BBS Conversion Routines");
-    std::vector<std::uint8_t> saved = ReadOlderRecord(backup, f.form, f.backOpen);
+    Log(door, "ExitInfo.BBS Conversion Routines");
+    std::vector<std::uint8_t> saved = ReadOlderRecord(door, backup, f.form, f.backOpen);
     // The run's record, read by the write-back; replaced in one step.
-    Log("Opening " + BbsFile(dir));
-    Log("Reading");
-    Log("Deleting " + BbsFile(dir));
-    Log(f.backTransfer);
+    Log(door, "Opening " + BbsFile(dir));
+    Log(door, "Reading");
+    Log(door, "Deleting " + BbsFile(dir));
+    Log(door, f.backTransfer);
     (void)ExitInfoFromRa200(f.form, now, saved);  // the size is the form's: it converts
     bytes.assign(Bytes(saved));
-    Log("Creating " + BbsFile(dir));
+    Log(door, "Creating " + BbsFile(dir));
     return true;
   }
   return false;
 }
 
-void HandedBack(std::string_view exitPath) {
+void HandedBack(DoorInfoRecord& door, std::string_view exitPath) {
   const std::string dir = ExitInfoDir(exitPath);
   for (const OlderForm& f : kOlderForms) {
     const std::string done = Path(dir, f.backupDeleted);
     if (!Exists(done)) continue;
-    Log("Writing");
-    Log("Deleting " + done);
+    Log(door, "Writing");
+    Log(door, "Deleting " + done);
     // One that will not go is removed by the next start, which finds the
     // BBS's own form beside it.
     static_cast<void>(plat::FileErase(done));
-    Log("Finished");
+    Log(door, "Finished");
   }
 }
 
-ExitInfoForm DetectExitInfo(std::string_view exitPath, std::string_view name, bool& converted) {
+ExitInfoForm DetectExitInfo(DoorInfoRecord& door, std::string_view exitPath, std::string_view name,
+                            bool& converted) {
   const std::string dir = ExitInfoDir(exitPath);
   const std::string file = dir + std::string(name);
   if (!Exists(file)) {
-    Log(file + " Not Found!");
+    Log(door, file + " Not Found!");
     Halt(ExitCode::kNoExitInfo);
   }
   const ExitInfoForm form = ExitInfoFormOfSize(static_cast<std::uintmax_t>(plat::FileSize(file)));
   if (form == ExitInfoForm::kRa200) {
-    Log("RA V2.00 Exitinfo.bbs - No Change Required");
+    Log(door, "RA V2.00 Exitinfo.bbs - No Change Required");
     return form;
   }
   for (const OlderForm& f : kOlderForms) {
     if (f.form != form) continue;
-    Log(f.detected);
-    ConvertForward(dir, f);
+    Log(door, f.detected);
+    ConvertForward(door, dir, f);
     converted = true;
-    if (f.form == ExitInfoForm::kQbbs276) Log("QBBS276 := True;");
+    if (f.form == ExitInfoForm::kQbbs276) Log(door, "QBBS276 := True;");
     return form;
   }
   // Any other size is no form this door knows: left as it is.

@@ -25,8 +25,8 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-void RestoreConsole() {
-  LocalClose(Con());
+void RestoreConsole(void* ctx) {
+  LocalClose(*static_cast<Console*>(ctx));
 }
 
 // The pause between two attempts at a file or a lock is one of the door's
@@ -34,8 +34,8 @@ void RestoreConsole() {
 // procedure it only waits: the end is already under way; so it does once
 // the caller has gone in a settlement, which still takes its turn at the
 // file.
-void RetryWaitOnConsole(int ms) {
-  Console& c = Con();
+void RetryWaitOnConsole(void* ctx, int ms) {
+  Console& c = *static_cast<Console*>(ctx);
   if (plat::Exiting() || c.in.EndHeld) {
     ConsoleDelay(c, ms);
     return;
@@ -45,8 +45,8 @@ void RetryWaitOnConsole(int ms) {
 
 }  // namespace
 
-void KitUnitInit() {
-  DoorInfoUnitInit();
+void KitUnitInit(DoorInfoRecord& door) {
+  DoorInfoUnitInit(door);
 }
 
 bool DropFileLooksLocal() {
@@ -67,40 +67,41 @@ bool DropFileLooksLocal() {
 void KitStartup(Console& c) {
   // The sysop's console is chosen before anything is shown.
   plat::InstallSignals();
-  plat::SetSignalAction([](int sig) { OnDoorSignal(Con(), sig); });
+  plat::SetSignalAction([](void* ctx, int sig) { OnDoorSignal(*static_cast<Console*>(ctx), sig); },
+                        &c);
   LocalOpen(c, DropFileLooksLocal());
-  plat::AddFinalRestorer(RestoreConsole);
+  plat::AddFinalRestorer(RestoreConsole, &c);
 
   // Environment: OUTBUFF, then RASEM.
   if (UpperCase(Env("OUTBUFF").substr(0, 12)) == "ON") {
-    DoorInfo.OutputBuffered = true;
+    c.door.OutputBuffered = true;
   } else {
     SetFlowControl(c);
   }
   std::string sem = CheckDir(c, Env("RASEM"));
-  DoorInfo.SemaphoreDir = sem == "\\" ? std::string() : sem;
+  c.door.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
-  DoorInfoDefaults();
+  DoorInfoDefaults(c.door);
   ConsoleDefaults(c);
-  DoorInfo.StartDate = DateText();
-  DoorInfo.StartTime = TimeText();
+  c.door.StartDate = DateText();
+  c.door.StartTime = TimeText();
 
-  plat::SetExitProc([] { KitExitProcedure(Con()); });
+  plat::SetExitProc([](void* ctx) { KitExitProcedure(*static_cast<Console*>(ctx)); }, &c);
   plat::SetShareRetry(8, 10);
-  plat::SetRetryWait(RetryWaitOnConsole);
+  plat::SetRetryWait(RetryWaitOnConsole, &c);
 
-  DoorInfo.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
-  DoorInfo.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
+  c.door.SettleOnKitEnd = UpperCase(Env("LOTRIN_SETTLE")) == "HANGUP";
+  c.door.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
-    DoorInfo.DebugLog = true;
+    c.door.DebugLog = true;
     LocalLine(c, {15, 0},
-              "Debugging Log enabled - " + DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str() +
-                  DoorInfo.LogExtension.str());
+              "Debugging Log enabled - " + c.door.LogPrefix.str() + c.door.NodeTag.str() +
+                  c.door.LogExtension.str());
     ConsoleDelay(c, 300);
   }
   const std::string scores = UpperCase(Env("LOTRIN_SCORES"));
-  DoorInfo.ScoresKept = scores == "ON" || scores == "SHOW";
-  DoorInfo.ScoresShown = scores == "SHOW";
+  c.door.ScoresKept = scores == "ON" || scores == "SHOW";
+  c.door.ScoresShown = scores == "SHOW";
   LocalClearScreen(c, 0x07);
 }
 

@@ -21,7 +21,7 @@ std::string CheckDir(Console& c, std::string_view dir) {
     PutLine(c, {10, 0}, d);
     // Without a console the sysop would see nothing of it.
     SysopOnlyWithoutConsole(c, "A Directory Change error has occured trying to locate " + d);
-    if (DoorInfo.DebugLog) ConsoleDelay(c, 2000);
+    if (c.door.DebugLog) ConsoleDelay(c, 2000);
     Halt(ExitCode::kDirectory);
   }
   return d + (d.find('\\') != std::string::npos && d.find('/') == std::string::npos ? "\\" : "/");

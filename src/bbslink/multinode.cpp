@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "bbslink/dropfile.h"
 #include "bbslink/kittext.h"
 #include "console/console.h"
 #include "door/debuglog.h"
@@ -29,16 +30,16 @@ std::string Env(const char* name) {
   return v ? std::string(v) : std::string();
 }
 
-bool RemoteAccess() {
-  return DoorInfo.BbsForm == ExitInfoForm::kRa110 || DoorInfo.BbsForm == ExitInfoForm::kRa200;
+bool RemoteAccess(ExitInfoForm form) {
+  return form == ExitInfoForm::kRa110 || form == ExitInfoForm::kRa200;
 }
-bool QuickBbs() {
-  return DoorInfo.BbsForm == ExitInfoForm::kQbbs275 || DoorInfo.BbsForm == ExitInfoForm::kQbbs276;
+bool QuickBbs(ExitInfoForm form) {
+  return form == ExitInfoForm::kQbbs275 || form == ExitInfoForm::kQbbs276;
 }
 
 // USERON.BBS's record size for the BBS type, 0 with none known.
-std::size_t RecordSize() {
-  switch (DoorInfo.BbsForm) {
+std::size_t RecordSize(ExitInfoForm form) {
+  switch (form) {
     case ExitInfoForm::kRa200: return 214;
     case ExitInfoForm::kRa110: return 104;
     case ExitInfoForm::kQbbs276: return 113;
@@ -64,27 +65,27 @@ struct Useron {
 };
 
 // The system directory as GetSysDir finds it, without its debug lines.
-std::string SysDir(Console& c) {
+std::string SysDir(Console& c, BbsExitInfo& bbs) {
   std::string dir;
-  if (RemoteAccess()) dir = Env("RA");
-  if (QuickBbs()) dir = Env("QUICK");
+  if (RemoteAccess(bbs.form)) dir = Env("RA");
+  if (QuickBbs(bbs.form)) dir = Env("QUICK");
   if (dir.empty()) {
-    if (RemoteAccess() || QuickBbs()) {
+    if (RemoteAccess(bbs.form) || QuickBbs(bbs.form)) {
       // Nothing to warn about where multi-node was never asked for.
-      if (DoorInfo.MultiNode) Warn(c, QuickBbs() ? "QUICK " : "RA ");
-      DoorInfo.BbsForm = ExitInfoForm::kUnknown;
-      DoorInfo.MultiNode = false;
+      if (c.door.MultiNode) Warn(c, QuickBbs(bbs.form) ? "QUICK " : "RA ");
+      bbs.form = ExitInfoForm::kUnknown;
+      c.door.MultiNode = false;
     }
     dir = ".\\";
   }
   return CheckDir(c, dir);
 }
 
-Useron ReadAll(Console& c) {
+Useron ReadAll(Console& c, BbsExitInfo& bbs) {
   Useron u;
-  const std::size_t size = RecordSize();
+  const std::size_t size = RecordSize(bbs.form);
   if (size == 0) return u;
-  u.dir = SysDir(c);
+  u.dir = SysDir(c, bbs);
   plat::DosFile f;
   if (plat::FileOpen(f, u.dir + "useron.bbs", plat::Access::kRead, plat::Share::kDenyNone) != 0 ||
       plat::FileReadable(f, kUseronMaxBytes) != 0) {
@@ -112,58 +113,57 @@ std::string NameOf(const std::vector<std::uint8_t>& rec) {
 
 // The debug lines of one record read: the system directory's, then the
 // network-manager mark of a RemoteAccess 2.00 record that was read.
-void LogRead(const Useron& u, int node) {
-  DebugLine("Function : GetSysDir");
-  DebugLine(u.dir);
-  if (DoorInfo.BbsForm != ExitInfoForm::kRa200 || node < 1 ||
-      node > static_cast<int>(u.records.size()))
-    return;
+void LogRead(DoorInfoRecord& door, ExitInfoForm form, const Useron& u, int node) {
+  DebugLine(door, "Function : GetSysDir");
+  DebugLine(door, u.dir);
+  if (form != ExitInfoForm::kRa200 || node < 1 || node > static_cast<int>(u.records.size())) return;
   const bool netMgr =
       (u.records[static_cast<std::size_t>(node - 1)][kRa200Attribute] & kNetMgrBit) != 0;
-  DebugLine("Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));
+  DebugLine(door, "Node : " + IntText(node) + " NetMgr : " + (netMgr ? "True" : "False"));
 }
 
 // What a count that read record after record would have logged.
-void LogCount(const Useron& u) {
-  for (int node = 1; node <= static_cast<int>(u.records.size()) + 1; ++node) LogRead(u, node);
+void LogCount(DoorInfoRecord& door, ExitInfoForm form, const Useron& u) {
+  for (int node = 1; node <= static_cast<int>(u.records.size()) + 1; ++node)
+    LogRead(door, form, u, node);
 }
 
 }  // namespace
 
-std::string GetSysDir(Console& c) {
-  DebugLine("Function : GetSysDir");
-  const std::string dir = SysDir(c);
-  DebugLine(dir);
+std::string GetSysDir(Console& c, BbsExitInfo& bbs) {
+  DebugLine(c.door, "Function : GetSysDir");
+  const std::string dir = SysDir(c, bbs);
+  DebugLine(c.door, dir);
   return dir;
 }
 
-UseronRecord ReadUseron(Console& c, int node) {
+UseronRecord ReadUseron(Console& c, BbsExitInfo& bbs, int node) {
   UseronRecord r;
-  if (RecordSize() == 0 || node < 1 || node > 255) return r;
-  const Useron u = ReadAll(c);
-  LogRead(u, node);
+  if (RecordSize(bbs.form) == 0 || node < 1 || node > 255) return r;
+  const Useron u = ReadAll(c, bbs);
+  LogRead(c.door, bbs.form, u, node);
   if (node > static_cast<int>(u.records.size())) return r;
   r.name = NameOf(u.records[static_cast<std::size_t>(node - 1)]);
   r.read = true;
   return r;
 }
 
-int NodeCount(Console& c) {
-  if (RecordSize() == 0) return 0;
-  const Useron u = ReadAll(c);
-  LogCount(u);
+int NodeCount(Console& c, BbsExitInfo& bbs) {
+  if (RecordSize(bbs.form) == 0) return 0;
+  const Useron u = ReadAll(c, bbs);
+  LogCount(c.door, bbs.form, u);
   return static_cast<int>(u.records.size());
 }
 
-std::int16_t FindNode(Console& c) {
-  if (RecordSize() == 0 || !DoorInfo.MultiNode) return 1;
-  const Useron u = ReadAll(c);
-  const std::string me = UpperCase(DoorInfo.UserName.str());
+std::int16_t FindNode(Console& c, BbsExitInfo& bbs) {
+  if (RecordSize(bbs.form) == 0 || !c.door.MultiNode) return 1;
+  const Useron u = ReadAll(c, bbs);
+  const std::string me = UpperCase(c.door.UserName.str());
   const int count = static_cast<int>(u.records.size());
   for (int i = 0;; ++i) {
-    LogCount(u);
+    LogCount(c.door, bbs.form, u);
     if (count <= i) return -1;
-    LogRead(u, i + 1);
+    LogRead(c.door, bbs.form, u, i + 1);
     if (UpperCase(NameOf(u.records[static_cast<std::size_t>(i)])) == me) {
       return static_cast<std::int16_t>(i + 1);
     }

@@ -29,11 +29,11 @@ std::int16_t TimeLimitAfter(std::int16_t word, long minutes) {
 
 namespace {
 
-std::string ExitInfoName() {
-  return DoorInfo.ExitPath.str() + kExitInfoName;
+std::string ExitInfoName(const DoorInfoRecord& door) {
+  return door.ExitPath.str() + kExitInfoName;
 }
-std::string DorinfoName() {
-  return DoorInfo.ExitPath.str() + kDorinfoName;
+std::string DorinfoName(const DoorInfoRecord& door) {
+  return door.ExitPath.str() + kDorinfoName;
 }
 
 // Moves `minutes` between the caller's elapsed time and time limit in the
@@ -49,20 +49,20 @@ void ChangeRecordTime(ExitInfoRa200& rec, std::int16_t minutes, int sign) {
 // A drop file that opened but is no regular file, or is larger than its
 // bound, is no drop file the door can read (one put in its place since the
 // start): the run ends as without it, the sysop told which and why.
-void CheckDropFile(const plat::DosFile& f, const std::string& name, std::int64_t maxBytes,
-                   ExitCode code) {
+void CheckDropFile(DoorInfoRecord& door, const plat::DosFile& f, const std::string& name,
+                   std::int64_t maxBytes, ExitCode code) {
   const int rc = plat::FileReadable(f, maxBytes);
-  if (rc != 0) Halt(code, FileProblem(name, rc, maxBytes));
+  if (rc != 0) Halt(door.Exit, code, FileProblem(name, rc, maxBytes));
 }
 
 // The DORINFO file as the BBS wrote it, with line 12 the new time limit
 // (as it was when no minute moved).
-std::string DorinfoWithLimit(std::int16_t limit, bool changed) {
+std::string DorinfoWithLimit(DoorInfoRecord& door, std::int16_t limit, bool changed) {
   plat::DosFile f;
-  int rc = plat::FileOpen(f, DorinfoName(), plat::Access::kRead, plat::Share::kDenyNone);
+  int rc = plat::FileOpen(f, DorinfoName(door), plat::Access::kRead, plat::Share::kDenyNone);
   if (rc == plat::kDosFileNotFound || rc == plat::kDosPathNotFound) Halt(ExitCode::kNoDorinfo);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));  // the write-back cannot be made
-  CheckDropFile(f, DorinfoName(), kDorinfoMaxBytes, ExitCode::kNoDorinfo);
+  CheckDropFile(door, f, DorinfoName(door), kDorinfoMaxBytes, ExitCode::kNoDorinfo);
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes, kDorinfoMaxBytes);
   if (rc != 0) LOTRIN_RUNERROR(rc);
@@ -82,12 +82,13 @@ void CannotWrite(Console& c, const std::string& file, int rc) {
 // before anything has.
 std::string ExitInfoFile(Console& c, ExitInfoRa200& rec) {
   plat::DosFile f;
-  int rc = plat::FileOpen(f, ExitInfoName(), plat::Access::kReadWrite, plat::Share::kDenyNone);
+  int rc =
+      plat::FileOpen(f, ExitInfoName(c.door), plat::Access::kReadWrite, plat::Share::kDenyNone);
   if (rc != 0) {
-    CannotWrite(c, ExitInfoName(), rc);
+    CannotWrite(c, ExitInfoName(c.door), rc);
     LOTRIN_RUNERROR(WriteFailureCode(rc));  // refused: 150, as a refused write
   }
-  CheckDropFile(f, ExitInfoName(), kExitInfoMaxBytes, ExitCode::kNoExitInfo);
+  CheckDropFile(c.door, f, ExitInfoName(c.door), kExitInfoMaxBytes, ExitCode::kNoExitInfo);
   std::string bytes;
   rc = plat::FileReadAllClose(f, bytes, kExitInfoMaxBytes);
   if (rc == 0 && bytes.size() < kExitInfoSize) rc = plat::kDosReadPastEnd;
@@ -110,37 +111,33 @@ std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
 // renamed over them. A failure leaves both as the BBS wrote them and ends
 // the run with a run-time error that says what happened.
 void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign, bool handBack) {
-  if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
-  if (!plat::FileExists(DorinfoName())) Halt(ExitCode::kNoDorinfo);
+  if (!plat::FileExists(ExitInfoName(c.door))) Halt(ExitCode::kNoExitInfo);
+  if (!plat::FileExists(DorinfoName(c.door))) Halt(ExitCode::kNoDorinfo);
   ExitInfoRa200 rec;
   t.exitInfoBefore = ExitInfoFile(c, rec);
   ChangeRecordTime(rec, minutes, sign);
-  t.timeLeft = SatAdd16(DoorInfo.TimeLeft, sign * static_cast<long>(minutes));
-  t.moved = static_cast<long>(t.timeLeft) - DoorInfo.TimeLeft;
-  int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(),
-                                  DorinfoWithLimit(rec.I16(ra200::kTmLimit), minutes != 0));
+  t.timeLeft = SatAdd16(c.door.TimeLeft, sign * static_cast<long>(minutes));
+  t.moved = static_cast<long>(t.timeLeft) - c.door.TimeLeft;
+  int rc = plat::FileReplaceBegin(t.dorinfo, DorinfoName(c.door),
+                                  DorinfoWithLimit(c.door, rec.I16(ra200::kTmLimit), minutes != 0));
   if (rc != 0) {
-    CannotWrite(c, DorinfoName(), rc);
+    CannotWrite(c, DorinfoName(c.door), rc);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
   std::string exitInfo;
-  t.handedBack = handBack && DoorInfo.ExitInfoConverted &&
-                 HandBackRecord(DoorInfo.ExitPath.str(), rec, exitInfo);
+  t.handedBack = handBack && HandBackRecord(c.door, c.door.ExitPath.str(), rec, exitInfo);
   if (!t.handedBack) exitInfo = WithRecord(t.exitInfoBefore, rec);
-  rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(), exitInfo);
+  rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(c.door), exitInfo);
   if (rc != 0) {
     plat::FileReplaceDrop(t.dorinfo);
-    CannotWrite(c, ExitInfoName(), rc);
+    CannotWrite(c, ExitInfoName(c.door), rc);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
 }
 
 void TimeChanged(Console& c, const TimeChange& t) {
-  if (t.handedBack) {
-    HandedBack(DoorInfo.ExitPath.str());
-    DoorInfo.ExitInfoConverted = false;
-  }
-  DoorInfo.TimeLeft = t.timeLeft;
+  if (t.handedBack) HandedBack(c.door, c.door.ExitPath.str());
+  c.door.TimeLeft = t.timeLeft;
   MarkStatusBarChanged(c);
 }
 
@@ -153,7 +150,7 @@ long ChangeTime(Console& c, std::int16_t minutes, int sign) {
   const int rc = plat::FileReplaceCommitAll({&t.exitInfo, &t.dorinfo}, &done);
   if (rc != 0) {
     // EXITINFO goes back to what the BBS wrote, as far as it can.
-    if (done == 1) (void)plat::FileReplace(ExitInfoName(), t.exitInfoBefore);
+    if (done == 1) (void)plat::FileReplace(ExitInfoName(c.door), t.exitInfoBefore);
     LOTRIN_RUNERROR(WriteFailureCode(rc));
   }
   TimeChanged(c, t);
@@ -171,12 +168,12 @@ long SubtractTime(Console& c, std::int16_t minutes) {
 }
 
 std::int16_t MinutesToEvent(Console& c) {
-  if (!plat::FileExists(ExitInfoName())) Halt(ExitCode::kNoExitInfo);
+  if (!plat::FileExists(ExitInfoName(c.door))) Halt(ExitCode::kNoExitInfo);
   ExitInfoRa200 rec;
   {
     // A record that cannot be had names no event; the file ends with the block.
     plat::DosFile f;
-    if (plat::FileOpen(f, ExitInfoName(), plat::Access::kRead, plat::Share::kDenyNone) == 0 &&
+    if (plat::FileOpen(f, ExitInfoName(c.door), plat::Access::kRead, plat::Share::kDenyNone) == 0 &&
         plat::FileReadable(f, kExitInfoMaxBytes) == 0) {
       (void)plat::FileReadRecord(f, 0, rec.bytes.data(), kExitInfoSize);
     }

@@ -29,11 +29,12 @@ long SubtractTime(Console& c, std::int16_t minutes);
 // The same change in two steps, for a settlement that commits the drop
 // files together with files of its own: PrepareTimeChange writes both new
 // drop files beside the old ones and flushes them (EXITINFO.BBS in the
-// BBS's own form when `handBack` and the run converted it), and changes
-// nothing the BBS or the run can see; a failure ends the run as AddTime's
-// does, with both files as they were and the file that failed named on
-// the sysop's console. The caller renames the two into place,
-// EXITINFO.BBS first, then calls TimeChanged. `sign` is +1 to add.
+// BBS's own form when `handBack`: the run converted it and hands it back
+// now), and changes nothing the BBS or the run can see; a failure ends the
+// run as AddTime's does, with both files as they were and the file that
+// failed named on the sysop's console. The caller renames the two into
+// place, EXITINFO.BBS first, then calls TimeChanged; once `handedBack`, the
+// BBS's EXITINFO.BBS is in its own form again. `sign` is +1 to add.
 struct TimeChange {
   plat::PendingReplace exitInfo;
   plat::PendingReplace dorinfo;

@@ -3,9 +3,6 @@
 namespace lotrin {
 namespace {
 
-char UpperAscii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-}
 char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
@@ -22,7 +19,7 @@ std::string TwoDigits(int v) {
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);
-  for (char& c : r) c = UpperAscii(c);
+  for (char& c : r) c = UpperLetter(c);
   return r;
 }
 
@@ -39,7 +36,7 @@ std::string ProperCase(std::string_view s) {
   std::string r(s);
   for (std::size_t i = 0; i < r.size(); ++i) {
     bool start = i == 0 || r[i - 1] == ' ' || r[i - 1] == '-';
-    r[i] = start ? UpperAscii(r[i]) : LowerAscii(r[i]);
+    r[i] = start ? UpperLetter(r[i]) : LowerAscii(r[i]);
   }
   return r;
 }

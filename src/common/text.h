@@ -14,6 +14,13 @@ namespace lotrin {
 
 struct Console;
 
+// An ASCII letter in upper case; any other byte as it is.
+constexpr char UpperLetter(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr std::uint8_t UpperLetter(std::uint8_t c) {
+  return static_cast<std::uint8_t>(UpperLetter(static_cast<char>(c)));
+}
 std::string UpperCase(std::string_view s);
 // A text from the BBS's files (a name, a place) as the door shows and
 // stores it: every control character (C0, ESC among them, and DEL) becomes

@@ -39,16 +39,6 @@ int ConsoleWait(Console& c, pollfd* fds, int n, int timeoutMs) {
 
 }  // namespace
 
-Console& Con() {
-  static Console door = [] {
-    Console c(DoorInfo);
-    c.line = DoorLine();
-    c.clock = SystemClock();
-    return c;
-  }();
-  return door;
-}
-
 ConsoleClock SystemClock() {
   return ConsoleClock{&kSystemClockOps, nullptr};
 }
@@ -65,7 +55,7 @@ void ConsoleEnd(Console& c, ExitCode code) {
   if (c.in.BeforeEnd != nullptr) {
     auto before = c.in.BeforeEnd;
     c.in.BeforeEnd = nullptr;  // once: an end during it ends the run
-    before(c, code);
+    before(c, c.in.HookContext, code);
   }
   if (c.end != nullptr) c.end(code);
   Halt(code);

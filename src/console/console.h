@@ -3,10 +3,10 @@
 // status bar and the local screen live in it; the caller's bytes leave
 // through its line and its time comes from its clock. It reads and writes
 // the door's record it was made on (the caller, the connection, the kit's
-// options). The door has one (Con()) on the process's DoorInfo, the real
-// line and the real clock, which its main sequence takes once and hands to
-// everything that acts on it; a test makes its own on a record of its own,
-// a fake line and a fake clock and reads the 25 x 80 grid back.
+// options). The door's main sequence makes one on its record, the real line
+// and the real clock, and hands it to everything that acts on it; a test
+// makes its own on a record of its own, a fake line and a fake clock and
+// reads the 25 x 80 grid back.
 #pragma once
 
 #include <poll.h>
@@ -92,12 +92,9 @@ struct Console {
   void (*end)(ExitCode code) = nullptr;
 };
 
-// The door's own console: for the main sequence, which hands it down, and
-// for the kit's signal, exit and retry hooks, which have no other way to it.
-Console& Con();
-
-// The real line and the real clock, for the door.
-CallerLine DoorLine();
+// The real line, kept in `state` (which outlives the console), and the
+// real clock, for the door.
+CallerLine DoorLine(DoorLineState& state);
 ConsoleClock SystemClock();
 
 // Every part back to its defaults, keeping the record, the line, the clock

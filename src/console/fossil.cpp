@@ -23,13 +23,6 @@ const CallerLineOps& LineOps(const Console& c) {
 
 // --- The door's line: the Linux endpoint that FOSSIL_COMn names ---
 
-struct DoorLineState {
-  plat::LineState line;
-  bool restorerAdded = false;
-};
-
-DoorLineState gDoorLine;
-
 // How long the door stays on a caller's pseudo-terminal after its last
 // bytes: a BBS that reads a door's terminal only while the door runs
 // (Synchronet's Standard I/O) would otherwise lose the closing summary
@@ -37,11 +30,12 @@ DoorLineState gDoorLine;
 // no reason to stay.
 constexpr int kLingerMs = 500;
 
-void CloseDoorLine() {
+void CloseDoorLine(void* ctx) {
+  auto& s = *static_cast<DoorLineState*>(ctx);
   if (plat::Exiting() && plat::ExitCode() != static_cast<int>(ExitCode::kCarrierLost)) {
-    plat::LineLinger(gDoorLine.line, kLingerMs);
+    plat::LineLinger(s.line, kLingerMs);
   }
-  plat::LineClose(gDoorLine.line);
+  plat::LineClose(s.line);
 }
 
 // The endpoint of COM1 to COM4: FOSSIL_COMn, standard I/O when unset.
@@ -60,7 +54,7 @@ bool DoorOpen(void* ctx, int port, bool flowControl) {
   s.line.flowControl = flowControl;
   if (!plat::LineOpen(s.line, Endpoint(port))) return false;
   s.line.hangupFile = HangupFileFor(std::getenv("SBBSNODE"));
-  if (!s.restorerAdded) plat::AddFinalRestorer(CloseDoorLine);
+  if (!s.restorerAdded) plat::AddFinalRestorer(CloseDoorLine, &s);
   s.restorerAdded = true;
   return true;
 }
@@ -96,8 +90,8 @@ std::string HangupFileFor(const char* node) {
   return dir + "hangup.now";
 }
 
-CallerLine DoorLine() {
-  return CallerLine{&kDoorLineOps, &gDoorLine};
+CallerLine DoorLine(DoorLineState& state) {
+  return CallerLine{&kDoorLineOps, &state};
 }
 
 void FossilInit(Console& c, int port) {

@@ -5,9 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/line.h"
+
 namespace lotrin {
 
 struct Console;
+
+// The door's line (the Linux endpoint that FOSSIL_COMn names), as the
+// console's line reaches it; it must outlive the console, whose end closes
+// it.
+struct DoorLineState {
+  plat::LineState line;
+  bool restorerAdded = false;
+};
 
 struct FossilState {
   bool FossilActive = false;

@@ -5,6 +5,7 @@
 
 #include "common/ascii.h"
 #include "common/scancodes.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "door/debuglog.h"
 #include "door/doorinfo.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
 
-void NoHook(Console&) {}
+void NoHook(Console&, void*) {}
 
 // Blocks until a key may have arrived or the watchdog has work: the next
 // minute, the next 5-second slot while the status bar is shown, a pending
@@ -214,7 +215,7 @@ std::uint8_t GetKey(Console& c) {
       return WaitRawKey(c);
     }
     if (c.door.SysopKeys && c.in.HotKeys[scan] != nullptr) {
-      c.in.HotKeys[scan](c);
+      c.in.HotKeys[scan](c, c.in.HookContext);
       c.in.ExtendedKey = false;
     }
   }
@@ -248,8 +249,7 @@ std::string InputLine(Console& c, std::string_view echo, InputKind kind, int max
     }
     if (k == ascii::kEnter) break;
     if (k == 0) continue;
-    if (kind == InputKind::kUpperCase && k >= 'a' && k <= 'z')
-      k = static_cast<std::uint8_t>(k - 32);
+    if (kind == InputKind::kUpperCase) k = UpperLetter(k);
     if (static_cast<int>(buf.size()) >= maxLen || buf.size() >= 255) {
       PutText(c, c.out.Cur, "\a");
       continue;
@@ -272,18 +272,18 @@ std::uint8_t GetKeyIn(Console& c, std::string_view keys, std::uint8_t enter) {
   for (;;) {
     std::uint8_t k = GetKey(c);
     if (k == ascii::kEnter && enter != 0) k = enter;
-    if (k >= 'a' && k <= 'z') k = static_cast<std::uint8_t>(k - 32);
+    k = UpperLetter(k);
     if (k != 0 && keys.find(static_cast<char>(k)) != std::string_view::npos) return k;
   }
 }
 
 void KitExitProcedure(Console& c) {
   if (!c.in.KeepPortOpen) {
-    DebugLine("De-initializing FOSSIL");
+    DebugLine(c.door, "De-initializing FOSSIL");
     FossilClose(c);
   }
   LocalWrite(c, "\x1b[0m");
-  if (c.in.ExitHook) c.in.ExitHook(c);
+  if (c.in.ExitHook) c.in.ExitHook(c, c.in.HookContext);
   FlushAll(c);
 }
 

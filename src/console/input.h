@@ -15,8 +15,9 @@ namespace lotrin {
 
 struct Console;
 
-// What a sysop's hot key (or the exit hook) does, on the console it came from.
-using HotKeyProc = void (*)(Console& c);
+// What a sysop's hot key (or the exit hook) does, on the console it came
+// from, given the hooks' context (the program's own value).
+using HotKeyProc = void (*)(Console& c, void* ctx);
 
 struct ConsoleInputState {
   bool ExtendedKey = false;
@@ -43,7 +44,9 @@ struct ConsoleInputState {
   // Runs first when the console ends the run (with the end's code), if the
   // program using the kit installed one; it may not end the run itself
   // with another code unless its own work fails.
-  void (*BeforeEnd)(Console& c, ExitCode code) = nullptr;
+  void (*BeforeEnd)(Console& c, void* ctx, ExitCode code) = nullptr;
+  // What the program's hooks above act on, handed to each of them.
+  void* HookContext = nullptr;
 };
 
 std::uint8_t GetKey(Console& c);

@@ -2,6 +2,7 @@
 
 #include "common/ascii.h"
 #include "common/bounded.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "door/doorinfo.h"
 
@@ -169,11 +170,7 @@ void PutFileLine(Console& c, LineEnd lineEnd, Colour colour, std::string_view te
   std::size_t start = 0;
   for (std::size_t i = 0; i < t.size(); ++i) {
     if (t[i] == kEsc && i + 3 < t.size()) {
-      std::string next = t.substr(i + 1, 3);
-      for (char& ch : next) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-      }
-      if (next == "[2J") {
+      if (UpperCase(std::string_view(t).substr(i + 1, 3)) == "[2J") {
         Emit(c, std::string_view(t).substr(start, i - start));
         start = i;
         for (std::size_t k = 0; k < 4; ++k) t[i + k] = '\0';

@@ -57,7 +57,7 @@ SpyPeer* KeysPeer(Console& c) {
 void Drop(Console& c, SpyPeer& p) {
   const bool hadKeys = p.keys;
   p = SpyPeer{};
-  DebugLine("Spy detached");
+  DebugLine(c.door, "Spy detached");
   if (!hadKeys) return;
   if (c.spy.chatBySpy && !c.door.SysopKeys && c.spy.keys.size() < kMaxKeys) {
     c.spy.keys.push_back(ascii::kEsc);
@@ -88,7 +88,7 @@ void Accept(Console& c) {
       std::string bye;
       plat::WireAppend(bye, plat::Wire::kNotice, "Only the door's own user may watch this node.");
       static_cast<void>(plat::SendNow(fd.Get(), bye));
-      DebugLine("Spy refused: user " + std::to_string(uid));
+      DebugLine(c.door, "Spy refused: user " + std::to_string(uid));
       continue;
     }
     SpyPeer* slot = nullptr;
@@ -110,7 +110,7 @@ void Accept(Console& c) {
     slot->keys = KeysPeer(c) == nullptr;
     Role(*slot);
     if (!slot->keys) Notice(*slot, "Watching only: another spy has the sysop's keys.");
-    DebugLine(slot->keys ? "Spy attached" : "Spy attached, watching only");
+    DebugLine(c.door, slot->keys ? "Spy attached" : "Spy attached, watching only");
     if (!SendPending(*slot)) Drop(c, *slot);
   }
 }
@@ -170,8 +170,8 @@ void MoveKeys(Console& c) {
   c.spy.keys.clear();
 }
 
-void RemoveAtEnd() {
-  SpyClose(Con());
+void RemoveAtEnd(void* ctx) {
+  SpyClose(*static_cast<Console*>(ctx));
 }
 
 // Sockets left by doors that were killed outright.
@@ -203,7 +203,7 @@ void SpyOpen(Console& c) {
   const std::string dir = SpyDir();
   std::string problem;
   if (!plat::PrivateDir(dir, problem)) {
-    DebugLine("No spy socket: " + problem);
+    DebugLine(c.door, "No spy socket: " + problem);
     return;
   }
   RemoveDead(dir);
@@ -211,15 +211,14 @@ void SpyOpen(Console& c) {
       dir + "/" + plat::WireSocketName("node" + c.door.NodeTag.str(), static_cast<long>(getpid()));
   plat::UniqueFd fd(plat::ListenLocal(path));
   if (!fd.Valid()) {
-    DebugLine("No spy socket: " + path + ": " + std::strerror(errno));
+    DebugLine(c.door, "No spy socket: " + path + ": " + std::strerror(errno));
     return;
   }
   SpyClose(c);
   c.spy.listen = std::move(fd);
   c.spy.path = path;
-  static bool restorerAdded = false;
-  if (!restorerAdded) plat::AddFinalRestorer(RemoveAtEnd);
-  restorerAdded = true;
+  if (!c.spy.restorerAdded) plat::AddFinalRestorer(RemoveAtEnd, &c);
+  c.spy.restorerAdded = true;
 }
 
 void SpyClose(Console& c) {

@@ -39,7 +39,7 @@ bool SpyRunShell(Console& c) {
     if (!SendPending(*p)) Drop(c, *p);
     return true;
   }
-  DebugLine("Shell on the spy's terminal");
+  DebugLine(c.door, "Shell on the spy's terminal");
   plat::WireAppend(p->out, plat::Wire::kShellBegin, "");
   std::string toShell;
   bool spyGone = false, masterOpen = true;

@@ -6,8 +6,12 @@
 
 namespace lotrin {
 
-void DebugLine(std::string_view text);
+struct DoorInfoRecord;
+
+// The log is the door's record's: it says whether there is one, where, and
+// takes the failure of one that cannot be written.
+void DebugLine(DoorInfoRecord& door, std::string_view text);
 // Appends a stamped line to the debug log with the given marker (" % ").
-void DebugLineMarked(std::string_view marker, std::string_view text);
+void DebugLineMarked(DoorInfoRecord& door, std::string_view marker, std::string_view text);
 
 }  // namespace lotrin

@@ -10,37 +10,31 @@
 
 namespace lotrin {
 
-DoorInfoRecord DoorInfo;
-
-void DoorInfoUnitInit() {
-  DoorInfo.BbsForm = ExitInfoForm::kUnknown;
-  DoorInfo.ExitInfoConverted = false;
-  DoorInfo.DebugLog = false;
-  DoorInfo.LogPrefix = "DEBUG";
-  DoorInfo.LogExtension = "OMD";
-  DoorInfo.ExitPath = "";
-  DoorInfo.BbsName = "";
-  DoorInfo.SysopName = "";
-  DoorInfo.NodeTag = "01";
-  DoorInfo.ProgramDir = plat::ExecutableDir();
+void DoorInfoUnitInit(DoorInfoRecord& door) {
+  door.DebugLog = false;
+  door.LogPrefix = "DEBUG";
+  door.LogExtension = "OMD";
+  door.ExitPath = "";
+  door.BbsName = "";
+  door.SysopName = "";
+  door.NodeTag = "01";
+  door.ProgramDir = plat::ExecutableDir();
   std::string state = LOTRIN_STATE_DIR;
   if (state.empty()) {
-    DoorInfo.StateDir = DoorInfo.ProgramDir;
+    door.StateDir = door.ProgramDir;
   } else {
     if (state.back() != '/') state += '/';
-    DoorInfo.StateDir = state;
+    door.StateDir = state;
   }
 }
 
-void DoorInfoDefaults() {
+void DoorInfoDefaults(DoorInfoRecord& door) {
   DoorInfoRecord fresh;
   // What the unit initialisation set stays.
-  fresh.BbsForm = DoorInfo.BbsForm;
-  fresh.ExitInfoConverted = DoorInfo.ExitInfoConverted;
-  fresh.ProgramDir = DoorInfo.ProgramDir;
-  fresh.StateDir = DoorInfo.StateDir;
-  fresh.SemaphoreDir = DoorInfo.SemaphoreDir;
-  fresh.OutputBuffered = DoorInfo.OutputBuffered;
+  fresh.ProgramDir = door.ProgramDir;
+  fresh.StateDir = door.StateDir;
+  fresh.SemaphoreDir = door.SemaphoreDir;
+  fresh.OutputBuffered = door.OutputBuffered;
   fresh.LogPrefix = "ERROR";
   fresh.LogExtension = "Log";
   fresh.NodeTag = "01";
@@ -48,7 +42,7 @@ void DoorInfoDefaults() {
   fresh.TimeLeft = 5;
   fresh.LocalMode = true;
   fresh.GraphicsMode = Graphics::kAscii;
-  DoorInfo = fresh;
+  door = fresh;
 }
 
 std::string FlagText(std::uint8_t b) {
@@ -57,10 +51,6 @@ std::string FlagText(std::uint8_t b) {
     if (b & (1u << k)) s[static_cast<std::size_t>(k)] = 'X';
   }
   return s;
-}
-
-bool BbsTypeKnown() {
-  return DoorInfo.BbsForm != ExitInfoForm::kUnknown;
 }
 
 }  // namespace lotrin

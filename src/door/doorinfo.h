@@ -1,13 +1,13 @@
-// DoorInfo: the one process-wide record of the caller, the connection, the
-// BBS, the drop-file paths and the kit's options.
+// The door's record: the caller, the connection, the BBS, the drop-file
+// paths and the kit's options. The door's main sequence makes one and the
+// console carries it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "common/bounded.h"
-#include "exitinfo/forms.h"
-#include "exitinfo/ra200.h"
+#include "door/exitcode.h"
 
 namespace lotrin {
 
@@ -34,11 +34,8 @@ struct DoorInfoRecord {
   // BBS and sysop
   Bounded<255> BbsName;
   Bounded<35> SysopName;
-  ExitInfoForm BbsForm = ExitInfoForm::kUnknown;  // the form of its EXITINFO.BBS
-  bool ExitInfoConverted = false;
   // Paths and files: no path is cut, as DOS cut them to 79 (or 45)
   PathText ExitPath;
-  ExitInfoRa200 ExitInfo;
   PathText OnlineMessageName;
   PathText SemaphoreDir;
   PathText ProgramDir;  // the program and its art, help and bulletin
@@ -60,9 +57,9 @@ struct DoorInfoRecord {
   // The sysop's choices beyond the classic door (LOTRIN_SETTLE, LOTRIN_DAYCAP).
   bool SettleOnKitEnd = false;  // a run the kit ends is settled as a quit is
   bool DayCap = false;          // the day's winnings are counted across runs
+  // What the run's end tells the sysop beside its code.
+  ExitNotes Exit;
 };
-
-extern DoorInfoRecord DoorInfo;
 
 // The drop files' names, beside ExitPath. Names are looked up without regard
 // to case; the spelling shows in the debug log.
@@ -72,11 +69,10 @@ inline constexpr char kExitInfoName[] = "exitinfo.bbs";
 inline constexpr char kExitInfoConversionName[] = "ExitInfo.BBS";
 
 // The first settings, made before anything else runs.
-void DoorInfoUnitInit();
+void DoorInfoUnitInit(DoorInfoRecord& door);
 // Every field to its default (kit start-up).
-void DoorInfoDefaults();
+void DoorInfoDefaults(DoorInfoRecord& door);
 // Eight characters, "X" for a set bit, flag 1 (bit 0) first.
 std::string FlagText(std::uint8_t b);
-bool BbsTypeKnown();
 
 }  // namespace lotrin

@@ -40,10 +40,6 @@ inline int WriteFailureCode(int dosResult) {
   return dosResult == 5 ? 150 : 101;
 }
 
-// What the sysop is told beside the reason of the end: the file and what
-// is wrong with it. Empty: the reason alone.
-inline std::string ExitDetail;
-
 // A step of the exit procedure that failed. The run is ending already, with
 // the code its first end chose, so the failure ends nothing and changes no
 // code; it is kept here for the exit routine, which gives it its own line.
@@ -57,7 +53,13 @@ struct ExitStepFailure {
   int line = 0;
   std::string detail;  // what failed, the file and why, for the sysop
 };
-inline std::vector<ExitStepFailure> ExitStepFailures;
+
+// What the exit routine tells the sysop beside the code of the end.
+struct ExitNotes {
+  // The file and what is wrong with it. Empty: the reason alone.
+  std::string detail;
+  std::vector<ExitStepFailure> stepFailures;
+};
 
 // The reason text of an exit code (an ExitCode's number): its name, or the
 // number when it has none.
@@ -79,8 +81,9 @@ std::string DiskPath(std::string_view path);
 [[noreturn]] inline void Halt(ExitCode code) {
   plat::Halt(static_cast<int>(code));
 }
-[[noreturn]] inline void Halt(ExitCode code, std::string detail) {
-  ExitDetail = std::move(detail);
+// The same, the sysop told `detail` beside the reason.
+[[noreturn]] inline void Halt(ExitNotes& notes, ExitCode code, std::string detail) {
+  notes.detail = std::move(detail);
   Halt(code);
 }
 

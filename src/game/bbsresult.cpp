@@ -28,16 +28,16 @@ std::string RunTicket() {
   return t;
 }
 
-std::string BbsResultFile() {
-  return std::string(DoorInfo.ExitPath.str()) + "LOTRIN.RES";
+std::string BbsResultFile(const DoorInfoRecord& door) {
+  return std::string(door.ExitPath.str()) + "LOTRIN.RES";
 }
 
-int PrepareBbsResult(plat::PendingReplace& r, long minutes) {
+int PrepareBbsResult(DoorInfoRecord& door, plat::PendingReplace& r, long minutes) {
   const std::string ticket = RunTicket();
   if (ticket.empty()) return 0;
-  const std::string text = "node " + std::string(DoorInfo.NodeNumber.str()) + "\nnonce " + ticket +
+  const std::string text = "node " + std::string(door.NodeNumber.str()) + "\nnonce " + ticket +
                            "\nminutes " + std::to_string(minutes) + "\n";
-  return plat::FileReplaceBegin(r, BbsResultFile(), text, plat::Owner::kWriter);
+  return plat::FileReplaceBegin(r, BbsResultFile(door), text, plat::Owner::kWriter);
 }
 
 }  // namespace lotrin

@@ -120,22 +120,23 @@ CommandLine ReadCommandLine(const std::vector<std::string>& args) {
   return cl;
 }
 
-void ParseCommandLine(Console& c, const std::vector<std::string>& args) {
+void ParseCommandLine(Game& g, const std::vector<std::string>& args) {
+  Console& c = g.con;
   const CommandLine cl = ReadCommandLine(args);
   for (const std::string& line : cl.said) Say(c, line);
   // What was read before an illegal parameter holds, as each parameter is
   // taken in turn.
-  if (cl.coinMinutes != 0) GameState.CoinMinutes = cl.coinMinutes;
-  if (cl.maxWinMinutes != 0) GameState.MaxWinMinutes = cl.maxWinMinutes;
-  if (cl.maxTurns != 0) GameState.MaxTurns = cl.maxTurns;
-  if (cl.maxWager != 0) GameState.MaxWager = cl.maxWager;
+  if (cl.coinMinutes != 0) g.state.CoinMinutes = cl.coinMinutes;
+  if (cl.maxWinMinutes != 0) g.state.MaxWinMinutes = cl.maxWinMinutes;
+  if (cl.maxTurns != 0) g.state.MaxTurns = cl.maxTurns;
+  if (cl.maxWager != 0) g.state.MaxWager = cl.maxWager;
   if (cl.timeBank) {
-    GameState.BankPath = cl.bankPath;
-    GameState.TimeBankOn = true;
+    g.state.BankPath = cl.bankPath;
+    g.state.TimeBankOn = true;
   }
   if (cl.node) {
-    DoorInfo.NodeTag = cl.nodeTag;
-    DoorInfo.MultiNode = true;
+    g.door.NodeTag = cl.nodeTag;
+    g.door.MultiNode = true;
   }
   if (!cl.illegal.empty()) Abort(c, cl.illegal);
   ConsoleDelay(c, 1000);

@@ -30,24 +30,25 @@ std::string DayLine() {
   return "Day " + IntText(static_cast<long>(DayNumber(t.year, t.month, t.day)));
 }
 
-// The minutes a line holds for the caller; false when it is not the
-// caller's (the name part, before the last colon, cut to 35 characters).
-bool CallersMinutes(std::string_view line, std::int32_t& minutes) {
+// The minutes a line holds for the caller `player`; false when it is not
+// the caller's (the name part, before the last colon, cut to 35
+// characters).
+bool CallersMinutes(std::string_view line, std::string_view player, std::int32_t& minutes) {
   const std::size_t colon = line.rfind(':');
   if (colon == std::string_view::npos) return false;
-  if (line.substr(0, std::min(colon, kNameMax)) != GameState.PlayerName.str()) return false;
+  if (line.substr(0, std::min(colon, kNameMax)) != player) return false;
   minutes = std::clamp<std::int32_t>(IntValue(line.substr(colon + 1, 5)), 0, kMostMinutes);
   return true;
 }
 
 // The caller's minutes won today by the file; false when it cannot be read.
-bool ReadWonToday(std::int32_t& won) {
+bool ReadWonToday(Game& g, std::int32_t& won) {
   won = 0;
-  if (!plat::FileExists(WonFile())) return true;
+  if (!plat::FileExists(WonFile(g.door))) return true;
   const std::string day = DayLine();
   bool first = true;
   const plat::TextResult t =
-      plat::ReadTextFile(WonFile(),
+      plat::ReadTextFile(WonFile(g.door),
                          {.share = plat::Share::kDenyWrite,
                           .attempts = kReadAttempts,
                           .giveUp = plat::GiveUp::kOnFileMissing},
@@ -57,7 +58,7 @@ bool ReadWonToday(std::int32_t& won) {
                              return line == day ? plat::Visit::kNext : plat::Visit::kStop;
                            }
                            std::int32_t m = 0;
-                           if (CallersMinutes(line, m))
+                           if (CallersMinutes(line, g.state.PlayerName.str(), m))
                              won = m;  // a later line overrides an earlier one
                            return plat::Visit::kNext;
                          });
@@ -65,42 +66,42 @@ bool ReadWonToday(std::int32_t& won) {
   return t.open == 0 && t.read == 0 && t.close == 0;
 }
 
-void SetLimit() {
-  GameState.BankLimit = GameState.StartMinutes + GameState.MaxWinMinutes - GameState.WonToday;
+void SetLimit(Game& g) {
+  g.state.BankLimit = g.state.StartMinutes + g.state.MaxWinMinutes - g.state.WonToday;
 }
 
 }  // namespace
 
-std::string WonFile() {
-  return DoorInfo.StateDir.str() + "Lotrin.WON";
+std::string WonFile(const DoorInfoRecord& door) {
+  return door.StateDir.str() + "Lotrin.WON";
 }
 
-void LoadWonToday() {
-  if (!DoorInfo.DayCap) return;
+void LoadWonToday(Game& g) {
+  if (!g.door.DayCap) return;
   std::int32_t won = 0;
   // Not readable for all the attempts: no winnings known, as with the turns
   // file's other lists.
-  if (ReadWonToday(won)) GameState.WonToday = won;
-  SetLimit();
+  if (ReadWonToday(g, won)) g.state.WonToday = won;
+  SetLimit(g);
 }
 
-bool DayCapReached() {
-  return DoorInfo.DayCap && GameState.WonToday >= GameState.MaxWinMinutes;
+bool DayCapReached(Game& g) {
+  return g.door.DayCap && g.state.WonToday >= g.state.MaxWinMinutes;
 }
 
-void RefreshDayCap() {
-  if (!DoorInfo.DayCap) return;
+void RefreshDayCap(Game& g) {
+  if (!g.door.DayCap) return;
   std::int32_t won = 0;
-  if (ReadWonToday(won)) GameState.WonToday = std::max(won, GameState.WonToday);
-  SetLimit();
+  if (ReadWonToday(g, won)) g.state.WonToday = std::max(won, g.state.WonToday);
+  SetLimit(g);
 }
 
-int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
-  if (!DoorInfo.DayCap || !GameState.Won || GameState.ResultMinutes <= 0) return 0;
-  if (failed != nullptr) *failed = WonFile();
+int PrepareWonToday(Game& g, plat::PendingReplace& r, std::string* failed) {
+  if (!g.door.DayCap || !g.state.Won || g.state.ResultMinutes <= 0) return 0;
+  if (failed != nullptr) *failed = WonFile(g.door);
   std::string old;
   plat::DosFile f;
-  int rc = plat::FileOpenRetry(f, WonFile(), plat::Access::kRead, plat::Share::kDenyWrite,
+  int rc = plat::FileOpenRetry(f, WonFile(g.door), plat::Access::kRead, plat::Share::kDenyWrite,
                                kRetryLimit, plat::GiveUp::kOnMissing);
   if (rc == 0) {
     rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
@@ -119,7 +120,7 @@ int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
     for (std::size_t i = 1; i < lines.size(); ++i) {
       const plat::LineSpan& l = lines[i];
       std::int32_t m = 0;
-      if (CallersMinutes(text.substr(l.start, l.textEnd - l.start), m)) {
+      if (CallersMinutes(text.substr(l.start, l.textEnd - l.start), g.state.PlayerName.str(), m)) {
         recorded = m;
         continue;
       }
@@ -127,9 +128,9 @@ int PrepareWonToday(plat::PendingReplace& r, std::string* failed) {
       if (l.next == l.textEnd) content += "\r\n";
     }
   }
-  const std::int32_t total = std::min(recorded + GameState.ResultMinutes, kMostMinutes);
-  content += GameState.PlayerName.str() + ":" + IntText(total) + "\r\n";
-  return plat::FileReplaceBegin(r, WonFile(), content, plat::Owner::kWriter);
+  const std::int32_t total = std::min(recorded + g.state.ResultMinutes, kMostMinutes);
+  content += g.state.PlayerName.str() + ":" + IntText(total) + "\r\n";
+  return plat::FileReplaceBegin(r, WonFile(g.door), content, plat::Owner::kWriter);
 }
 
 }  // namespace lotrin

@@ -9,7 +9,7 @@
 
 namespace lotrin {
 
-std::string DoorDirProblem(const std::string& dir) {
+std::string DoorDirProblem(const DoorInfoRecord& door, const std::string& dir) {
   // New files: the turns file and the date file are replaced by a new file
   // beside them, the lists and logs are made when missing. Trying it is the
   // only sound test: permission bits say nothing of a read-only mount, and
@@ -23,7 +23,7 @@ std::string DoorDirProblem(const std::string& dir) {
   // turns file: the run's end, naming it), which the day's reading meets.
   // A link in the place of any of them is refused here, before the day is
   // read through it: the door writes none of them through a link.
-  const std::string node = DoorInfo.LogPrefix.str() + DoorInfo.NodeTag.str();
+  const std::string node = door.LogPrefix.str() + door.NodeTag.str();
   const struct {
     std::string name;
     bool dayFile;

@@ -19,6 +19,7 @@
 #include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/runtime.h"
 
@@ -35,55 +36,63 @@ namespace {
 // that the game is closed. The exit path hands EXITINFO.BBS back as the
 // BBS wrote it.
 [[noreturn]] void RefuseUnwritable(Console& c, std::string problem) {
-  DebugLine("Cannot write the door's files: " + problem);
+  DebugLine(c.door, "Cannot write the door's files: " + problem);
   NewLine(c);
   PutLine(c, {12, 0}, "Sorry, Lotrin cannot be played right now.");
   PutLine(c, {12, 0}, "The sysop has been told why.");
   NewLine(c);
   WaitDelay(c, 3000);
-  Halt(ExitCode::kDoorDirectory, std::move(problem));
+  Halt(c.door.Exit, ExitCode::kDoorDirectory, std::move(problem));
 }
 
 }  // namespace
 
 int DoorMain(int argc, char** argv) {
-  Console& c = Con();
-  KitUnitInit();
+  // The run's values live here until the process ends: no end returns
+  // from this call (every one goes through the exit procedure from inside
+  // it), and the kit's hooks hold the console and the game.
+  DoorInfoRecord door;
+  DoorLineState line;
+  Console c(door);
+  c.line = DoorLine(line);
+  c.clock = SystemClock();
+  KitUnitInit(door);
   KitStartup(c);
-  c.in.ExitHook = TrapExit;
-  DoorInfo.ProgramName = "Lotrin v3.0";
-  DoorInfo.LogPrefix = "LT_";
-  DoorInfo.UserName = "";
-  GameState.LastWager = "";
+  Game g(c);
+  c.in.HookContext = &g;
+  c.in.ExitHook = [](Console& con, void* game) { TrapExit(con, static_cast<Game*>(game)->bbs); };
+  door.ProgramName = "Lotrin v3.0";
+  door.LogPrefix = "LT_";
+  door.UserName = "";
 
-  GameStateInit();
-  DoorInfo.TimeLeft = 30;
+  g.state = NewGameState(plat::Now());
+  door.TimeLeft = 30;
   std::vector<std::string> args(argv + 1, argv + argc);
-  ParseCommandLine(c, args);
+  ParseCommandLine(g, args);
 
   // What runs killed halfway through replacing a file left behind, beside
   // the door's changing files and the drop files (read from the current
   // directory).
-  plat::RemoveStaleReplacements(DoorInfo.StateDir.str());
+  plat::RemoveStaleReplacements(door.StateDir.str());
   plat::RemoveStaleReplacements("");
-  DoorInfo.BbsForm = ConvertExitInfo(DoorInfo.ExitPath.str(), DoorInfo.ExitInfoConverted);
-  GetDorinfo(c, DoorInfo.NodeTag.str(), "");
+  g.bbs.form = ConvertExitInfo(door, door.ExitPath.str(), g.bbs.converted);
+  GetDorinfo(c, g.bbs, door.NodeTag.str(), "");
   // The caller's time goes back into the BBS's DORINFO1.DEF, which stays
   // the BBS's: one the door may neither write over nor give its owner again
   // is found now, before anything is played, and not at the settlement.
-  const std::string dorinfo = DoorInfo.ExitPath.str() + kDorinfoName;
+  const std::string dorinfo = door.ExitPath.str() + kDorinfoName;
   if (const int rc = plat::ProbeReplaceKeepingOwner(dorinfo); rc != plat::kDosOk) {
-    Halt(ExitCode::kNoDorinfo, FileProblem(plat::ResolvePath(dorinfo), rc));
+    Halt(door.Exit, ExitCode::kNoDorinfo, FileProblem(plat::ResolvePath(dorinfo), rc));
   }
   SpyOpen(c);
 
-  GameState.Minutes = DoorInfo.TimeLeft;
-  GameState.StartMinutes = DoorInfo.TimeLeft;
-  GameState.BankLimit = static_cast<std::int32_t>(DoorInfo.TimeLeft) + GameState.MaxWinMinutes;
-  GameState.PlayerName = VisibleText(DoorInfo.UserName.str());
+  g.state.Minutes = door.TimeLeft;
+  g.state.StartMinutes = door.TimeLeft;
+  g.state.BankLimit = static_cast<std::int32_t>(door.TimeLeft) + g.state.MaxWinMinutes;
+  g.state.PlayerName = VisibleText(door.UserName.str());
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
-  if (DoorInfo.TimeLeft < 3) c.in.EndAtTimeLimit = false;
+  if (door.TimeLeft < 3) c.in.EndAtTimeLimit = false;
   SetColour(c, {7, 0});
 
   if (!FossilPresent(c)) {
@@ -92,44 +101,44 @@ int DoorMain(int argc, char** argv) {
   }
   // Before the day's files are read or a turn is played; the caller's line
   // is open, so the caller can be told.
-  std::string problem = DoorDirProblem(DoorInfo.StateDir.str());
+  std::string problem = DoorDirProblem(door, door.StateDir.str());
   if (!problem.empty()) RefuseUnwritable(c, std::move(problem));
-  if (DoorInfo.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
-  if (DoorInfo.GraphicsMode == Graphics::kAscii) {
+  if (door.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
+  if (door.GraphicsMode == Graphics::kAscii) {
     PutLine(c, {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
     Refuse(c, 1000);
   }
-  if (DoorInfo.TimeLeft < 3) {
+  if (door.TimeLeft < 3) {
     NewLine(c);
     PutLine(c, {15, 0}, "Sorry but you do not have enough time to play Lotrin");
     NewLine(c);
     Refuse(c, 3000);
   }
   InstallHotKeys(c);
-  GameState.HomeName = VisibleText(DoorInfo.BbsName.str());
+  g.state.HomeName = VisibleText(door.BbsName.str());
   PutLine(c, {10, 0}, "Lotrin - Version 3.0");
   NewLine(c);
-  if (plat::FileExists(DoorInfo.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
+  if (plat::FileExists(door.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
   ShowScores(c);
 
-  DailyReset(c);
-  LoadWonToday();
-  if (IsBarredToday() || DayCapReached()) {
+  DailyReset(g);
+  LoadWonToday(g);
+  if (IsBarredToday(g) || DayCapReached(g)) {
     PutLine(c, {14, 0}, "The House guard, Bruno says:");
     PutLine(c, {15, 0}, "----------------------------");
     PutText(c, {12, 0}, "The boss says you've already had your fun in here today, ");
-    PutLine(c, {13, 0}, GameState.PlayerName.str());
+    PutLine(c, {13, 0}, g.state.PlayerName.str());
     PutLine(c, {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
     PutLine(c, {12, 0}, "have a nice day.");
     NewLine(c);
     PutText(c, {14, 0}, "Returning to ");
-    PutLine(c, {12, 0}, GameState.HomeName.str());
+    PutLine(c, {12, 0}, g.state.HomeName.str());
     NewLine(c);
     Refuse(c, 3000);
   }
-  LoadTurnsToday();
-  RunGameMenu(c);
+  LoadTurnsToday(g);
+  RunGameMenu(g);
 }
 
 }  // namespace lotrin

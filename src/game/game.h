@@ -14,7 +14,11 @@
 
 namespace lotrin {
 
+struct DoorInfoRecord;
+
+struct BbsExitInfo;
 struct Console;
+struct Game;
 
 // driver.cpp: the program's main sequence.
 int DoorMain(int argc, char** argv);
@@ -35,26 +39,28 @@ struct CommandLine {
 CommandLine ReadCommandLine(const std::vector<std::string>& args);
 // Reads the command line, echoes it to the sysop and sets the game's
 // settings; an illegal parameter ends the run with the usage text.
-void ParseCommandLine(Console& c, const std::vector<std::string>& args);
+void ParseCommandLine(Game& g, const std::vector<std::string>& args);
 
 // wager.cpp
-void PlayTurn(Console& c);
-std::int16_t AskWager(Console& c);
-void AskBet(Console& c);
-void RollDice(Console& c);
-std::int16_t RollDie();
-void PayOut(Console& c, int left, int right);
-void CreditWin(Console& c, std::int32_t coins);
-void DeductWager(Console& c, std::int32_t coins);
-std::uint16_t Random(std::uint16_t n);
-void Randomize();
+void PlayTurn(Game& g);
+std::int16_t AskWager(Game& g);
+void AskBet(Game& g);
+void RollDice(Game& g);
+// The dice's generator: each number from `seed`, which it moves on.
+std::int16_t RollDie(std::uint32_t& seed);
+void PayOut(Game& g, int left, int right);
+void CreditWin(Game& g, std::int32_t coins);
+void DeductWager(Game& g, std::int32_t coins);
+std::uint16_t Random(std::uint32_t& seed, std::uint16_t n);
+// A seed from the time of day.
+std::uint32_t SeedFromClock();
 void DrawDie(Console& c, int col, int face);
 // The three rows of a die face, "■" as character 254.
 const char* const* DieFace(int face);
 
 // menu.cpp
-[[noreturn]] void RunGameMenu(Console& c);
-void DealCoins(Console& c);
+[[noreturn]] void RunGameMenu(Game& g);
+void DealCoins(Game& g);
 
 // records.cpp
 // The most bytes the door reads of one of its day files (the date file,
@@ -63,23 +69,23 @@ void DealCoins(Console& c);
 // caller's line is some 40 bytes: 16 MiB holds the lines of hundreds of
 // thousands of callers, and is still little to hold in memory.
 inline constexpr std::int64_t kDayFileMaxBytes = 16 * 1024 * 1024;
-void DailyReset(Console& c);
-bool IsBarredToday();
-void LoadTurnsToday();
+void DailyReset(Game& g);
+bool IsBarredToday(Game& g);
+void LoadTurnsToday(Game& g);
 // The settlement's day files, each written beside its place (to be
 // committed with the settlement's other files), the caller holding the
 // lock of DayFilesLock: the turns file with this run's turns added, the
 // barred list with the caller on it. 0, or the DOS result that kept it
 // from being written; `failed` (if given) then gets the path of the file,
 // and the replacement's step says whether it was the write.
-int PrepareTurns(plat::PendingReplace& r, std::string* failed = nullptr);
-int PrepareBarred(plat::PendingReplace& r, std::string* failed = nullptr);
-std::string DayFilesLock();
+int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed = nullptr);
+int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed = nullptr);
+std::string DayFilesLock(const DoorInfoRecord& door);
 // Each of the two on its own, under the lock: 0, a DOS result, or
 // kTurnsLockBusy when another node held the lock all the time.
 inline constexpr int kTurnsLockBusy = -1;
-int SaveTurnsToday(std::string* failed = nullptr);
-int AddToBarredList(std::string* failed = nullptr);
+int SaveTurnsToday(Game& g, std::string* failed = nullptr);
+int AddToBarredList(Game& g, std::string* failed = nullptr);
 double DayNumber(int y, int m, int d);
 // 48-bit real: value to bytes and back.
 void RealToBytes(double v, std::uint8_t out[6]);
@@ -94,8 +100,8 @@ int OpenWithRetry(plat::DosFile& f, std::string_view name, OpenFor mode);
 std::string RunTicket();
 // The result for the BBS's module, written beside its place when the run
 // has a ticket (`r` stays empty without one): 0 or the DOS result.
-int PrepareBbsResult(plat::PendingReplace& r, long minutes);
-std::string BbsResultFile();
+int PrepareBbsResult(DoorInfoRecord& door, plat::PendingReplace& r, long minutes);
+std::string BbsResultFile(const DoorInfoRecord& door);
 
 // scores.cpp: the door directory's scoreboard (LOTRIN_SCORES). The
 // settlement counts its game in the board it commits with the drop files
@@ -109,21 +115,21 @@ struct ScoreUpdate {
   std::string today;
   plat::PendingReplace file;
 };
-int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed);
+int PrepareScore(Game& g, ScoreUpdate& u, std::string* failed);
 void ScoreCounted(Console& c, const ScoreUpdate& u);
 void ScoresNewDay(Console& c);
 void ShowScores(Console& c);
-std::string ScoreBoardFile();
+std::string ScoreBoardFile(const DoorInfoRecord& door);
 
 // settle.cpp
-void SettleTime(Console& c);
-[[noreturn]] void CloseGame(Console& c);
-void ShowEventWarning(Console& c);
+void SettleTime(Game& g);
+[[noreturn]] void CloseGame(Game& g);
+void ShowEventWarning(Game& g);
 
 // playerlog.cpp
-void AppendPlayerLog(Console& c, int turns, std::string_view outcome);
+void AppendPlayerLog(Game& g, int turns, std::string_view outcome);
 void ShowPlayerLog(Console& c);
-std::string PlayerLogName();
+std::string PlayerLogName(const DoorInfoRecord& door);
 
 // screen.cpp
 // The fields the game rewrites in place on its screen, one entry each in the
@@ -162,8 +168,8 @@ void ClearField(Console& c, Field f);
 // The cursor sequence for the field's first row, then the text (cut).
 void ShowField(Console& c, Field f, std::string_view text);
 
-void DrawGameScreen(Console& c);
-void RedrawGameScreen(Console& c);
+void DrawGameScreen(Game& g);
+void RedrawGameScreen(Game& g);
 void DrawBanner(Console& c);
 void ClearBannerArea(Console& c);
 void ShowTitleBar(Console& c);
@@ -179,12 +185,12 @@ void ShowMinutesField(Console& c, std::int32_t minutes);
 void ClearCoinsField(Console& c);
 void ShowCoinsField(Console& c, std::int32_t coins);
 void ClearCoinValueField(Console& c);
-void ShowCoinValueField(Console& c);
-void ShowMaxTurnsField(Console& c);
+void ShowCoinValueField(Game& g);
+void ShowMaxTurnsField(Game& g);
 void ClearTurnsField(Console& c);
 void ShowTurnsField(Console& c, std::int16_t turns);
 void ShowVersionField(Console& c);
-void ShowPlayerField(Console& c);
+void ShowPlayerField(Game& g);
 void ClearMenuKeyField(Console& c);
 void ParkMenuCursor(Console& c);
 
@@ -200,15 +206,15 @@ void InstallHotKeys(Console& c);
 std::uint16_t SourceFileNumber(const char* path);
 
 // exitpath.cpp
-void TrapExit(Console& c);
+void TrapExit(Console& c, BbsExitInfo& bbs);
 std::string ErrorCodeText(int code);
 std::string HexWord(std::uint16_t v);
-void ExitCleanup(Console& c, ExitCode code);
+void ExitCleanup(Console& c, BbsExitInfo& bbs, ExitCode code);
 
 // doordir.cpp: what keeps the door from writing its changing files in
 // `dir` (the date, turns and barred files, the turns lock, the node's
 // logs): empty when nothing does, else a FileProblem.
-std::string DoorDirProblem(const std::string& dir);
+std::string DoorDirProblem(const DoorInfoRecord& door, const std::string& dir);
 
 // The small square of code page 437.
 constexpr char kSquare = static_cast<char>(254);

@@ -1,17 +1,16 @@
 #include "game/gamestate.h"
 
-#include "platform/clock.h"
+#include "console/console.h"
 
 namespace lotrin {
 
-GameStateRecord GameState;
-std::uint32_t RandSeed = 0;
+Game::Game(Console& console) : con(console), door(console.door) {}
 
-void GameStateInit() {
-  GameState = GameStateRecord{};
-  plat::WallTime t = plat::Now();
-  GameState.StartHour = static_cast<std::uint16_t>(t.hour);
-  GameState.StartMinute = static_cast<std::uint16_t>(t.minute);
+GameStateRecord NewGameState(const plat::WallTime& start) {
+  GameStateRecord s;
+  s.StartHour = static_cast<std::uint16_t>(start.hour);
+  s.StartMinute = static_cast<std::uint16_t>(start.minute);
+  return s;
 }
 
 }  // namespace lotrin

@@ -1,15 +1,20 @@
-// GameState: the one record of the game's variables, shared by every part of
-// the game. Minute counts that follow the caller's coins are 32-bit: a BBS
-// may hand over 32767 minutes for an unlimited caller, and the coins' worth
-// and the day's bank limit must not wrap there. What goes back to the BBS is
+// The game's state and the game value that carries it. Minute counts that
+// follow the caller's coins are 32-bit: a BBS may hand over 32767 minutes for an unlimited caller,
+// and the coins' worth and the day's bank limit must not wrap there. What goes back to the BBS is
 // saturated to its 16-bit fields.
 #pragma once
 
 #include <cstdint>
 
+#include "bbslink/dropfile.h"
 #include "common/bounded.h"
+#include "game/rules.h"
+#include "platform/clock.h"
 
 namespace lotrin {
+
+struct Console;
+struct DoorInfoRecord;
 
 struct GameStateRecord {
   std::int16_t CoinMinutes = 2;
@@ -27,7 +32,7 @@ struct GameStateRecord {
   std::int16_t TurnsAtStart = 0;  // TurnsToday as the turns file gave it at start
   std::int16_t Wager = 0;
   Bounded<4> LastWager;
-  bool BetUnder = false, BetOver = false, BetSeven = false;
+  Bet BetOn = Bet::kNone;
   bool BrokeBank = false;
   bool TurnLimitReached = false;
   bool NewDay = false;
@@ -44,11 +49,31 @@ struct GameStateRecord {
   Bounded<35> HomeName;
 };
 
-extern GameStateRecord GameState;
+// The turn under way, followed for the settlement of a run the kit ends:
+// what the caller had before it, and what its dice pay.
+struct OpenTurn {
+  bool open = false;
+  bool rolled = false;
+  std::int16_t turns = 0;
+  std::int32_t coins = 0;
+  std::int32_t minutes = 0;
+  std::int32_t payout = 0;
+};
 
-// The dice generator's seed, shared by the whole program.
-extern std::uint32_t RandSeed;
+// One game: the console it is played on (the door's record with it), its
+// state, the dice's generator and the turn under way. The door's main
+// sequence makes one; a test makes its own on a console of its own.
+struct Game {
+  explicit Game(Console& console);
+  Console& con;
+  DoorInfoRecord& door;  // the console's
+  GameStateRecord state;
+  std::uint32_t seed = 0;  // the dice generator's
+  OpenTurn turn;
+  BbsExitInfo bbs;  // EXITINFO.BBS as read at start
+};
 
-void GameStateInit();
+// The state of a game begun at `start`: the defaults and its start time.
+GameStateRecord NewGameState(const plat::WallTime& start);
 
 }  // namespace lotrin

@@ -12,6 +12,7 @@
 #include "door/doorinfo.h"
 #include "door/exitcode.h"
 #include "game/game.h"
+#include "game/gamestate.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -20,6 +21,11 @@ namespace {
 constexpr std::uint8_t kEscKey = 27;
 constexpr std::size_t kChatBuffer = 79;  // characters a chat line holds
 constexpr std::size_t kChatWrap = 65;    // a longer line wraps at its last blank
+
+// The hot keys' context: the game the console is playing.
+Game& GameOf(void* ctx) {
+  return *static_cast<Game*>(ctx);
+}
 
 // One character typed into the chat by either side.
 void ChatChar(Console& c, std::string& line, char ch, Colour side) {
@@ -44,7 +50,7 @@ void ChatChar(Console& c, std::string& line, char ch, Colour side) {
   PutText(c, side, line);
 }
 
-void SysopChat(Console& c) {
+void SysopChat(Console& c, void* game) {
   c.door.SysopKeys = false;
   GotoRowCol(c, 24, 1);
   NewLine(c);
@@ -76,30 +82,33 @@ void SysopChat(Console& c) {
   NewLine(c);
   PutText(c, {14, 0}, "SYSOP leaving Chat... ");
   c.door.SysopKeys = true;
-  RedrawGameScreen(c);
+  RedrawGameScreen(GameOf(game));
 }
 
-void GiveTwoMinutes(Console& c) {
+void GiveTwoMinutes(Console& c, void*) {
   AddTime(c, 2);
 }
 
-void TakeTwoMinutes(Console& c) {
+void TakeTwoMinutes(Console& c, void*) {
   MinuteTick(c);
   MinuteTick(c);
 }
 
-void LineNoise(Console& c) {
-  Randomize();
-  const int n = Random(200);
+// The noise comes from the game's own generator, seeded afresh: the dice
+// go on from where it leaves it.
+void LineNoise(Console& c, void* game) {
+  Game& g = GameOf(game);
+  g.seed = SeedFromClock();
+  const int n = Random(g.seed, 200);
   if (n < 25) return;
   for (int i = 0; i < n - 24; ++i) {
-    const char ch = static_cast<char>(Random(220) + 1);
+    const char ch = static_cast<char>(Random(g.seed, 220) + 1);
     PutText(c, {7, 0}, std::string(1, ch));
     if (LocalRow(c) > 24) ScrollAboveStatus(c);
   }
 }
 
-void HangUp(Console& c) {
+void HangUp(Console& c, void*) {
   LocalLine(c, {14, 0}, " Hanging Up on User!! ");
   DropDtr(c);
   // The BBS's hang-up request is not made through a link in its place.
@@ -109,7 +118,7 @@ void HangUp(Console& c) {
   }
 }
 
-void DosShell(Console& c) {
+void DosShell(Console& c, void* game) {
   if (!c.screen.attached && !SpyShellWanted(c)) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
@@ -119,10 +128,10 @@ void DosShell(Console& c) {
   LocalRunShell(c);
   NewLine(c);
   PutLine(c, {15, 0}, " Thank you for Waiting... ");
-  RedrawGameScreen(c);
+  RedrawGameScreen(GameOf(game));
 }
 
-void QuitNow(Console&) {
+void QuitNow(Console&, void*) {
   Halt(ExitCode::kNormal);
 }
 

@@ -12,85 +12,71 @@
 #include "game/daycap.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/rules.h"
 
 namespace lotrin {
 namespace {
-
-// The turn under way: what the caller had before it, and what its dice pay.
-struct OpenTurn {
-  bool open = false;
-  bool rolled = false;
-  std::int16_t turns = 0;
-  std::int32_t coins = 0;
-  std::int32_t minutes = 0;
-  std::int32_t payout = 0;
-};
-OpenTurn gTurn;
 
 bool IsKitEnd(ExitCode code) {
   return code == ExitCode::kCarrierLost || code == ExitCode::kTimeLimit ||
          code == ExitCode::kInactivity || code == ExitCode::kCtsTimeout;
 }
 
-void SettleBeforeEnd(Console& c, ExitCode code) {
-  if (!IsKitEnd(code) || GameState.Settled) return;  // a settlement under way ends by itself
+// The console's hook before its end; its context is the game.
+void SettleBeforeEnd(Console& c, void* game, ExitCode code) {
+  Game& g = *static_cast<Game*>(game);
+  if (!IsKitEnd(code) || g.state.Settled) return;  // a settlement under way ends by itself
   HoldLineEnds(c);
   EndByLine(c, code);  // noted: the line counts as ended from here
   c.in.Waiting = false;
   c.in.EndAtTimeLimit = false;
-  CloseOpenTurn();
-  SettleTime(c);
+  CloseOpenTurn(g);
+  SettleTime(g);
 }
 
 }  // namespace
 
 void SettleKitEndsFromHere(Console& c) {
-  if (DoorInfo.SettleOnKitEnd) c.in.BeforeEnd = SettleBeforeEnd;
+  if (c.door.SettleOnKitEnd) c.in.BeforeEnd = SettleBeforeEnd;
 }
 
-void TurnBegun() {
-  gTurn = OpenTurn{.open = true,
-                   .rolled = false,
-                   .turns = GameState.TurnsToday,
-                   .coins = GameState.Coins,
-                   .minutes = GameState.Minutes,
-                   .payout = 0};
+void TurnBegun(Game& g) {
+  g.turn = OpenTurn{.open = true,
+                    .rolled = false,
+                    .turns = g.state.TurnsToday,
+                    .coins = g.state.Coins,
+                    .minutes = g.state.Minutes,
+                    .payout = 0};
 }
 
-void TurnRolled(int left, int right) {
-  const int sum = left + right;
-  gTurn.rolled = true;
-  gTurn.payout = 0;
-  if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
-    gTurn.payout = 2 * GameState.Wager;
-  } else if (sum == 7 && GameState.BetSeven) {
-    gTurn.payout = 4 * GameState.Wager;
-  }
+void TurnRolled(Game& g, int left, int right) {
+  g.turn.rolled = true;
+  g.turn.payout = PayoutCoins(g.state.BetOn, left, right, g.state.Wager);
 }
 
-void TurnEnded() {
-  gTurn.open = false;
+void TurnEnded(Game& g) {
+  g.turn.open = false;
 }
 
-void CloseOpenTurn() {
-  if (!gTurn.open) return;
-  gTurn.open = false;
-  if (!gTurn.rolled) {
+void CloseOpenTurn(Game& g) {
+  if (!g.turn.open) return;
+  g.turn.open = false;
+  if (!g.turn.rolled) {
     // Not rolled: neither the turn nor its stake counts.
-    GameState.TurnsToday = gTurn.turns;
-    GameState.Coins = gTurn.coins;
-    GameState.Minutes = gTurn.minutes;
+    g.state.TurnsToday = g.turn.turns;
+    g.state.Coins = g.turn.coins;
+    g.state.Minutes = g.turn.minutes;
     return;
   }
   // Rolled: the turn and its result count, however far the screen got.
-  GameState.TurnsToday = static_cast<std::int16_t>(gTurn.turns + 1);
-  GameState.Coins = gTurn.coins - GameState.Wager + gTurn.payout;
-  if (gTurn.payout > 0) {
-    GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
-    RefreshDayCap();
-    if (GameState.Minutes >= GameState.BankLimit) GameState.BrokeBank = true;
+  g.state.TurnsToday = static_cast<std::int16_t>(g.turn.turns + 1);
+  g.state.Coins = g.turn.coins - g.state.Wager + g.turn.payout;
+  if (g.turn.payout > 0) {
+    g.state.Minutes = CoinsToMinutes(g.state.Coins, g.state.CoinMinutes);
+    RefreshDayCap(g);
+    if (g.state.Minutes >= g.state.BankLimit) g.state.BrokeBank = true;
   } else {
-    GameState.Minutes = gTurn.minutes - GameState.Wager * GameState.CoinMinutes;
+    g.state.Minutes = g.turn.minutes - CoinsToMinutes(g.state.Wager, g.state.CoinMinutes);
   }
 }
 

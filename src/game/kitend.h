@@ -10,6 +10,7 @@
 namespace lotrin {
 
 struct Console;
+struct Game;
 
 // From here the kit's ends settle (when the sysop asked for it): the coins
 // are dealt and the game is in play.
@@ -17,12 +18,12 @@ void SettleKitEndsFromHere(Console& c);
 
 // The turn's steps: begun (before it is counted), rolled (the dice are
 // decided: what they pay, 0 for a loss), ended (paid or lost on screen).
-void TurnBegun();
-void TurnRolled(int left, int right);
-void TurnEnded();
+void TurnBegun(Game& g);
+void TurnRolled(Game& g, int left, int right);
+void TurnEnded(Game& g);
 
 // The coins, minutes, turns and bank of the run as the settlement of a kit
 // end takes them: an open turn undone before its roll, paid after it.
-void CloseOpenTurn();
+void CloseOpenTurn(Game& g);
 
 }  // namespace lotrin

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "game/kitend.h"
+#include "game/rules.h"
 
 namespace lotrin {
 namespace {
@@ -38,42 +39,42 @@ constexpr const char* kTurnLimit[6] = {
     " Lotrin and we hope that you will",    " come back again tomorrow!",
 };
 
-void TurnLimitNotice(Console& c) {
-  GameState.TurnLimitReached = true;
+void TurnLimitNotice(Game& g) {
+  Console& c = g.con;
+  g.state.TurnLimitReached = true;
   Notice(c, 18, kTurnLimit, "     ---PAUSED---      ");
 }
 
 }  // namespace
 
-void DealCoins(Console& c) {
-  GameState.Coins = 0;
-  GameState.Wager = 0;
-  // Minutes over the coin's value, rounded to the nearest coin, halves away
-  // from zero.
-  const std::int32_t m = GameState.Minutes, coin = GameState.CoinMinutes;
-  GameState.Coins = m < 0 ? -((-2 * m + coin) / (2 * coin)) : (2 * m + coin) / (2 * coin);
-  ShowMinutesField(c, GameState.Minutes);
+void DealCoins(Game& g) {
+  Console& c = g.con;
+  g.state.Coins = 0;
+  g.state.Wager = 0;
+  g.state.Coins = MinutesToCoins(g.state.Minutes, g.state.CoinMinutes);
+  ShowMinutesField(c, g.state.Minutes);
   ClearCoinsField(c);
-  ShowCoinsField(c, GameState.Coins);
-  GameState.StartCoins = GameState.Coins;
+  ShowCoinsField(c, g.state.Coins);
+  g.state.StartCoins = g.state.Coins;
   ClearCoinValueField(c);
-  ShowCoinValueField(c);
+  ShowCoinValueField(g);
 }
 
-void RunGameMenu(Console& c) {
-  GameState.TurnLimitReached = false;
-  DrawGameScreen(c);
+void RunGameMenu(Game& g) {
+  Console& c = g.con;
+  g.state.TurnLimitReached = false;
+  DrawGameScreen(g);
   ClearPromptLine(c);
-  GameState.EventMinutes = MinutesToEvent(c);
-  if (GameState.EventMinutes < GameState.BankLimit) {
-    ShowEventWarning(c);
+  g.state.EventMinutes = MinutesToEvent(c);
+  if (g.state.EventMinutes < g.state.BankLimit) {
+    ShowEventWarning(g);
   } else {
     DrawBanner(c);
   }
-  DealCoins(c);
+  DealCoins(g);
   SettleKitEndsFromHere(c);
   ShowTitleBar(c);
-  Randomize();
+  g.seed = SeedFromClock();
   for (;;) {
     ClearMenuKeyField(c);
     ParkMenuCursor(c);
@@ -85,21 +86,21 @@ void RunGameMenu(Console& c) {
     const std::uint8_t k = GetKeyIn(c, "HLPQR", 'P');
     PutText(c, {14, 1}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
-      if (GameState.Coins <= 0) continue;  // not in play: a stake always leaves a coin
-      if (GameState.Coins == 1) {
+      if (g.state.Coins <= 0) continue;  // not in play: a stake always leaves a coin
+      if (g.state.Coins == 1) {
         Notice(c, 16, kLastCoin, "   ---PAUSED--- ");
-      } else if (GameState.TurnsToday >= GameState.MaxTurns) {
-        TurnLimitNotice(c);
+      } else if (g.state.TurnsToday >= g.state.MaxTurns) {
+        TurnLimitNotice(g);
       } else {
-        PlayTurn(c);
-        if (GameState.TurnsToday >= GameState.MaxTurns) TurnLimitNotice(c);
+        PlayTurn(g);
+        if (g.state.TurnsToday >= g.state.MaxTurns) TurnLimitNotice(g);
       }
     } else if (k == 'H') {
       ShowHelpFile(c);
     } else if (k == 'L') {
       ShowPlayerLog(c);
     } else if (k == 'R') {
-      RedrawGameScreen(c);
+      RedrawGameScreen(g);
     } else if (k == 'Q') {
       ClearPromptLine(c);
       ShowPrompt(c, "                   Are you sure? [Y/n]: ");
@@ -109,7 +110,7 @@ void RunGameMenu(Console& c) {
       ClearPromptLine(c);
     }
   }
-  CloseGame(c);
+  CloseGame(g);
 }
 
 }  // namespace lotrin

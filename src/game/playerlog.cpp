@@ -35,12 +35,13 @@ std::string TwoDigits(int v) {
 
 }  // namespace
 
-std::string PlayerLogName() {
-  return DoorInfo.StateDir.str() + "LT_" + DoorInfo.NodeTag.str() + ".LOG";
+std::string PlayerLogName(const DoorInfoRecord& door) {
+  return door.StateDir.str() + "LT_" + door.NodeTag.str() + ".LOG";
 }
 
-void AppendPlayerLog(Console& c, int turns, std::string_view outcome) {
-  const std::string name = PlayerLogName();
+void AppendPlayerLog(Game& g, int turns, std::string_view outcome) {
+  Console& c = g.con;
+  const std::string name = PlayerLogName(g.door);
   // A link in the log's place takes neither the trim nor the entry, as a
   // log that will not open; the sysop is told, where that would be silent.
   if (plat::IsLink(name)) {
@@ -75,7 +76,7 @@ void AppendPlayerLog(Console& c, int turns, std::string_view outcome) {
       (std::to_string(t.month) + "-" + std::to_string(t.day) + "-" + std::to_string(t.year) + " ")
           .substr(0, 12);
   std::string time = (std::to_string(t.hour) + ":" + TwoDigits(t.minute) + " ").substr(0, 6);
-  std::string entry = date + time + GameState.PlayerName.str() + ":\r\n" + "--" +
+  std::string entry = date + time + g.state.PlayerName.str() + ":\r\n" + "--" +
                       std::to_string(turns) + " turns," + std::string(outcome.substr(0, 30)) +
                       "\r\n";
   int rc = plat::FileWrite(f, entry.data(), entry.size());
@@ -88,7 +89,7 @@ void ShowPlayerLog(Console& c) {
   plat::DosFile f;
   // A log that is no file to read (a device, one far too large) shows as
   // one that will not open.
-  if (plat::FileOpenRetry(f, PlayerLogName(), plat::Access::kRead, plat::Share::kDenyWrite,
+  if (plat::FileOpenRetry(f, PlayerLogName(c.door), plat::Access::kRead, plat::Share::kDenyWrite,
                           kShowAttempts, plat::GiveUp::kUnlessDenied) != 0 ||
       plat::FileReadable(f, kDayFileMaxBytes) != 0) {
     PutText(c, {11, 0}, At(6, 17) + "The log file is empty!");

@@ -38,20 +38,20 @@ constexpr plat::TextOpen kTurnsRead = {.share = plat::Share::kDenyWrite,
                                        .giveUp = plat::GiveUp::kOnFileMissing,
                                        .maxLen = kTurnsLineMax};
 
-std::string InStateDir(const char* name) {
-  return DoorInfo.StateDir.str() + name;
+std::string InStateDir(const DoorInfoRecord& door, const char* name) {
+  return door.StateDir.str() + name;
 }
-std::string DateFile() {
-  return InStateDir("Lotrin.DTE");
+std::string DateFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.DTE");
 }
-std::string BarredFile() {
-  return InStateDir("Lotrin.USR");
+std::string BarredFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.USR");
 }
-std::string TurnsFile() {
-  return InStateDir("Lotrin.TRN");
+std::string TurnsFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.TRN");
 }
-std::string TurnsLock() {
-  return InStateDir("Lotrin.LCK");
+std::string TurnsLock(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.LCK");
 }
 
 int OpenOnce(plat::DosFile& f, std::string_view name, OpenFor mode) {
@@ -81,11 +81,11 @@ void CloseOrFail(plat::DosFile& f) {
 // cut to 35 characters, is the caller's name exactly. `count` gets the
 // value of the at most 4 characters after that colon; a count below zero
 // is no turns at all (it would lend the caller extra ones).
-bool IsCallersLine(std::string_view line, std::int16_t& count) {
+bool IsCallersLine(std::string_view line, std::string_view player, std::int16_t& count) {
   line = line.substr(0, kTurnsLineMax);
   const std::size_t colon = line.rfind(':');
   if (colon == std::string_view::npos) return false;
-  if (line.substr(0, std::min(colon, kNameMax)) != GameState.PlayerName.str()) return false;
+  if (line.substr(0, std::min(colon, kNameMax)) != player) return false;
   count = std::max<std::int16_t>(IntValue(line.substr(colon + 1, 4)), 0);
   return true;
 }
@@ -128,19 +128,19 @@ void CheckText(const plat::TextResult& t) {
 // line that is not the caller's stays byte for byte (a last line without
 // its end gets one), the caller's lines go, and one line with the count the
 // file held plus `played` comes last.
-std::string WithCallersTurns(const std::string& old, long played) {
+std::string WithCallersTurns(const std::string& old, std::string_view player, long played) {
   std::int16_t recorded = 0;
   std::string content;
   for (const plat::LineSpan& l : plat::SplitLines(old)) {
     std::int16_t n = 0;
-    if (IsCallersLine(std::string_view(old).substr(l.start, l.textEnd - l.start), n)) {
+    if (IsCallersLine(std::string_view(old).substr(l.start, l.textEnd - l.start), player, n)) {
       recorded = n;  // a later line overrides an earlier one
       continue;
     }
     content.append(old, l.start, l.next - l.start);
     if (l.next == l.textEnd) content += "\r\n";
   }
-  return content + GameState.PlayerName.str() + ":" + IntText(SatAdd16(recorded, played)) + "\r\n";
+  return content + std::string(player) + ":" + IntText(SatAdd16(recorded, played)) + "\r\n";
 }
 
 }  // namespace
@@ -198,21 +198,22 @@ double BytesToReal(const std::uint8_t in[6]) {
 // (or no date at all: a new day), or the file cannot be had (nothing is
 // reset then). Only for a new day does the file stay open in `f`, deny-write.
 enum class DateSays { kToday, kNewDay, kNoFile };
-DateSays ReadDate(plat::DosFile& f, double today) {
+DateSays ReadDate(DoorInfoRecord& door, plat::DosFile& f, double today) {
   // Beside the program the date file is the sysop's to put there, and
   // without it nothing is reset. A state directory of the door's own starts
   // with none: the door makes it, empty (never over one another node has
   // just made), and so holds it like an opened one; no date, a new day.
-  const bool made = DoorInfo.StateDir != DoorInfo.ProgramDir &&
-                    plat::FileCreateNew(f, DateFile(), plat::Share::kDenyWrite) == plat::kDosOk;
-  if (!made && !OpenBounded(f, DateFile(), plat::Access::kReadWrite, kDayFileAttempts)) {
+  const bool made = door.StateDir != door.ProgramDir &&
+                    plat::FileCreateNew(f, DateFile(door), plat::Share::kDenyWrite) == plat::kDosOk;
+  if (!made && !OpenBounded(f, DateFile(door), plat::Access::kReadWrite, kDayFileAttempts)) {
     return DateSays::kNoFile;
   }
   // A device (a link to /dev/zero reads as the zero date) or a file far
   // past any date file is no date file: nothing is reset by it.
   const int readable = plat::FileReadable(f, kDayFileMaxBytes);
   if (readable != 0) {
-    DebugLine(FileProblem(DateFile(), readable, kDayFileMaxBytes) + ": no daily reset this run");
+    DebugLine(door, FileProblem(DateFile(door), readable, kDayFileMaxBytes) +
+                        ": no daily reset this run");
     CloseOrFail(f);
     return DateSays::kNoFile;
   }
@@ -225,12 +226,13 @@ DateSays ReadDate(plat::DosFile& f, double today) {
     CloseOrFail(f);
     return DateSays::kToday;
   }
-  if (!dated) DebugLine("Lotrin.DTE holds no date: a new day");
+  if (!dated) DebugLine(door, "Lotrin.DTE holds no date: a new day");
   return DateSays::kNewDay;
 }
 
-void DailyReset(Console& c) {
-  GameState.NewDay = false;
+void DailyReset(Game& g) {
+  Console& c = g.con;
+  g.state.NewDay = false;
   plat::WallTime t = plat::Now();
   const double today = DayNumber(t.year, t.month, t.day);
   // The date is read, and a new day cleared, under the lock that
@@ -240,33 +242,33 @@ void DailyReset(Console& c) {
   // door's look at the date and its clearing of the day. Without the lock
   // in the time a settlement takes, nothing is reset this run.
   plat::FileLock lock;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs)) {
-    DebugLine("Lotrin.LCK kept by another node: no daily reset this run");
+  if (!plat::LockAcquire(lock, TurnsLock(g.door), kLockWaitMs)) {
+    DebugLine(g.door, "Lotrin.LCK kept by another node: no daily reset this run");
     return;
   }
   plat::DosFile f;
-  if (ReadDate(f, today) != DateSays::kNewDay) return;
-  GameState.NewDay = true;
+  if (ReadDate(g.door, f, today) != DateSays::kNewDay) return;
+  g.state.NewDay = true;
   // Yesterday's lists go before today is written down: a run that ends
   // in between leaves yesterday's date, and the next run clears again.
-  DeleteDayFile(BarredFile());
-  DeleteDayFile(TurnsFile());
-  if (DoorInfo.DayCap) DeleteDayFile(WonFile());
+  DeleteDayFile(BarredFile(g.door));
+  DeleteDayFile(TurnsFile(g.door));
+  if (g.door.DayCap) DeleteDayFile(WonFile(g.door));
   ScoresNewDay(c);
   std::uint8_t rec[6];
   RealToBytes(today, rec);
-  const int wr = plat::FileReplace(DateFile(), std::string(reinterpret_cast<char*>(rec), 6),
+  const int wr = plat::FileReplace(DateFile(g.door), std::string(reinterpret_cast<char*>(rec), 6),
                                    plat::Owner::kWriter);
   CloseOrFail(f);  // held deny-write until the new date is in place
   if (wr != 0) LOTRIN_RUNERROR(wr);
 }
 
-bool IsBarredToday() {
-  if (!plat::FileExists(BarredFile())) return false;
-  const std::string me = UpperCase(GameState.PlayerName.str());
+bool IsBarredToday(Game& g) {
+  if (!plat::FileExists(BarredFile(g.door))) return false;
+  const std::string me = UpperCase(g.state.PlayerName.str());
   bool found = false;
-  const plat::TextResult t =
-      plat::ReadTextFile(BarredFile(), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
+  const plat::TextResult t = plat::ReadTextFile(
+      BarredFile(g.door), kBarredRead, kDayFileMaxBytes, [&](const std::string& line) {
         found = UpperCase(line) == me;
         return found ? plat::Visit::kStop : plat::Visit::kNext;
       });
@@ -275,65 +277,68 @@ bool IsBarredToday() {
   return found;
 }
 
-void LoadTurnsToday() {
-  GameState.TurnsAtStart = GameState.TurnsToday;
-  if (!plat::FileExists(TurnsFile())) return;
-  const plat::TextResult t =
-      plat::ReadTextFile(TurnsFile(), kTurnsRead, kDayFileMaxBytes, [](const std::string& line) {
+void LoadTurnsToday(Game& g) {
+  g.state.TurnsAtStart = g.state.TurnsToday;
+  if (!plat::FileExists(TurnsFile(g.door))) return;
+  const plat::TextResult t = plat::ReadTextFile(
+      TurnsFile(g.door), kTurnsRead, kDayFileMaxBytes, [&g](const std::string& line) {
         std::int16_t n = 0;
-        if (IsCallersLine(line, n)) GameState.TurnsToday = n;
+        if (IsCallersLine(line, g.state.PlayerName.str(), n)) g.state.TurnsToday = n;
         return plat::Visit::kNext;
       });
-  GameState.TurnsAtStart = GameState.TurnsToday;
+  g.state.TurnsAtStart = g.state.TurnsToday;
   if (t.open == plat::kDosFileNotFound) return;  // deleted by a new day meanwhile
   // Held by another node throughout, or no file to read (a device, a named
   // pipe, one far too large): the sysop is told which file it is.
   if (t.open != 0) {
-    Halt(ExitCode::kMissingScreen, FileProblem(TurnsFile(), t.open, kDayFileMaxBytes));
+    Halt(g.door.Exit, ExitCode::kMissingScreen,
+         FileProblem(TurnsFile(g.door), t.open, kDayFileMaxBytes));
   }
   CheckText(t);
 }
 
-int PrepareTurns(plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = TurnsFile();
+int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
+  if (failed != nullptr) *failed = TurnsFile(g.door);
   plat::DosFile f;
-  int rc = OpenWithRetry(f, TurnsFile(), OpenFor::kRead);
+  int rc = OpenWithRetry(f, TurnsFile(g.door), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string old;
   rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
   if (rc != 0) return rc;
-  const long played = static_cast<long>(GameState.TurnsToday) - GameState.TurnsAtStart;
-  return plat::FileReplaceBegin(r, TurnsFile(), WithCallersTurns(old, played),
+  const long played = static_cast<long>(g.state.TurnsToday) - g.state.TurnsAtStart;
+  return plat::FileReplaceBegin(r, TurnsFile(g.door),
+                                WithCallersTurns(old, g.state.PlayerName.str(), played),
                                 plat::Owner::kWriter);
 }
 
-int PrepareBarred(plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = BarredFile();
+int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed) {
+  if (failed != nullptr) *failed = BarredFile(g.door);
   plat::DosFile f;
-  int rc = OpenWithRetry(f, BarredFile(), OpenFor::kRead);
+  int rc = OpenWithRetry(f, BarredFile(g.door), OpenFor::kRead);
   if (rc != 0) return rc;
   std::string list;
   rc = plat::FileReadAllClose(f, list, kDayFileMaxBytes);
   if (rc != 0) return rc;
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
-  return plat::FileReplaceBegin(
-      r, BarredFile(), list + UpperCase(GameState.PlayerName.str()) + "\r\n", plat::Owner::kWriter);
+  return plat::FileReplaceBegin(r, BarredFile(g.door),
+                                list + UpperCase(g.state.PlayerName.str()) + "\r\n",
+                                plat::Owner::kWriter);
 }
 
-std::string DayFilesLock() {
-  return TurnsLock();
+std::string DayFilesLock(const DoorInfoRecord& door) {
+  return TurnsLock(door);
 }
 
 namespace {
 
 // One day file's update on its own, under the lock.
 template <class Prepare>
-int UpdateDayFile(std::string* failed, Prepare&& prepare) {
+int UpdateDayFile(DoorInfoRecord& door, std::string* failed, Prepare&& prepare) {
   plat::FileLock lock;
   int why = 0;
-  if (!plat::LockAcquire(lock, TurnsLock(), kLockWaitMs, &why)) {
-    if (failed != nullptr) *failed = TurnsLock();
+  if (!plat::LockAcquire(lock, TurnsLock(door), kLockWaitMs, &why)) {
+    if (failed != nullptr) *failed = TurnsLock(door);
     return why != 0 ? why : kTurnsLockBusy;
   }
   plat::PendingReplace r;
@@ -343,12 +348,16 @@ int UpdateDayFile(std::string* failed, Prepare&& prepare) {
 
 }  // namespace
 
-int SaveTurnsToday(std::string* failed) {
-  return UpdateDayFile(failed, PrepareTurns);
+int SaveTurnsToday(Game& g, std::string* failed) {
+  return UpdateDayFile(g.door, failed, [&g](plat::PendingReplace& r, std::string* why) {
+    return PrepareTurns(g, r, why);
+  });
 }
 
-int AddToBarredList(std::string* failed) {
-  return UpdateDayFile(failed, PrepareBarred);
+int AddToBarredList(Game& g, std::string* failed) {
+  return UpdateDayFile(g.door, failed, [&g](plat::PendingReplace& r, std::string* why) {
+    return PrepareBarred(g, r, why);
+  });
 }
 
 }  // namespace lotrin

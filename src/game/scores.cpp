@@ -26,8 +26,8 @@
 namespace lotrin {
 namespace {
 
-std::string InStateDir(const char* name) {
-  return DoorInfo.StateDir.str() + name;
+std::string InStateDir(const DoorInfoRecord& door, const char* name) {
+  return door.StateDir.str() + name;
 }
 
 std::string TwoDigits(int n) {
@@ -42,16 +42,16 @@ std::string StampOf(const plat::WallTime& t) {
 
 void NotUpdated(Console& c, const std::string& why) {
   StdOutLine(c, "Scoreboard not updated: " + why);
-  DebugLine("Scoreboard not updated: " + why);
+  DebugLine(c.door, "Scoreboard not updated: " + why);
 }
 
 // The board as the file holds it (none: an empty board). 0, or the DOS
 // result that kept it from being read; `foreign` when the file is no
 // scoreboard.
-int ReadBoard(ScoreBoard& b, bool& foreign) {
+int ReadBoard(DoorInfoRecord& door, ScoreBoard& b, bool& foreign) {
   b = ScoreBoard{};
   foreign = false;
-  const std::string name = ScoreBoardFile();
+  const std::string name = ScoreBoardFile(door);
   if (!plat::FileExists(name)) return plat::kDosOk;
   plat::DosFile f;
   int rc = plat::FileOpen(f, name, plat::Access::kRead, plat::Share::kDenyNone);
@@ -67,9 +67,9 @@ int ReadBoard(ScoreBoard& b, bool& foreign) {
 // written leaves them one game behind, which the next update writes anew.
 void WriteForms(Console& c, const ScoreBoard& b, const std::string& today) {
   const std::pair<std::string, std::string> files[] = {
-      {InStateDir("LTSCORES.ANS"), ScoreBulletin(b, today, true)},
-      {InStateDir("LTSCORES.ASC"), ScoreBulletin(b, today, false)},
-      {InStateDir("LTSCORES.JSON"), ScoreJson(b)},
+      {InStateDir(c.door, "LTSCORES.ANS"), ScoreBulletin(b, today, true)},
+      {InStateDir(c.door, "LTSCORES.ASC"), ScoreBulletin(b, today, false)},
+      {InStateDir(c.door, "LTSCORES.JSON"), ScoreJson(b)},
   };
   for (const auto& [path, text] : files) {
     const int rc = plat::FileReplace(path, text, plat::Owner::kWriter);
@@ -84,13 +84,13 @@ void WriteForms(Console& c, const ScoreBoard& b, const std::string& today) {
 // told, when it cannot be read or is no scoreboard (it is left as it is).
 bool BoardToChange(Console& c, ScoreBoard& b) {
   bool foreign = false;
-  const int rc = ReadBoard(b, foreign);
+  const int rc = ReadBoard(c.door, b, foreign);
   if (rc != 0) {
-    NotUpdated(c, FileProblem(ScoreBoardFile(), rc, kScoreBoardMaxBytes));
+    NotUpdated(c, FileProblem(ScoreBoardFile(c.door), rc, kScoreBoardMaxBytes));
     return false;
   }
   if (foreign) {
-    NotUpdated(c, ScoreBoardFile() + " (not a scoreboard; left as it is)");
+    NotUpdated(c, ScoreBoardFile(c.door) + " (not a scoreboard; left as it is)");
     return false;
   }
   return true;
@@ -98,27 +98,28 @@ bool BoardToChange(Console& c, ScoreBoard& b) {
 
 }  // namespace
 
-std::string ScoreBoardFile() {
-  return InStateDir("Lotrin.SCO");
+std::string ScoreBoardFile(const DoorInfoRecord& door) {
+  return InStateDir(door, "Lotrin.SCO");
 }
 
-int PrepareScore(Console& c, ScoreUpdate& u, std::string* failed) {
+int PrepareScore(Game& g, ScoreUpdate& u, std::string* failed) {
+  Console& c = g.con;
   u = ScoreUpdate{};
-  if (!DoorInfo.ScoresKept || !BoardToChange(c, u.board)) return 0;
+  if (!g.door.ScoresKept || !BoardToChange(c, u.board)) return 0;
   ScoreResult r;
-  r.name = GameState.PlayerName.str();
-  r.minutes = GameState.Won ? GameState.ResultMinutes
-                            : (GameState.BrokeEven ? 0 : -GameState.ResultMinutes);
-  r.turns = GameState.TurnsToday - GameState.TurnsAtStart;
-  r.played = GameState.PlayedMinutes;
-  r.brokeBank = GameState.BrokeBank;
-  r.node = DoorInfo.NodeTag.str();
+  r.name = g.state.PlayerName.str();
+  r.minutes =
+      g.state.Won ? g.state.ResultMinutes : (g.state.BrokeEven ? 0 : -g.state.ResultMinutes);
+  r.turns = g.state.TurnsToday - g.state.TurnsAtStart;
+  r.played = g.state.PlayedMinutes;
+  r.brokeBank = g.state.BrokeBank;
+  r.node = g.door.NodeTag.str();
   const plat::WallTime now = plat::Now();
   r.when = StampOf(now);
   AddScoreGame(u.board, r);
   u.today = DayOf(now);
-  if (failed != nullptr) *failed = ScoreBoardFile();
-  const int rc = plat::FileReplaceBegin(u.file, ScoreBoardFile(), ScoreBoardText(u.board),
+  if (failed != nullptr) *failed = ScoreBoardFile(g.door);
+  const int rc = plat::FileReplaceBegin(u.file, ScoreBoardFile(g.door), ScoreBoardText(u.board),
                                         plat::Owner::kWriter);
   u.kept = rc == 0;
   return rc;
@@ -129,33 +130,33 @@ void ScoreCounted(Console& c, const ScoreUpdate& u) {
 }
 
 void ScoresNewDay(Console& c) {
-  if (!DoorInfo.ScoresKept || !plat::FileExists(ScoreBoardFile())) return;
+  if (!c.door.ScoresKept || !plat::FileExists(ScoreBoardFile(c.door))) return;
   ScoreBoard b;
   if (!BoardToChange(c, b)) return;
   const plat::WallTime now = plat::Now();
   if (b.today.day == DayOf(now)) return;  // another node was first
   NewScoreDay(b, DayOf(now), StampOf(now));
-  const int rc = plat::FileReplace(ScoreBoardFile(), ScoreBoardText(b), plat::Owner::kWriter);
+  const int rc = plat::FileReplace(ScoreBoardFile(c.door), ScoreBoardText(b), plat::Owner::kWriter);
   if (rc != 0) {
-    NotUpdated(c, FileProblem(ScoreBoardFile(), rc));
+    NotUpdated(c, FileProblem(ScoreBoardFile(c.door), rc));
     return;
   }
   WriteForms(c, b, DayOf(now));
 }
 
 void ShowScores(Console& c) {
-  if (!DoorInfo.ScoresShown) return;
+  if (!c.door.ScoresShown) return;
   ScoreBoard b;
   bool foreign = false;
-  const int rc = ReadBoard(b, foreign);
+  const int rc = ReadBoard(c.door, b, foreign);
   if (rc != 0 || foreign) {
-    DebugLine("Scoreboard not shown: " +
-              (rc != 0 ? FileProblem(ScoreBoardFile(), rc, kScoreBoardMaxBytes)
-                       : ScoreBoardFile() + " (not a scoreboard)"));
+    DebugLine(c.door, "Scoreboard not shown: " +
+                          (rc != 0 ? FileProblem(ScoreBoardFile(c.door), rc, kScoreBoardMaxBytes)
+                                   : ScoreBoardFile(c.door) + " (not a scoreboard)"));
     return;
   }
   ClearScreen(c);
-  const bool colour = DoorInfo.GraphicsMode == Graphics::kColour;
+  const bool colour = c.door.GraphicsMode == Graphics::kColour;
   for (const std::string& line : ScoreBulletinLines(b, DayOf(plat::Now()), colour)) {
     PutLine(c, {7, 0}, line);
   }

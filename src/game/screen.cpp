@@ -60,9 +60,9 @@ bool Yellow(int row, int col) {
   return false;
 }
 
-std::string BannerRow(int i) {
+std::string BannerRow(const DoorInfoRecord& door, int i) {
   std::string text = kBanner[i];
-  if (DoorInfo.GraphicsMode != Graphics::kColour) return text;
+  if (door.GraphicsMode != Graphics::kColour) return text;
   std::string out = i == 0 ? "\x1b[0;1;37;42m" : "\x1b[42m";
   int colour = -1;  // 1 yellow, 0 white
   for (std::size_t c = 0; c < text.size(); ++c) {
@@ -174,15 +174,17 @@ void ShowCoinsField(Console& c, std::int32_t coins) {
 void ClearCoinValueField(Console& c) {
   ClearField(c, Field::kCoinValue);
 }
-void ShowCoinValueField(Console& c) {
+void ShowCoinValueField(Game& g) {
+  Console& c = g.con;
   std::string text = " ";
-  text += IntText(GameState.CoinMinutes);
+  text += IntText(g.state.CoinMinutes);
   text += " mins";
   ShowField(c, Field::kCoinValue, text);
 }
 
-void ShowMaxTurnsField(Console& c) {
-  ShowField(c, Field::kTurnLimit, IntText(GameState.MaxTurns));
+void ShowMaxTurnsField(Game& g) {
+  Console& c = g.con;
+  ShowField(c, Field::kTurnLimit, IntText(g.state.MaxTurns));
 }
 
 void ClearTurnsField(Console& c) {
@@ -195,8 +197,9 @@ void ShowTurnsField(Console& c, std::int16_t turns) {
 void ShowVersionField(Console& c) {
   ShowField(c, Field::kVersion, std::string(" Lotrin - ") + "3.0");
 }
-void ShowPlayerField(Console& c) {
-  ShowField(c, Field::kPlayer, "Player: " + GameState.PlayerName.str());
+void ShowPlayerField(Game& g) {
+  Console& c = g.con;
+  ShowField(c, Field::kPlayer, "Player: " + g.state.PlayerName.str());
 }
 
 void ClearMenuKeyField(Console& c) {
@@ -215,13 +218,13 @@ void DrawBanner(Console& c) {
   const ScreenField& f = FieldLayout(Field::kBannerArea);
   for (int r = f.row; r < f.row + f.rows; ++r) {
     Send(c, f.showColour, At(r, f.col));
-    Send(c, f.showColour, BannerRow(r - f.row));
+    Send(c, f.showColour, BannerRow(c.door, r - f.row));
   }
 }
 
 void ShowTitleBar(Console& c) {
   const std::string sq(1, kSquare);
-  if (DoorInfo.GraphicsMode == Graphics::kColour) {
+  if (c.door.GraphicsMode == Graphics::kColour) {
     ShowField(c, Field::kTitleBar,
               "\x1b[1;5;35m " + sq + " " + sq + " " + sq + " " + "\x1b[0;1;31m" + "Lotrin " +
                   "\x1b[5;35m" + sq + " " + sq + " " + sq + "  ");
@@ -232,24 +235,26 @@ void ShowTitleBar(Console& c) {
   Send(c, kWhite, "\x1b[0;m");
 }
 
-void DrawGameScreen(Console& c) {
-  std::string file = DoorInfo.ProgramDir.str() +
-                     (DoorInfo.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
+void DrawGameScreen(Game& g) {
+  Console& c = g.con;
+  std::string file = g.door.ProgramDir.str() +
+                     (g.door.GraphicsMode == Graphics::kColour ? "Lotrin.ANS" : "Lotrin.ASC");
   // A directory of that name is no title screen either.
   if (!plat::FileExists(file) || plat::IsDirectory(file)) Halt(ExitCode::kMissingScreen);
   ShowTextFile(c, file);
   ShowVersionField(c);
-  ShowPlayerField(c);
-  ShowMaxTurnsField(c);
-  ShowTurnsField(c, GameState.TurnsToday);
+  ShowPlayerField(g);
+  ShowMaxTurnsField(g);
+  ShowTurnsField(c, g.state.TurnsToday);
 }
 
-void RedrawGameScreen(Console& c) {
-  DrawGameScreen(c);
+void RedrawGameScreen(Game& g) {
+  Console& c = g.con;
+  DrawGameScreen(g);
   DrawBanner(c);
-  ShowMinutesField(c, GameState.Minutes);
-  ShowCoinsField(c, GameState.Coins);
-  ShowCoinValueField(c);
+  ShowMinutesField(c, g.state.Minutes);
+  ShowCoinsField(c, g.state.Coins);
+  ShowCoinValueField(g);
   const ScreenField& key = FieldLayout(Field::kMenuKey);
   GotoRowCol(c, key.row, key.col);
 }

@@ -12,6 +12,7 @@
 #include "exitinfo/ra200.h"
 #include "game/game.h"
 #include "game/gamestate.h"
+#include "game/rules.h"
 #include "game/settlefiles.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
@@ -19,18 +20,19 @@
 namespace lotrin {
 namespace {
 
-std::string Sq() {
+// The small square that frames each line of the settlement's report.
+std::string SquareText() {
   return std::string(1, kSquare);
 }
 
 void Report(Console& c, const std::string& label, long value) {
-  StdOutLine(c, Sq() + " " + label + IntText(value) + " " + Sq());
+  StdOutLine(c, SquareText() + " " + label + IntText(value) + " " + SquareText());
 }
 
-std::int16_t PlayedMinutesNow() {
+std::int16_t PlayedMinutesNow(Game& g) {
   plat::WallTime t = plat::Now();
   return static_cast<std::int16_t>((t.hour * 60 + t.minute) -
-                                   (GameState.StartHour * 60 + GameState.StartMinute));
+                                   (g.state.StartHour * 60 + g.state.StartMinute));
 }
 
 // The minutes of a change as the kit's write-back counts them: cut to what
@@ -49,132 +51,134 @@ Move Take(long m) {
 // The caller's time moved and the day's files, the result and the board
 // written, all at once (see settlefiles.h). How far the caller's time left
 // moved.
-long Commit(Console& c, const Move& m, bool brokeEven) {
+long Commit(Game& g, const Move& m, bool brokeEven) {
   Settlement s;
-  BeginSettlement(c, s, m.minutes, m.sign);
+  BeginSettlement(g, s, m.minutes, m.sign);
   // What reaches the caller: the winnings the time bank left, or the loss.
-  const long result = brokeEven       ? 0
-                      : GameState.Won ? s.time.moved
-                                      : -static_cast<long>(GameState.ResultMinutes);
-  FinishSettlement(c, s, result);
+  const long result = brokeEven     ? 0
+                      : g.state.Won ? s.time.moved
+                                    : -static_cast<long>(g.state.ResultMinutes);
+  FinishSettlement(g, s, result);
   return s.time.moved;
 }
 
-}  // namespace
-
-void SettleTime(Console& c) {
-  GameState.Settled = true;
-  GotoRowCol(c, 23, 1);
-  PutLine(c, {15, 0}, " ");
-  GameState.Won = GameState.BrokeEven = GameState.Banked = false;
-  const std::int32_t diff = GameState.Coins - GameState.StartCoins;
-  GameState.ResultMinutes = (diff < 0 ? -diff : diff) * GameState.CoinMinutes;
-  long elapsed = DoorInfo.ExitInfo.I16(ra200::kElapsed);
-
-  if (diff == 0) {
-    GameState.BrokeEven = true;
-    AppendPlayerLog(c, GameState.TurnsToday, " Broke even ");
-    GameState.PlayedMinutes = PlayedMinutesNow();
-    StdOutLine(c, "");
-    Report(c, "Old Elapsed:    ", elapsed);
-    Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
-    long charge = static_cast<long>(GameState.StartMinutes) - DoorInfo.TimeLeft;
-    if (charge > 0) charge -= 1;
-    Commit(c, Take(charge), true);
-    elapsed += Sat16(charge);
-    Report(c, "New Elapsed:    ", elapsed);
-    Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
-    LocalFlush(c);
-    WaitDelay(c, 1000);
-    return;
-  }
-
-  if (diff > 0) {
-    GameState.Won = true;
-    AppendPlayerLog(c, GameState.TurnsToday,
-                    GameState.BrokeBank
-                        ? " Won " + IntText(GameState.ResultMinutes) + " mins, broke the bank"
-                        : " Won " + IntText(GameState.ResultMinutes) + " minutes");
-    GameState.EventMinutes = MinutesToEvent(c);
-    if (GameState.EventMinutes <= GameState.Minutes && GameState.TimeBankOn) {
-      GameState.Banked = true;
-      GameState.BankedMinutes = GameState.Minutes - GameState.EventMinutes;
-      BankDeposit(c, GameState.BankPath.str(), GameState.PlayerName.str(),
-                  Sat16(GameState.BankedMinutes));
-    }
-  } else {
-    AppendPlayerLog(c, GameState.TurnsToday,
-                    " Lost " + IntText(GameState.ResultMinutes) + " minutes");
-  }
-  GameState.PlayedMinutes = PlayedMinutesNow();
+// What every settlement ends with: the time played, the caller's time
+// before and after the move for the sysop, the move itself, and a moment
+// to read it. After a game broken even the elapsed time shown grows by the
+// minutes charged; else by how far the caller's time left moved.
+void ReportAndCommit(Game& g, long elapsed, const Move& m, bool brokeEven) {
+  Console& c = g.con;
+  g.state.PlayedMinutes = PlayedMinutesNow(g);
   StdOutLine(c, "");
   Report(c, "Old Elapsed:    ", elapsed);
-  Report(c, "Old TmLimit:    ", DoorInfo.TimeLeft);
-  Move move;
-  if (!GameState.Won) {
-    move = Take(GameState.ResultMinutes);
-  } else if (GameState.Banked && GameState.ResultMinutes < GameState.BankedMinutes) {
-    // More went to the bank than was won: the caller started with more time
-    // than remains before the event. The time ends at the event exactly, so
-    // time and bank together hold the start plus the winnings.
-    const std::int32_t over = DoorInfo.TimeLeft - GameState.EventMinutes;
-    move = over > 0 ? Take(over) : Give(-over);
-  } else if (GameState.Banked) {
-    move = Give(GameState.ResultMinutes - GameState.BankedMinutes);
-  } else {
-    move = Give(GameState.ResultMinutes);
-  }
-  elapsed -= Commit(c, move, false);  // how far the caller's time left moved
+  Report(c, "Old TmLimit:    ", g.door.TimeLeft);
+  const long moved = Commit(g, m, brokeEven);
+  elapsed += brokeEven ? m.minutes : -moved;
   Report(c, "New Elapsed:    ", elapsed);
-  Report(c, "New TmLimit:    ", DoorInfo.TimeLeft);
-  StdOutLine(c, "");
+  Report(c, "New TmLimit:    ", g.door.TimeLeft);
+  if (!brokeEven) StdOutLine(c, "");
   LocalFlush(c);
   WaitDelay(c, 1000);
 }
 
-void CloseGame(Console& c) {
+}  // namespace
+
+void SettleTime(Game& g) {
+  Console& c = g.con;
+  g.state.Settled = true;
+  GotoRowCol(c, 23, 1);
+  PutLine(c, {15, 0}, " ");
+  g.state.Won = g.state.BrokeEven = g.state.Banked = false;
+  const std::int32_t diff = g.state.Coins - g.state.StartCoins;
+  g.state.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, g.state.CoinMinutes);
+  long elapsed = g.bbs.record.I16(ra200::kElapsed);
+
+  if (diff == 0) {
+    g.state.BrokeEven = true;
+    AppendPlayerLog(g, g.state.TurnsToday, " Broke even ");
+    long charge = static_cast<long>(g.state.StartMinutes) - g.door.TimeLeft;
+    if (charge > 0) charge -= 1;
+    ReportAndCommit(g, elapsed, Take(charge), true);
+    return;
+  }
+
+  if (diff > 0) {
+    g.state.Won = true;
+    AppendPlayerLog(g, g.state.TurnsToday,
+                    g.state.BrokeBank
+                        ? " Won " + IntText(g.state.ResultMinutes) + " mins, broke the bank"
+                        : " Won " + IntText(g.state.ResultMinutes) + " minutes");
+    g.state.EventMinutes = MinutesToEvent(c);
+    if (g.state.EventMinutes <= g.state.Minutes && g.state.TimeBankOn) {
+      g.state.Banked = true;
+      g.state.BankedMinutes = g.state.Minutes - g.state.EventMinutes;
+      BankDeposit(c, g.state.BankPath.str(), g.state.PlayerName.str(),
+                  Sat16(g.state.BankedMinutes));
+    }
+  } else {
+    AppendPlayerLog(g, g.state.TurnsToday, " Lost " + IntText(g.state.ResultMinutes) + " minutes");
+  }
+  Move move;
+  if (!g.state.Won) {
+    move = Take(g.state.ResultMinutes);
+  } else if (g.state.Banked && g.state.ResultMinutes < g.state.BankedMinutes) {
+    // More went to the bank than was won: the caller started with more time
+    // than remains before the event. The time ends at the event exactly, so
+    // time and bank together hold the start plus the winnings.
+    const std::int32_t over = g.door.TimeLeft - g.state.EventMinutes;
+    move = over > 0 ? Take(over) : Give(-over);
+  } else if (g.state.Banked) {
+    move = Give(g.state.ResultMinutes - g.state.BankedMinutes);
+  } else {
+    move = Give(g.state.ResultMinutes);
+  }
+  ReportAndCommit(g, elapsed, move, false);
+}
+
+void CloseGame(Game& g) {
+  Console& c = g.con;
   // The settlement runs whole once begun: a caller who hangs up in it (or
   // in the pause before it, when the bank was broken) is settled as one who
   // stayed, and the run then ends with carrier lost.
   HoldLineEnds(c);
-  SettleTime(c);
+  SettleTime(g);
   ReleaseLineEnds(c);
   ClearScreen(c);
   PutLine(c, {14, 0}, "The House Says:");
   PutLine(c, {15, 0}, "---------------");
-  if (GameState.TurnLimitReached) {
+  if (g.state.TurnLimitReached) {
     PutLine(c, {13, 0},
-            "You have reached the maximum number of turns allowed: (" +
-                IntText(GameState.MaxTurns) + ")");
+            "You have reached the maximum number of turns allowed: (" + IntText(g.state.MaxTurns) +
+                ")");
     NewLine(c);
   }
-  if (GameState.BrokeEven) {
+  if (g.state.BrokeEven) {
     PutLine(c, {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
     PutLine(c, {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
     PutLine(c, {11, 0}, "the game and will come back again soon.");
     NewLine(c);
     NewLine(c);
   } else {
-    if (GameState.Won) {
+    if (g.state.Won) {
       PutLine(c, {11, 0}, "Congratulations, you came out ahead!");
-      PutLine(c, {11, 0}, "Your winnings are: " + IntText(GameState.ResultMinutes) + " minutes");
-      if (GameState.EventMinutes <= GameState.Minutes) {
+      PutLine(c, {11, 0}, "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
+      if (g.state.EventMinutes <= g.state.Minutes) {
         NewLine(c);
         PutLine(c, {14, 0},
-                "ATTENTION!  A system event is scheduled in " + IntText(GameState.EventMinutes) +
+                "ATTENTION!  A system event is scheduled in " + IntText(g.state.EventMinutes) +
                     " minutes.");
-        PutLine(c, {14, 0}, "Your total time is " + IntText(GameState.Minutes) + " minutes.");
-        if (GameState.TimeBankOn) {
+        PutLine(c, {14, 0}, "Your total time is " + IntText(g.state.Minutes) + " minutes.");
+        if (g.state.TimeBankOn) {
           NewLine(c);
           PutLine(c, {11, 0}, "A time bank utility IS currently being used.  Therefore, any time");
           PutLine(c, {11, 0}, "that you would normally lose due to the upcoming system event will");
           PutLine(c, {11, 0}, "instead be automatically banked by the time bank utility.");
           NewLine(c);
           const std::pair<const char*, std::int32_t> rows[4] = {
-              {"Your time limit:                                        ", GameState.Minutes},
-              {"System event in:                                        ", GameState.EventMinutes},
-              {"Your adjusted time limit:                               ", GameState.EventMinutes},
-              {"Time automatically deposited in your time bank account: ", GameState.BankedMinutes},
+              {"Your time limit:                                        ", g.state.Minutes},
+              {"System event in:                                        ", g.state.EventMinutes},
+              {"Your adjusted time limit:                               ", g.state.EventMinutes},
+              {"Time automatically deposited in your time bank account: ", g.state.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
             PutText(c, {12, 0}, label);
@@ -194,10 +198,10 @@ void CloseGame(Console& c) {
       }
     } else {
       PutLine(c, {11, 0}, "We're sorry you didn't do too well.");
-      PutLine(c, {11, 0}, "You lost: " + IntText(GameState.ResultMinutes) + " minutes");
+      PutLine(c, {11, 0}, "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
     }
     NewLine(c);
-    if (GameState.BrokeBank) {
+    if (g.state.BrokeBank) {
       PutLine(c, {11, 0}, "You won all that the House will allow for one day!  You aren't");
       PutLine(c, {11, 0}, "cheating, are you?   The House will not allow you to play again");
       PutLine(c, {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
@@ -205,22 +209,23 @@ void CloseGame(Console& c) {
       NewLine(c);
     }
   }
-  if (GameState.PlayedMinutes >= 0) {
-    PutLine(c, {11, 0}, "You played the game for " + IntText(GameState.PlayedMinutes) + " minutes");
+  if (g.state.PlayedMinutes >= 0) {
+    PutLine(c, {11, 0}, "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
   }
   NewLine(c);
   PutText(c, {13, 0}, "Returning to ");
-  PutLine(c, {10, 0}, GameState.HomeName.str());
+  PutLine(c, {10, 0}, g.state.HomeName.str());
   Halt(ExitCode::kNormal);
 }
 
-void ShowEventWarning(Console& c) {
-  const bool bank = GameState.TimeBankOn;
+void ShowEventWarning(Game& g) {
+  Console& c = g.con;
+  const bool bank = g.state.TimeBankOn;
   auto line = [&c](int row, const std::string& text, int fg = 12) {
     PutText(c, {static_cast<std::uint8_t>(fg), 0}, "\x1b[" + std::to_string(row) + ";16;H" + text);
   };
   line(6, " WARNING! A system event is scheduled");
-  line(7, " in " + IntText(GameState.EventMinutes) + " minutes. Any time that you win");
+  line(7, " in " + IntText(g.state.EventMinutes) + " minutes. Any time that you win");
   line(8, " that would run over the system event");
   line(9, bank ? " time will be automatically banked" : " time will be lost when you re-enter");
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");

@@ -38,13 +38,13 @@ constexpr int kLockWaitMs = 5000;  // as long as a node waits for another's sett
   }
   const std::string problem = rc == kTurnsLockBusy ? file + " (kept by another node)"
                                                    : FileProblem(file, rc, kDayFileMaxBytes);
-  DebugLine("Settlement not made: " + problem);
+  DebugLine(c.door, "Settlement not made: " + problem);
   NewLine(c);  // dropped when the caller has gone
   PutLine(c, {12, 0}, "Sorry, your game could not be settled: your time is as it was.");
   PutLine(c, {12, 0}, "The sysop has been told why.");
   LocalFlush(c);
-  if (rc == kTurnsLockBusy) Halt(ExitCode::kLockTimeout, problem);
-  if (!written) Halt(ExitCode::kDayFiles, problem);
+  if (rc == kTurnsLockBusy) Halt(c.door.Exit, ExitCode::kLockTimeout, problem);
+  if (!written) Halt(c.door.Exit, ExitCode::kDayFiles, problem);
   // A file that could not be written in full: the run-time error of a
   // failed write, the file named on the sysop's console.
   StdOutLine(c, "Cannot write " + problem);
@@ -60,23 +60,25 @@ bool Prepared(int rc, int& why) {
 
 }  // namespace
 
-void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign) {
+void BeginSettlement(Game& g, Settlement& s, std::int16_t minutes, int sign) {
+  Console& c = g.con;
   int why = 0;
-  if (!plat::LockAcquire(s.lock, DayFilesLock(), kLockWaitMs, &why)) {
-    Abandon(c, s, why != 0 ? why : kTurnsLockBusy, DayFilesLock(), false);
+  if (!plat::LockAcquire(s.lock, DayFilesLock(c.door), kLockWaitMs, &why)) {
+    Abandon(c, s, why != 0 ? why : kTurnsLockBusy, DayFilesLock(c.door), false);
   }
   // The drop files end the run themselves when they cannot be written:
   // nothing else is prepared yet.
-  PrepareTimeChange(c, s.time, minutes, sign, true);
+  PrepareTimeChange(c, s.time, minutes, sign, g.bbs.converted);
 }
 
-void FinishSettlement(Console& c, Settlement& s, long bbsResult) {
+void FinishSettlement(Game& g, Settlement& s, long bbsResult) {
+  Console& c = g.con;
   std::string file;
   int why = 0;
-  const bool ok = (!GameState.BrokeBank || Prepared(PrepareBarred(s.barred, &file), why)) &&
-                  Prepared(PrepareTurns(s.turns, &file), why) &&
-                  Prepared(PrepareWonToday(s.won, &file), why) &&
-                  Prepared(PrepareScore(c, s.score, &file), why);
+  const bool ok = (!g.state.BrokeBank || Prepared(PrepareBarred(g, s.barred, &file), why)) &&
+                  Prepared(PrepareTurns(g, s.turns, &file), why) &&
+                  Prepared(PrepareWonToday(g, s.won, &file), why) &&
+                  Prepared(PrepareScore(g, s.score, &file), why);
   if (!ok) {
     const plat::PendingReplace* failed[] = {&s.barred, &s.turns, &s.won, &s.score.file};
     bool written = false;
@@ -85,8 +87,8 @@ void FinishSettlement(Console& c, Settlement& s, long bbsResult) {
     }
     Abandon(c, s, why, file, written);
   }
-  if (!Prepared(PrepareBbsResult(s.result, bbsResult), why)) {
-    Abandon(c, s, why, BbsResultFile(), true);
+  if (!Prepared(PrepareBbsResult(g.door, s.result, bbsResult), why)) {
+    Abandon(c, s, why, BbsResultFile(g.door), true);
   }
 
   // In the order the day's files, the drop files and then what follows from
@@ -99,6 +101,7 @@ void FinishSettlement(Console& c, Settlement& s, long bbsResult) {
   const int rc = plat::FileReplaceCommitAll(order);
   if (rc != 0) LOTRIN_RUNERROR(WriteFailureCode(rc));
   TimeChanged(c, s.time);
+  if (s.time.handedBack) g.bbs.converted = false;
   ScoreCounted(c, s.score);
   plat::LockRelease(s.lock);
 }

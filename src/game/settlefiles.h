@@ -10,6 +10,7 @@
 namespace lotrin {
 
 struct Console;
+struct Game;
 
 // A settlement's new files, each beside its place until the commit.
 struct Settlement {
@@ -24,12 +25,12 @@ struct Settlement {
 // in the BBS's own form; `s.time` then tells how far the time left moves.
 // A lock never had ends the run with exit code 9, a drop file that cannot
 // be written as AddTime's failures do; nothing has changed then.
-void BeginSettlement(Console& c, Settlement& s, std::int16_t minutes, int sign);
+void BeginSettlement(Game& g, Settlement& s, std::int16_t minutes, int sign);
 // Writes the day files, the result for the BBS (`bbsResult` minutes) and
 // the scoreboard beside their places, then commits every file at once and
 // writes the scoreboard's forms. A file that cannot be read or made ends
 // the run with exit code 12 naming it, one whose bytes cannot be written
 // with a run-time error; then nothing is committed.
-void FinishSettlement(Console& c, Settlement& s, long bbsResult);
+void FinishSettlement(Game& g, Settlement& s, long bbsResult);
 
 }  // namespace lotrin

@@ -28,7 +28,7 @@ void Finish(const plat::TextResult& t) {
 
 void ShowPagedFile(Console& c, std::string_view name) {
   int count = 0;
-  const std::string file = DoorInfo.ProgramDir.str() + std::string(name.substr(0, 12));
+  const std::string file = c.door.ProgramDir.str() + std::string(name.substr(0, 12));
   const plat::TextResult t =
       plat::ReadTextFile(file, kShown, kShownFileMaxBytes, [&](const std::string& line) {
         PutLine(c, {11, 0}, line);
@@ -43,7 +43,7 @@ void ShowPagedFile(Console& c, std::string_view name) {
 void ShowHelpFile(Console& c) {
   ClearBannerArea(c);
   int k = 0;
-  const std::string name = DoorInfo.ProgramDir.str() + "Lotrin.Hlp";
+  const std::string name = c.door.ProgramDir.str() + "Lotrin.Hlp";
   if (!plat::FileExists(name) || plat::IsDirectory(name)) {
     PutText(c, {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
     WaitDelay(c, 2000);

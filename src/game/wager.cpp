@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/gamestate.h"
 #include "game/kitend.h"
+#include "game/rules.h"
 #include "platform/clock.h"
 
 namespace lotrin {
@@ -52,137 +53,138 @@ void DrawDie(Console& c, int col, int face) {
   }
 }
 
-void Randomize() {
+std::uint32_t SeedFromClock() {
   plat::WallTime t = plat::Now();
-  RandSeed = (static_cast<std::uint32_t>(t.second * 256 + t.hundredths) << 16) +
-             static_cast<std::uint32_t>(t.hour * 256 + t.minute);
+  return (static_cast<std::uint32_t>(t.second * 256 + t.hundredths) << 16) +
+         static_cast<std::uint32_t>(t.hour * 256 + t.minute);
 }
 
-std::uint16_t Random(std::uint16_t n) {
-  RandSeed = RandSeed * 134775813u + 1u;
-  return static_cast<std::uint16_t>((static_cast<std::uint64_t>(RandSeed) * n) >> 32);
+std::uint16_t Random(std::uint32_t& seed, std::uint16_t n) {
+  seed = seed * 134775813u + 1u;
+  return static_cast<std::uint16_t>((static_cast<std::uint64_t>(seed) * n) >> 32);
 }
 
-std::int16_t RollDie() {
+std::int16_t RollDie(std::uint32_t& seed) {
   std::uint16_t n = 201;
   std::uint16_t r;
   do {
-    r = Random(n);
+    r = Random(seed, n);
     ++n;
   } while (r < 1 || r > 6);
   return static_cast<std::int16_t>(r);
 }
 
-void DeductWager(Console& c, std::int32_t w) {
-  GameState.Coins -= w;
+void DeductWager(Game& g, std::int32_t w) {
+  Console& c = g.con;
+  g.state.Coins -= w;
   ClearCoinsField(c);
-  ShowCoinsField(c, GameState.Coins);
-  GameState.Minutes -= w * GameState.CoinMinutes;
+  ShowCoinsField(c, g.state.Coins);
+  g.state.Minutes -= CoinsToMinutes(w, g.state.CoinMinutes);
   ClearMinutesField(c);
-  ShowMinutesField(c, GameState.Minutes);
+  ShowMinutesField(c, g.state.Minutes);
 }
 
-void CreditWin(Console& c, std::int32_t coins) {
-  GameState.Coins += coins;
+void CreditWin(Game& g, std::int32_t coins) {
+  Console& c = g.con;
+  g.state.Coins += coins;
   ClearCoinsField(c);
-  ShowCoinsField(c, GameState.Coins);
+  ShowCoinsField(c, g.state.Coins);
   ClearMinutesField(c);
-  GameState.Minutes = GameState.Coins * GameState.CoinMinutes;
-  ShowMinutesField(c, GameState.Minutes);
-  RefreshDayCap();
-  if (GameState.Minutes >= GameState.BankLimit) {
+  g.state.Minutes = CoinsToMinutes(g.state.Coins, g.state.CoinMinutes);
+  ShowMinutesField(c, g.state.Minutes);
+  RefreshDayCap(g);
+  if (g.state.Minutes >= g.state.BankLimit) {
     // The bank is broken: from here the game settles whatever the caller
     // does, and a hang-up only cuts the pause short.
     HoldLineEnds(c);
     ClearPromptLine(c);
     ShowPrompt(c, "             You Broke the Bank!");
-    GameState.BrokeBank = true;
+    g.state.BrokeBank = true;
     WaitDelay(c, 3000);
-    CloseGame(c);
+    CloseGame(g);
   }
 }
 
-std::int16_t AskWager(Console& c) {
+std::int16_t AskWager(Game& g) {
+  Console& c = g.con;
   for (;;) {
     ClearPromptLine(c);
-    std::string prompt = "Enter number of coins to wager (1.." + IntText(GameState.MaxWager);
-    prompt += GameState.LastWager.empty() ? "):" : ") [" + GameState.LastWager.str() + "]:";
+    std::string prompt = "Enter number of coins to wager (1.." + IntText(g.state.MaxWager);
+    prompt += g.state.LastWager.empty() ? "):" : ") [" + g.state.LastWager.str() + "]:";
     ShowPrompt(c, prompt);
     PutText(c, {15, 0}, " ");
     std::string answer = InputLine(c, "", InputKind::kAny, 3);
-    if (answer.empty() && !GameState.LastWager.empty()) answer = GameState.LastWager.str();
+    if (answer.empty() && !g.state.LastWager.empty()) answer = g.state.LastWager.str();
     std::int16_t v = 0;
     if (!ParseInt16(answer, v) || v <= 0) continue;
-    if (v > GameState.MaxWager || v > GameState.Coins - 1) {
+    if (v > g.state.MaxWager || v > g.state.Coins - 1) {
       ClearPromptLine(c);
       ShowPrompt(c, "You cannot wager that many coins!");
       WaitDelay(c, 2000);
       continue;
     }
-    GameState.LastWager = IntText(v);
-    ShowWagerField(c, GameState.LastWager.str());
+    g.state.LastWager = IntText(v);
+    ShowWagerField(c, g.state.LastWager.str());
     ClearPromptLine(c);
     return v;
   }
 }
 
-void AskBet(Console& c) {
-  GameState.BetUnder = GameState.BetOver = GameState.BetSeven = false;
+void AskBet(Game& g) {
+  Console& c = g.con;
+  g.state.BetOn = Bet::kNone;
   ClearPromptLine(c);
   ShowPrompt(c, "Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
   const std::uint8_t k = GetKeyIn(c, "UOS");
   PutText(c, {15, 0}, std::string(1, static_cast<char>(k)));
-  GameState.BetUnder = k == 'U';
-  GameState.BetOver = k == 'O';
-  GameState.BetSeven = k == 'S';
+  g.state.BetOn = k == 'U' ? Bet::kUnder : k == 'O' ? Bet::kOver : Bet::kSeven;
 }
 
-void PayOut(Console& c, int left, int right) {
+void PayOut(Game& g, int left, int right) {
+  Console& c = g.con;
   ClearPromptLine(c);
-  int sum = left + right;
-  if ((sum < 7 && GameState.BetUnder) || (sum > 7 && GameState.BetOver)) {
-    std::int32_t amount = 2 * GameState.Wager;
-    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins");
-    CreditWin(c, amount);
-  } else if (sum == 7 && GameState.BetSeven) {
-    std::int32_t amount = 4 * GameState.Wager;
-    ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins!");
-    CreditWin(c, amount);
-  } else {
+  const std::int32_t amount = PayoutCoins(g.state.BetOn, left, right, g.state.Wager);
+  if (amount == 0) {
     ShowPrompt(c, "                           You Lose!");
+    return;
   }
+  const char* mark = g.state.BetOn == Bet::kSeven ? "!" : "";
+  ShowPrompt(c, "                       Paying " + IntText(amount) + " Coins" + mark);
+  CreditWin(g, amount);
 }
 
-void RollDice(Console& c) {
+void RollDice(Game& g) {
+  Console& c = g.con;
   ClearPromptLine(c);
   ShowTitleBar(c);
   BlankDie(c, kLeftDieCol);
   BlankDie(c, kRightDieCol);
-  int left = RollDie();
-  int right = RollDie();
-  TurnRolled(left, right);
+  int left = RollDie(g.seed);
+  int right = RollDie(g.seed);
+  TurnRolled(g, left, right);
   for (int frame = 0; frame < 5; ++frame) {
-    int a = RollDie();
-    int b = RollDie();
+    int a = RollDie(g.seed);
+    int b = RollDie(g.seed);
     DrawDie(c, kLeftDieCol, a);
     DrawDie(c, kRightDieCol, b);
   }
   DrawDie(c, kLeftDieCol, left);
   DrawDie(c, kRightDieCol, right);
-  PayOut(c, left, right);
+  PayOut(g, left, right);
 }
 
-void PlayTurn(Console& c) {
-  TurnBegun();
+void PlayTurn(Game& g) {
+  Console& c = g.con;
+  TurnBegun(g);
   ClearWagerField(c);
-  GameState.TurnsToday = static_cast<std::int16_t>(GameState.TurnsToday + 1);
+  g.state.TurnsToday = static_cast<std::int16_t>(g.state.TurnsToday + 1);
   ClearTurnsField(c);
-  ShowTurnsField(c, GameState.TurnsToday);
-  GameState.Wager = AskWager(c);
-  DeductWager(c, GameState.Wager);
-  AskBet(c);
-  RollDice(c);
-  TurnEnded();
+  ShowTurnsField(c, g.state.TurnsToday);
+  g.state.Wager = AskWager(g);
+  DeductWager(g, g.state.Wager);
+  AskBet(g);
+  RollDice(g);
+  TurnEnded(g);
 }
 
 }  // namespace lotrin

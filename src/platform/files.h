@@ -216,8 +216,8 @@ void SetShareRetry(int retries, int delay);
 // the lock file's attempts): a plain sleep unless the program installs a
 // wait of its own, one that also watches for signals and may end the run.
 // No attempt ever blocks in the kernel on another process's lock.
-using RetryWait = void (*)(int ms);
-void SetRetryWait(RetryWait wait);
+using RetryWait = void (*)(void* ctx, int ms);
+void SetRetryWait(RetryWait wait, void* ctx);
 
 // Bounded open retries, on top of the sharing retries inside every open.
 // The rule names the failed results that end the retrying early; a success

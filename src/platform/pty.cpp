@@ -23,7 +23,7 @@ namespace {
 // process's table of restorers, which reaches no PtyShell.
 pid_t gRunning = -1;
 
-void HangUpAtEnd() {
+void HangUpAtEnd(void*) {
   if (gRunning > 0) {
     static_cast<void>(kill(-gRunning, SIGHUP));
     static_cast<void>(kill(-gRunning, SIGCONT));
@@ -49,7 +49,7 @@ bool PtyShellStart(PtyShell& s, int rows, int cols) {
   UniqueFd slaveFd(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-  AddFinalRestorer(HangUpAtEnd);
+  AddFinalRestorer(HangUpAtEnd, nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     s.master.Reset();

@@ -9,27 +9,33 @@
 namespace lotrin::plat {
 namespace {
 
-// The end of the process is one for the whole process: whatever part of
-// the program ends it, the exit procedure and the restorers its parts
-// installed run, once, so they live here and not in a value of one part.
-Proc gExitProc = nullptr;
+// How the process ends and what a signal does are the process's own: an
+// end may come from any depth (a run-time error, a signal seen in a wait)
+// and the C library's exit and the signal handlers have no value to be
+// handed. So the hooks, the flags the handlers set and the end under way
+// live here, once per process; the program's values reach the hooks only
+// through the contexts it installed them with.
+struct Hook {
+  Proc run = nullptr;
+  void* ctx = nullptr;
+};
+Hook gExitProc;
 // Room for every restorer the program installs (the caller's line, the
 // sysop's console, the spy socket, the shells), each once.
 constexpr int kMaxRestorers = 8;
-Proc gRestorers[kMaxRestorers] = {};
+Hook gRestorers[kMaxRestorers] = {};
 int gRestorerCount = 0;
 bool gExiting = false;
 int gExitCode = 0;
 RunErrorInfo gRunError;
-// The signal handlers can reach nothing else: they only set these flags,
-// which the waits look at; the action and the mask are the waits' half.
-void (*gSignalAction)(int) = nullptr;
+void (*gSignalAction)(void*, int) = nullptr;
+void* gSignalContext = nullptr;
 volatile sig_atomic_t gPendingSignal = 0;
 volatile sig_atomic_t gResized = 0;
 sigset_t gWaitMask;
 
 void RunRestorers() {
-  for (int i = gRestorerCount - 1; i >= 0; --i) gRestorers[i]();
+  for (int i = gRestorerCount - 1; i >= 0; --i) gRestorers[i].run(gRestorers[i].ctx);
 }
 
 [[noreturn]] void Finish(int code) {
@@ -47,13 +53,13 @@ extern "C" void OnResize(int) {
 
 }  // namespace
 
-void SetExitProc(Proc p) {
-  gExitProc = p;
+void SetExitProc(Proc p, void* ctx) {
+  gExitProc = {p, ctx};
 }
 
-void AddFinalRestorer(Proc p) {
+void AddFinalRestorer(Proc p, void* ctx) {
   for (int i = 0; i < gRestorerCount; ++i) {
-    if (gRestorers[i] == p) return;
+    if (gRestorers[i].run == p && gRestorers[i].ctx == ctx) return;
   }
   if (gRestorerCount == kMaxRestorers) {
     // A restorer left out would leave a terminal's modes or a shell behind
@@ -62,7 +68,7 @@ void AddFinalRestorer(Proc p) {
                  gRestorerCount);
     std::abort();
   }
-  gRestorers[gRestorerCount++] = p;
+  gRestorers[gRestorerCount++] = {p, ctx};
 }
 
 void Halt(int code) {
@@ -75,10 +81,10 @@ void Halt(int code) {
   }
   gExiting = true;
   gExitCode = code;
-  if (gExitProc) {
-    Proc p = gExitProc;
-    gExitProc = nullptr;
-    p();
+  if (gExitProc.run) {
+    const Hook p = gExitProc;
+    gExitProc = {};
+    p.run(p.ctx);
   }
   RunRestorers();
   Finish(gExitCode);
@@ -141,8 +147,9 @@ void InstallSignals() {
   sigdelset(&gWaitMask, SIGWINCH);
 }
 
-void SetSignalAction(void (*action)(int sig)) {
+void SetSignalAction(void (*action)(void* ctx, int sig), void* ctx) {
   gSignalAction = action;
+  gSignalContext = ctx;
 }
 
 const void* WaitSigmask() {
@@ -168,7 +175,7 @@ void CheckSignals() {
   int sig = gPendingSignal;
   if (sig != 0 && gSignalAction && !gExiting) {
     gPendingSignal = 0;
-    gSignalAction(sig);
+    gSignalAction(gSignalContext, sig);
   }
 }
 

@@ -9,7 +9,9 @@
 
 namespace lotrin::plat {
 
-using Proc = void (*)();
+// A hook the program installs, called with the context it was given: the
+// value it acts on (the platform knows nothing of it).
+using Proc = void (*)(void* ctx);
 
 struct RunErrorInfo {
   bool raised = false;
@@ -19,11 +21,12 @@ struct RunErrorInfo {
   std::uint16_t line = 0;
 };
 
-void SetExitProc(Proc p);
+void SetExitProc(Proc p, void* ctx);
 // Restorers run after the exit procedure on every end, also a nested one,
-// the last installed first. Each is installed once (again: nothing changes);
+// the last installed first. Each (procedure and context) is installed once (again: nothing
+// changes);
 // one more than the program has room for ends it at once with a message.
-void AddFinalRestorer(Proc p);
+void AddFinalRestorer(Proc p, void* ctx);
 
 // Inside the exit procedure an end ends the process at once, but never with
 // another code than an earlier end chose (a normal end has chosen none).
@@ -41,7 +44,7 @@ bool Exiting();
 // SIGWINCH (a terminal's new size) is blocked outside waits as well and
 // only wakes the wait it arrives in; TakeResized tells of it.
 void InstallSignals();
-void SetSignalAction(void (*action)(int sig));
+void SetSignalAction(void (*action)(void* ctx, int sig), void* ctx);
 // The signal mask to use in ppoll (the three unblocked).
 const void* WaitSigmask();
 // Calls the signal action if a signal arrived.

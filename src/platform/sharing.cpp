@@ -48,6 +48,7 @@ int gShareRetries = 0;
 long gShareDelayNs = 0;
 bool gClassicLocks = false;      // the kernel answered EINVAL to an OFD lock
 RetryWait gRetryWait = nullptr;  // a plain sleep when none is installed
+void* gRetryContext = nullptr;
 
 void SleepNs(long ns) {
   if (ns <= 0) return;
@@ -63,7 +64,7 @@ void RetryPause(long ns) {
     SleepNs(ns);
     return;
   }
-  gRetryWait(static_cast<int>(std::max(1L, (ns + 500000L) / 1000000L)));
+  gRetryWait(gRetryContext, static_cast<int>(std::max(1L, (ns + 500000L) / 1000000L)));
 }
 
 flock Range(short type, off_t start, off_t len) {
@@ -175,8 +176,9 @@ void SetShareRetry(int retries, int delay) {
   gShareDelayNs = static_cast<long>(std::clamp(delay, 0, 1000)) * 100000L;  // 10 units: 1 ms
 }
 
-void SetRetryWait(RetryWait wait) {
+void SetRetryWait(RetryWait wait, void* ctx) {
   gRetryWait = wait;
+  gRetryContext = ctx;
 }
 
 bool LockAcquire(FileLock& lock, std::string_view path, int ms, int* why) {

@@ -57,7 +57,7 @@ void TakeTerminalBack() {
 
 // A shell left behind by an end of the program in the middle of its wait:
 // hung up, with what runs in its group, and its keeper with it.
-void HangUpShell() {
+void HangUpShell(void*) {
   for (pid_t p : {gShell, gChild}) {
     if (p <= 0) continue;
     static_cast<void>(kill(-p, SIGHUP));
@@ -203,7 +203,7 @@ int RunShell(int inFd, int outFd, const ShellWatch& watch) {
     gTerm = own ? inFd : -1;
     gForeground = own ? tcgetpgrp(inFd) : -1;
   }
-  AddFinalRestorer(HangUpShell);
+  AddFinalRestorer(HangUpShell, nullptr);
 
   int report[2] = {-1, -1};
   if (tty && !own && pipe2(report, O_CLOEXEC) != 0) {

@@ -91,13 +91,9 @@ void Usage(std::FILE* to) {
                "only one, lotrin-spy attaches to it. Ctrl-] detaches.\n");
 }
 
-bool gQuit = false;
-void OnSignal(int) {
-  gQuit = true;
-}
-
 // One attached session.
 struct Session {
+  bool quit = false;  // a signal, or a terminal that takes no more
   plat::UniqueFd sock;
   plat::SysopTerm term;
   plat::KeyDecoder keys;
@@ -152,7 +148,7 @@ void Draw(Session& s) {
   const bool full = !s.drawn;
   std::string frame = plat::RenderFrame(s.shown, s.now, full, s.view);
   if (full) frame = "\x1b[0m\x1b[2J" + frame + SpyLine(s);
-  if (!plat::WriteAll(1, frame, 5000)) gQuit = true;
+  if (!plat::WriteAll(1, frame, 5000)) s.quit = true;
   s.shown = s.now;
   s.drawn = true;
 }
@@ -206,7 +202,7 @@ bool FromDoor(Session& s) {
         s.shell = true;
         break;
       case plat::Wire::kShellOutput:
-        if (!plat::WriteAll(1, m.body, 5000)) gQuit = true;
+        if (!plat::WriteAll(1, m.body, 5000)) s.quit = true;
         break;
       case plat::Wire::kShellEnd:
         s.shell = false;
@@ -217,6 +213,11 @@ bool FromDoor(Session& s) {
   }
   if (newScreen || !s.drawn) Draw(s);
   return true;
+}
+
+// The signal action: the session it was installed with ends.
+void OnSignal(void* session, int) {
+  static_cast<Session*>(session)->quit = true;
 }
 
 int Attach(const std::string& path, const std::string& node) {
@@ -233,7 +234,7 @@ int Attach(const std::string& path, const std::string& node) {
     return 1;
   }
   plat::InstallSignals();
-  plat::SetSignalAction(OnSignal);
+  plat::SetSignalAction(OnSignal, &s);
   plat::SysopRaw(s.term);
   TakeSize(s, true);
   const bool small = s.view.rows < plat::kRows || s.view.cols < plat::kCols;
@@ -246,12 +247,12 @@ int Attach(const std::string& path, const std::string& node) {
                               "; the door's screen is 80x25, so part of it is not shown.\r\n"));
   }
   bool detached = false, ended = false;
-  while (!gQuit) {
+  while (!s.quit) {
     pollfd fds[2] = {{s.term.inFd, POLLIN, 0}, {s.sock.Get(), POLLIN, 0}};
     const int nfds = s.term.inputOpen ? 2 : 1;
     pollfd* p = s.term.inputOpen ? fds : fds + 1;
     plat::WaitReady(p, nfds, plat::KeysDeadline(s.keys, plat::MonotonicMs()));
-    if (gQuit) break;
+    if (s.quit) break;
     if (plat::TakeResized()) {
       TakeSize(s, true);
       s.drawn = false;

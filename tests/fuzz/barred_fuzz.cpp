@@ -16,15 +16,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lotrin;
   using fuzz::Require;
   fuzz::Fresh();
+  Game& g = fuzz::Play();
   std::string_view in(reinterpret_cast<const char*>(data), size);
-  GameState.PlayerName = VisibleText(fuzz::Piece(in, '\xFF'));
+  g.state.PlayerName = VisibleText(fuzz::Piece(in, '\xFF'));
   std::string list(in);
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
   fuzz::Put("Lotrin.USR", list);
-  IsBarredToday();
-  Require(AddToBarredList() == 0);
-  Require(IsBarredToday());
+  IsBarredToday(g);
+  Require(AddToBarredList(g) == 0);
+  Require(IsBarredToday(g));
   const std::string after = fuzz::Get("Lotrin.USR");
-  Require(after == list + UpperCase(GameState.PlayerName.str()) + "\r\n");
+  Require(after == list + UpperCase(g.state.PlayerName.str()) + "\r\n");
   return 0;
 }

@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lotrin;
   using fuzz::Require;
   fuzz::Fresh();
+  Game& g = fuzz::Play();
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz::Put("Lotrin.DTE", bytes);
   fuzz::Put("Lotrin.USR", "JANE DOE\r\n");
@@ -27,8 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RealToBytes(DayNumber(t.year, t.month, t.day), today);
   const std::string todays(reinterpret_cast<const char*>(today), 6);
 
-  DailyReset(fuzz::Door());
-  if (GameState.NewDay) {
+  DailyReset(g);
+  if (g.state.NewDay) {
     Require(fuzz::Get("Lotrin.DTE") == todays);
     Require(!fuzz::Has("Lotrin.USR") && !fuzz::Has("Lotrin.TRN"));
   } else {

@@ -86,10 +86,21 @@ inline const std::string& Dir() {
   return dir;
 }
 
-// The targets' console, on the process's record (the readers fill that).
+// The targets' door's record (the readers fill it) and their console on it.
+inline DoorInfoRecord& Record() {
+  static DoorInfoRecord record;
+  return record;
+}
+
 inline Console& Door() {
-  static Console door(DoorInfo);
+  static Console door(Record());
   return door;
+}
+
+// The targets' game, on their console.
+inline Game& Play() {
+  static Game game(Door());
+  return game;
 }
 
 // Everything back to what a run starts with, the door's files gone.
@@ -99,13 +110,15 @@ inline void Fresh() {
   for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
     std::filesystem::remove_all(e.path(), ec);
   }
-  DoorInfoDefaults();
-  DoorInfo.ProgramDir = dir;
-  DoorInfo.StateDir = dir;
-  DoorInfo.LocalMode = false;
-  DoorInfo.GraphicsMode = Graphics::kColour;
-  DoorInfo.TimeLeft = 1000;
-  GameStateInit();
+  DoorInfoDefaults(Record());
+  Record().ProgramDir = dir;
+  Record().StateDir = dir;
+  Record().LocalMode = false;
+  Record().GraphicsMode = Graphics::kColour;
+  Record().TimeLeft = 1000;
+  Play().state = NewGameState(plat::Now());
+  Play().turn = OpenTurn{};
+  Play().bbs = BbsExitInfo{};
   Console& c = Door();
   c.line = CallerLine{&kLineOps, nullptr};
   c.clock = ConsoleClock{&kClockOps, nullptr};

@@ -21,12 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   fuzz::Put("DORINFO1.DEF", bytes);
   fuzz::Put("EXITINFO.BBS", std::string(kExitInfoSize, '\0'));
-  GetDorinfo(fuzz::Door(), "01", "");
-  Require(DoorInfo.GraphicsMode == Graphics::kAscii || DoorInfo.GraphicsMode == Graphics::kColour);
-  Require(DoorInfo.ComPort <= 3);
+  GetDorinfo(fuzz::Door(), fuzz::Play().bbs, "01", "");
+  Require(fuzz::Record().GraphicsMode == Graphics::kAscii ||
+          fuzz::Record().GraphicsMode == Graphics::kColour);
+  Require(fuzz::Record().ComPort <= 3);
   for (const std::string& shown :
-       {VisibleText(DoorInfo.UserName.str()), VisibleText(DoorInfo.Location.str()),
-        VisibleText(DoorInfo.BbsName.str())}) {
+       {VisibleText(fuzz::Record().UserName.str()), VisibleText(fuzz::Record().Location.str()),
+        VisibleText(fuzz::Record().BbsName.str())}) {
     for (char c : shown) Require(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
   }
 

@@ -19,15 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::Require;
   if (size < 1) return 0;
   fuzz::Fresh();
+  Game& g = fuzz::Play();
   const int turns = data[0];
   std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string outcome = VisibleText(fuzz::Piece(in, '\xFF'));
-  GameState.PlayerName = VisibleText(in.substr(0, 35));
+  g.state.PlayerName = VisibleText(in.substr(0, 35));
   fuzz::Put("LT_01.LOG", in);
   const std::size_t lines = plat::SplitLines(in).size();
   const bool ended = in.empty() || in.back() == '\n' || in.back() == '\r';
 
-  AppendPlayerLog(fuzz::Door(), turns, outcome);
+  AppendPlayerLog(g, turns, outcome);
   const std::string after = fuzz::Get("LT_01.LOG");
   const std::size_t now = plat::SplitLines(after).size();
   if (lines >= 30 || ended) Require(now == (lines >= 30 ? 28 : lines) + 2);

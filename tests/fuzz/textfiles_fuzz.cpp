@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace lotrin;
   if (size < 1) return 0;
   fuzz::Fresh();
+  Game& g = fuzz::Play();
   const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
   fuzz::gKey = (data[0] & 4) != 0 ? 'q' : ' ';
   switch (data[0] & 3) {
@@ -27,12 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     case 2:
       fuzz::Put("Lotrin.ANS", text);
-      DrawGameScreen(fuzz::Door());
+      DrawGameScreen(g);
       break;
     default:
-      DoorInfo.GraphicsMode = Graphics::kMono;
+      fuzz::Record().GraphicsMode = Graphics::kMono;
       fuzz::Put("Lotrin.ASC", text);
-      RedrawGameScreen(fuzz::Door());
+      RedrawGameScreen(g);
       break;
   }
   return 0;

@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy(record.begin(), record.end(), rec.bytes.begin());
   const std::int16_t elapsed = rec.I16(ra200::kElapsed);
   const long limit = std::max<long>(rec.I16(ra200::kTmLimit), 0);
-  const std::int16_t timeLeft = DoorInfo.TimeLeft;
+  const std::int16_t timeLeft = fuzz::Record().TimeLeft;
   const long moved = add ? AddTime(fuzz::Door(), minutes) : SubtractTime(fuzz::Door(), minutes);
   const long sign = add ? 1 : -1;
-  Require(DoorInfo.TimeLeft == SatAdd16(timeLeft, sign * minutes));
-  Require(moved == DoorInfo.TimeLeft - static_cast<long>(timeLeft));
+  Require(fuzz::Record().TimeLeft == SatAdd16(timeLeft, sign * minutes));
+  Require(moved == fuzz::Record().TimeLeft - static_cast<long>(timeLeft));
   const std::string now = fuzz::Get("EXITINFO.BBS");
   if (minutes == 0) {
     Require(now == record);

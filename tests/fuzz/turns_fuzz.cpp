@@ -18,26 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using fuzz::Require;
   if (size < 1) return 0;
   fuzz::Fresh();
+  Game& g = fuzz::Play();
   const int played = data[0];
   std::string_view in(reinterpret_cast<const char*>(data + 1), size - 1);
-  GameState.PlayerName = VisibleText(fuzz::Piece(in, '\xFF'));
+  g.state.PlayerName = VisibleText(fuzz::Piece(in, '\xFF'));
   fuzz::Put("Lotrin.TRN", in);
 
-  LoadTurnsToday();
-  const int loaded = GameState.TurnsToday;
-  GameState.TurnsToday = static_cast<std::int16_t>(GameState.TurnsToday + played);
-  Require(SaveTurnsToday() == 0);
+  LoadTurnsToday(g);
+  const int loaded = g.state.TurnsToday;
+  g.state.TurnsToday = static_cast<std::int16_t>(g.state.TurnsToday + played);
+  Require(SaveTurnsToday(g) == 0);
   const std::string after = fuzz::Get("Lotrin.TRN");
-  const std::string mine = GameState.PlayerName.str() + ":" + IntText(SatAdd16(loaded, played));
+  const std::string mine = g.state.PlayerName.str() + ":" + IntText(SatAdd16(loaded, played));
   Require(after.size() >= mine.size() + 2);
   Require(after.compare(after.size() - mine.size() - 2, std::string::npos, mine + "\r\n") == 0);
   const long total = static_cast<long>(loaded) + played;
   if (total >= 0 && total <= 9999) {
-    const std::string name = GameState.PlayerName.str();
-    GameStateInit();
-    GameState.PlayerName = name;
-    LoadTurnsToday();
-    Require(GameState.TurnsToday == total);
+    const std::string name = g.state.PlayerName.str();
+    g.state = NewGameState(plat::Now());
+    g.state.PlayerName = name;
+    LoadTurnsToday(g);
+    Require(g.state.TurnsToday == total);
   }
   return 0;
 }

@@ -9,14 +9,15 @@ src=$1
 cxx=$2
 shift 2
 # The map of the house, top down: game > bbslink > console > door >
-# exitinfo and platform > common.
+# platform > common, and exitinfo (the records alone) under bbslink on
+# common.
 sees() {
   case $1 in
     common) echo "common" ;;
     platform) echo "platform common" ;;
     exitinfo) echo "exitinfo common" ;;
-    door) echo "door exitinfo platform common" ;;
-    console) echo "console door exitinfo platform common" ;;
+    door) echo "door platform common" ;;
+    console) echo "console door platform common" ;;
     bbslink) echo "bbslink console door exitinfo platform common" ;;
     game) echo "game bbslink console door exitinfo platform common" ;;
     *) return 1 ;;

@@ -49,7 +49,7 @@ struct Input {
 
 struct ConsoleRig {
   // The door's record the console reads and writes: the rig's own, or one
-  // the test hands it (the process's DoorInfo, for code that reads that).
+  // the test hands it (one a game or a fixture of the test shares).
   DoorInfoRecord own;
   DoorInfoRecord& door;
   Console c;

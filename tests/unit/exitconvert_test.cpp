@@ -59,26 +59,24 @@ TEST(ExitInfoConversion, ReturnsTheFormFoundInTheDirectoryItIsGiven) {
     ASSERT_TRUE(scratch.Made());
     const std::string made = scratch.Path();
     const fs::path dir(made);
-    DoorInfo = DoorInfoRecord{};
+    DoorInfoRecord door;
     const std::string bbs = Record(c.size, seed++);
     std::ofstream(dir / "EXITINFO.BBS", std::ios::binary) << bbs;
 
     bool converted = false;
-    EXPECT_EQ(ConvertExitInfo(made + "/", converted), c.form);
+    EXPECT_EQ(ConvertExitInfo(door, made + "/", converted), c.form);
     EXPECT_EQ(converted, c.backup != nullptr);
-    EXPECT_EQ(DoorInfo.BbsForm, ExitInfoForm::kUnknown) << "the caller keeps the form";
-    EXPECT_TRUE(DoorInfo.ExitPath.empty());
+    EXPECT_TRUE(door.ExitPath.empty());
     if (c.backup != nullptr) {
       EXPECT_EQ(ReadAll(dir / c.backup), bbs) << "the BBS's own form, kept beside";
       EXPECT_EQ(fs::file_size(dir / "EXITINFO.BBS"), kExitInfoSize);
-      ConvertExitInfoBack(made + "/");
+      ConvertExitInfoBack(door, made + "/");
       EXPECT_FALSE(fs::exists(dir / c.backup));
     } else {
       EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     }
     EXPECT_EQ(ReadAll(dir / "EXITINFO.BBS"), bbs);
   }
-  DoorInfo = DoorInfoRecord{};
 }
 
 }  // namespace

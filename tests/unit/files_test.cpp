@@ -1188,10 +1188,13 @@ TEST_F(FilesTest, RetriesPauseThroughTheInstalledWait) {
   ASSERT_TRUE(WaitHeld(h));
   Holder l = SpawnHolder(P("Node.Lck"), "lock", "0");
   ASSERT_TRUE(WaitHeld(l));
-  SetRetryWait([](int ms) {
-    ++gRetryWaits;
-    gRetryWaitMs += ms;
-  });
+  SetRetryWait(
+      [](void* ctx, int ms) {
+        EXPECT_EQ(ctx, &gRetryWaits) << "the wait is handed the context it was installed with";
+        ++gRetryWaits;
+        gRetryWaitMs += ms;
+      },
+      &gRetryWaits);
   SetShareRetry(8, 10);
   DosFile f;
   EXPECT_EQ(FileOpen(f, P("NODE.DAT"), Access::kReadWrite, Share::kDenyNone), kDosAccessDenied);
@@ -1209,7 +1212,7 @@ TEST_F(FilesTest, RetriesPauseThroughTheInstalledWait) {
   EXPECT_FALSE(LockAcquire(lock, P("nodir/x.lck"), 25, &why));
   EXPECT_EQ(why, kDosPathNotFound);
   EXPECT_EQ(gRetryWaits, 25) << "a lock file that cannot be opened is not waited for";
-  SetRetryWait(nullptr);
+  SetRetryWait(nullptr, nullptr);
   EXPECT_EQ(Finish(h), 0);
   EXPECT_EQ(Finish(l), 0);
 }

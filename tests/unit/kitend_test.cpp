@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "door/doorinfo.h"
 #include "game/gamestate.h"
 
 namespace lotrin {
@@ -28,38 +30,38 @@ class OpenTurn : public ::testing::TestWithParam<TurnCase> {};
 // bank's limit of 78 minutes.
 TEST_P(OpenTurn, IsUndoneOrPaid) {
   const TurnCase& c = GetParam();
-  GameState = GameStateRecord{};
-  GameState.CoinMinutes = 2;
-  GameState.Coins = 30;
-  GameState.Minutes = 60;
-  GameState.TurnsToday = 7;
-  GameState.BankLimit = 78;
-  TurnBegun();
-  GameState.TurnsToday = 8;
+  DoorInfoRecord door;
+  Console con(door);
+  Game g(con);
+  g.state.CoinMinutes = 2;
+  g.state.Coins = 30;
+  g.state.Minutes = 60;
+  g.state.TurnsToday = 7;
+  g.state.BankLimit = 78;
+  TurnBegun(g);
+  g.state.TurnsToday = 8;
   if (c.reached >= Reached::kStaked) {
-    GameState.Wager = 5;
-    GameState.Coins = 25;
-    GameState.Minutes = 50;
-    GameState.BetUnder = c.bet == 'U';
-    GameState.BetOver = c.bet == 'O';
-    GameState.BetSeven = c.bet == 'S';
+    g.state.Wager = 5;
+    g.state.Coins = 25;
+    g.state.Minutes = 50;
+    g.state.BetOn = c.bet == 'U' ? Bet::kUnder : c.bet == 'O' ? Bet::kOver : Bet::kSeven;
   }
-  if (c.reached >= Reached::kRolled) TurnRolled(c.left, c.right);
+  if (c.reached >= Reached::kRolled) TurnRolled(g, c.left, c.right);
   if (c.reached == Reached::kPaid) {
     // The payout on the screen half done: the coins credited, the minutes not.
     const int sum = c.left + c.right;
-    if ((sum < 7 && c.bet == 'U') || (sum > 7 && c.bet == 'O')) GameState.Coins += 10;
-    if (sum == 7 && c.bet == 'S') GameState.Coins += 20;
+    if ((sum < 7 && c.bet == 'U') || (sum > 7 && c.bet == 'O')) g.state.Coins += 10;
+    if (sum == 7 && c.bet == 'S') g.state.Coins += 20;
   }
-  CloseOpenTurn();
-  EXPECT_EQ(GameState.Coins, c.coins);
-  EXPECT_EQ(GameState.Minutes, c.minutes);
-  EXPECT_EQ(GameState.TurnsToday, c.turns);
-  EXPECT_EQ(GameState.BrokeBank, c.brokeBank);
+  CloseOpenTurn(g);
+  EXPECT_EQ(g.state.Coins, c.coins);
+  EXPECT_EQ(g.state.Minutes, c.minutes);
+  EXPECT_EQ(g.state.TurnsToday, c.turns);
+  EXPECT_EQ(g.state.BrokeBank, c.brokeBank);
   // Once closed, a second look changes nothing.
-  GameState.Coins = 1;
-  CloseOpenTurn();
-  EXPECT_EQ(GameState.Coins, 1);
+  g.state.Coins = 1;
+  CloseOpenTurn(g);
+  EXPECT_EQ(g.state.Coins, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -76,16 +78,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // No turn under way: the coins and turns stay as they are.
 TEST(OpenTurnNone, AfterTheTurnEnded) {
-  GameState = GameStateRecord{};
-  GameState.Coins = 30;
-  GameState.TurnsToday = 3;
-  TurnBegun();
-  TurnEnded();
-  GameState.Coins = 40;
-  GameState.TurnsToday = 4;
-  CloseOpenTurn();
-  EXPECT_EQ(GameState.Coins, 40);
-  EXPECT_EQ(GameState.TurnsToday, 4);
+  DoorInfoRecord door;
+  Console con(door);
+  Game g(con);
+  g.state.Coins = 30;
+  g.state.TurnsToday = 3;
+  TurnBegun(g);
+  TurnEnded(g);
+  g.state.Coins = 40;
+  g.state.TurnsToday = 4;
+  CloseOpenTurn(g);
+  EXPECT_EQ(g.state.Coins, 40);
+  EXPECT_EQ(g.state.TurnsToday, 4);
 }
 
 }  // namespace

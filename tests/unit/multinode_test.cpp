@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bbslink/dropfile.h"
 #include "console/console.h"
 #include "console_rig.h"
 #include "door/doorinfo.h"
@@ -37,25 +38,27 @@ const Form kForms[] = {
 
 class MultiNode : public ::testing::Test {
  protected:
-  // The kit's look-ups read the process's record: the rig's console is
-  // made on it, and shows the sysop's warnings.
-  testing::ConsoleRig rig{DoorInfo};
+  // The kit's look-ups read the door's record the rig's console is made
+  // on; the console shows the sysop's warnings.
+  DoorInfoRecord door;
+  testing::ConsoleRig rig{door};
+  BbsExitInfo bbs;  // the form the start-up found
 
   void SetUp() override {
     dir = fs::temp_directory_path() / ("multinode_" + std::to_string(getpid()));
     fs::create_directories(dir);
-    DoorInfo = DoorInfoRecord{};
-    DoorInfo.ProgramDir = dir.string() + "/";
-    DoorInfo.StateDir = DoorInfo.ProgramDir;  // the debug log
-    DoorInfo.MultiNode = true;
-    DoorInfo.UserName = "Jane Doe";
+    door = DoorInfoRecord{};
+    door.ProgramDir = dir.string() + "/";
+    door.StateDir = door.ProgramDir;  // the debug log
+    door.MultiNode = true;
+    door.UserName = "Jane Doe";
     unsetenv("RA");
     unsetenv("QUICK");
   }
   void TearDown() override {
     unsetenv("RA");
     unsetenv("QUICK");
-    DoorInfo = DoorInfoRecord{};
+    door = DoorInfoRecord{};
     fs::remove_all(dir);
   }
   // USERON.BBS with one record per name: string[35] first, then filler,
@@ -87,32 +90,33 @@ class MultiNode : public ::testing::Test {
 TEST_F(MultiNode, FindsTheCallersNodeInEveryRecordSize) {
   for (const Form& f : kForms) {
     SCOPED_TRACE(f.name);
-    DoorInfo.BbsForm = f.form;
-    DoorInfo.MultiNode = true;
+    bbs.form = f.form;
+    door.MultiNode = true;
     setenv(f.variable, dir.c_str(), 1);
     WriteUseron(f, {"Sam Sysop", "John Smith", "JANE DOE", "Jane Doe"});
-    EXPECT_EQ(FindNode(rig.c), 3) << "the first match, letter case aside";
-    EXPECT_EQ(NodeCount(rig.c), 4);
-    EXPECT_EQ(ReadUseron(rig.c, 2).name, "John Smith");
-    EXPECT_FALSE(ReadUseron(rig.c, 5).read);
+    EXPECT_EQ(FindNode(rig.c, bbs), 3) << "the first match, letter case aside";
+    EXPECT_EQ(NodeCount(rig.c, bbs), 4);
+    EXPECT_EQ(ReadUseron(rig.c, bbs, 2).name, "John Smith");
+    EXPECT_FALSE(ReadUseron(rig.c, bbs, 5).read);
     WriteUseron(f, {"Sam Sysop", "John Smith"});
-    EXPECT_EQ(FindNode(rig.c), -1) << "not online";
+    EXPECT_EQ(FindNode(rig.c, bbs), -1) << "not online";
     fs::remove(dir / "USERON.BBS");
-    EXPECT_EQ(FindNode(rig.c), -1) << "no USERON.BBS";
-    EXPECT_EQ(NodeCount(rig.c), 0);
-    DoorInfo.MultiNode = false;
-    EXPECT_EQ(FindNode(rig.c), 1) << "no multi-node: node 1";
+    EXPECT_EQ(FindNode(rig.c, bbs), -1) << "no USERON.BBS";
+    EXPECT_EQ(NodeCount(rig.c, bbs), 0);
+    door.MultiNode = false;
+    EXPECT_EQ(FindNode(rig.c, bbs), 1) << "no multi-node: node 1";
     unsetenv(f.variable);
   }
 }
 
 TEST_F(MultiNode, SystemDirectoryFromTheVariable) {
-  DoorInfo.BbsForm = ExitInfoForm::kRa200;
+  bbs.form = ExitInfoForm::kRa200;
   setenv("RA", dir.c_str(), 1);
-  EXPECT_EQ(GetSysDir(rig.c), dir.string() + "/") << "a separator is added";
-  EXPECT_TRUE(DoorInfo.MultiNode);
-  DoorInfo = DoorInfoRecord{};
-  EXPECT_EQ(GetSysDir(rig.c), "./") << "no BBS type: the current directory";
+  EXPECT_EQ(GetSysDir(rig.c, bbs), dir.string() + "/") << "a separator is added";
+  EXPECT_TRUE(door.MultiNode);
+  door = DoorInfoRecord{};
+  bbs = BbsExitInfo{};
+  EXPECT_EQ(GetSysDir(rig.c, bbs), "./") << "no BBS type: the current directory";
 }
 
 TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsoleOnly) {
@@ -129,15 +133,15 @@ TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsol
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    DoorInfo = DoorInfoRecord{};
-    DoorInfo.BbsForm = k.form;
-    DoorInfo.MultiNode = k.multiNode;
-    DoorInfo.GraphicsMode = Graphics::kColour;  // as the drop file has set it by then
+    door = DoorInfoRecord{};
+    bbs.form = k.form;
+    door.MultiNode = k.multiNode;
+    door.GraphicsMode = Graphics::kColour;  // as the drop file has set it by then
     Console& c = rig.c;
     plat::GridClear(c.screen.grid, 0x07);
-    EXPECT_EQ(GetSysDir(rig.c), "./");
-    EXPECT_FALSE(DoorInfo.MultiNode);
-    EXPECT_FALSE(BbsTypeKnown());
+    EXPECT_EQ(GetSysDir(rig.c, bbs), "./");
+    EXPECT_FALSE(door.MultiNode);
+    EXPECT_FALSE(BbsTypeKnown(bbs));
     std::string row1, row2;
     for (int col = 1; col <= 80; ++col) {
       row1 += static_cast<char>(c.screen.grid.At(1, col).ch);
@@ -156,11 +160,11 @@ TEST_F(MultiNode, UnsetVariableSwitchesMultiNodeOffWithAWarningOnTheSysopsConsol
 }
 
 TEST_F(MultiNode, DebugLinesAreThoseOfARecordByRecordLookUp) {
-  DoorInfo.BbsForm = ExitInfoForm::kRa200;
-  DoorInfo.DebugLog = true;
+  bbs.form = ExitInfoForm::kRa200;
+  door.DebugLog = true;
   setenv("RA", dir.c_str(), 1);
   WriteUseron(kForms[0], {"Sam Sysop", "Jane Doe"}, 4);
-  ASSERT_EQ(FindNode(rig.c), 2);
+  ASSERT_EQ(FindNode(rig.c, bbs), 2);
   const std::string d = dir.string() + "/";
   const std::vector<std::string> sysDir = {"Function : GetSysDir", d};
   std::vector<std::string> want;

@@ -1,5 +1,7 @@
 // The game's rules that must hold to the bit: the generator, the dice, the
 // day number and its 48-bit real, and the texts of the exit path.
+#include "game/rules.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,34 +22,71 @@ namespace {
 // Expected values from an independent implementation of the generator:
 // seed = seed * 134775813 + 1 (mod 2^32), result = (seed * n) >> 32.
 TEST(Generator, RandomSequenceForAFixedSeed) {
-  RandSeed = 0x12345678u;
+  std::uint32_t seed = 0x12345678u;
   std::vector<int> got;
-  for (int i = 0; i < 5; ++i) got.push_back(Random(100));
+  for (int i = 0; i < 5; ++i) got.push_back(Random(seed, 100));
   EXPECT_EQ(got, (std::vector<int>{79, 47, 85, 94, 89}));
-  EXPECT_EQ(RandSeed, 0xE60911E5u);
+  EXPECT_EQ(seed, 0xE60911E5u);
 }
 
 TEST(Generator, RollDieRestartsAt201ForEachDie) {
-  RandSeed = 0x12345678u;
+  std::uint32_t seed = 0x12345678u;
   std::vector<int> got;
-  for (int i = 0; i < 12; ++i) got.push_back(RollDie());
+  for (int i = 0; i < 12; ++i) got.push_back(RollDie(seed));
   EXPECT_EQ(got, (std::vector<int>{3, 6, 3, 3, 2, 4, 4, 3, 6, 4, 3, 6}));
-  EXPECT_EQ(RandSeed, 0x05B9DBB3u);
+  EXPECT_EQ(seed, 0x05B9DBB3u);
 }
 
 TEST(Generator, RandomStaysBelowN) {
-  RandSeed = 0xFFFFFFFFu;
+  std::uint32_t seed = 0xFFFFFFFFu;
   for (int i = 0; i < 10000; ++i) {
     std::uint16_t n = static_cast<std::uint16_t>(1 + i % 300);
-    EXPECT_LT(Random(n), n);
+    EXPECT_LT(Random(seed, n), n);
   }
 }
 
 TEST(Generator, FacesAreEquallyLikely) {
-  RandSeed = 7;
+  std::uint32_t seed = 7;
   int count[7] = {};
-  for (int i = 0; i < 60000; ++i) ++count[RollDie()];
+  for (int i = 0; i < 60000; ++i) ++count[RollDie(seed)];
   for (int f = 1; f <= 6; ++f) EXPECT_NEAR(count[f], 10000, 400) << "face " << f;
+}
+
+TEST(Payout, EachBetOnEachSideOfSeven) {
+  const struct {
+    Bet bet;
+    int left, right, wager;
+    std::int32_t coins;
+  } cases[] = {
+      {Bet::kUnder, 1, 1, 5, 10},  {Bet::kUnder, 3, 3, 1, 2}, {Bet::kUnder, 3, 4, 5, 0},
+      {Bet::kUnder, 6, 6, 5, 0},   {Bet::kOver, 4, 4, 3, 6},  {Bet::kOver, 6, 6, 10, 20},
+      {Bet::kOver, 4, 3, 5, 0},    {Bet::kOver, 2, 1, 5, 0},  {Bet::kSeven, 3, 4, 5, 20},
+      {Bet::kSeven, 6, 1, 10, 40}, {Bet::kSeven, 3, 3, 5, 0}, {Bet::kSeven, 4, 4, 5, 0},
+      {Bet::kNone, 1, 2, 5, 0},    {Bet::kNone, 3, 4, 5, 0},  {Bet::kNone, 5, 6, 5, 0},
+  };
+  for (const auto& t : cases) {
+    EXPECT_EQ(PayoutCoins(t.bet, t.left, t.right, t.wager), t.coins)
+        << static_cast<int>(t.bet) << " " << t.left << "+" << t.right << " wager " << t.wager;
+  }
+}
+
+TEST(CoinValue, MinutesAndCoinsBothWays) {
+  const struct {
+    std::int32_t coins, coinMinutes, minutes;
+  } worth[] = {{0, 2, 0}, {15, 2, 30}, {-7, 3, -21}, {16383, 4, 65532}, {100000, 2, 200000}};
+  for (const auto& t : worth) {
+    EXPECT_EQ(CoinsToMinutes(t.coins, t.coinMinutes), t.minutes)
+        << t.coins << " x " << t.coinMinutes;
+  }
+  // Rounded to the nearest coin, halves away from zero.
+  const struct {
+    std::int32_t minutes, coinMinutes, coins;
+  } bought[] = {{0, 2, 0},   {30, 2, 15}, {31, 2, 16}, {29, 2, 15}, {4, 3, 1},         {5, 3, 2},
+                {-1, 2, -1}, {-3, 2, -2}, {-4, 3, -1}, {-5, 3, -2}, {32767, 1, 32767}, {1, 5, 0}};
+  for (const auto& t : bought) {
+    EXPECT_EQ(MinutesToCoins(t.minutes, t.coinMinutes), t.coins)
+        << t.minutes << " / " << t.coinMinutes;
+  }
 }
 
 TEST(DayNumberTest, KnownDays) {
@@ -130,14 +169,15 @@ TEST(ColourSequenceTest, AnsiForms) {
 // the picture written out here in Unicode.
 class LocalScreenTest : public ::testing::Test {
  protected:
-  // The game's screen code reads the process's record: the rig's console
-  // is made on it.
-  testing::ConsoleRig rig{DoorInfo};
+  // The door's record the game's screen code reads, through the rig's
+  // console made on it.
+  DoorInfoRecord door;
+  testing::ConsoleRig rig{door};
 
   void SetUp() override {
-    DoorInfo.LocalMode = true;
-    DoorInfo.TimeLeft = 1000;
-    DoorInfo.StatusBar = false;
+    door.LocalMode = true;
+    door.TimeLeft = 1000;
+    door.StatusBar = false;
     rig.c.screen.attached = false;
     rig.c.screen.stderrForSysop = false;
   }
@@ -158,21 +198,21 @@ TEST_F(LocalScreenTest, BannerArt) {
       U" ╟─   ╙╖╓╜ ╟─   ║╙╖║  ║   ╘╡  FOR  │   ", U" ╙──╜  ╙╜  ╙──╜ ╨ ╙╜  ║    ╧       ╧   ",
   };
   for (Graphics mode : {Graphics::kColour, Graphics::kMono}) {
-    DoorInfo.GraphicsMode = mode;
+    door.GraphicsMode = mode;
     DrawBanner(rig.c);
     for (int r = 0; r < 12; ++r)
       EXPECT_EQ(Row(5 + r, 16, 39), want[r])
           << "mode " << static_cast<int>(mode) << " row " << 5 + r;
   }
   // Colour mode: row 5 column 2 of the art is yellow on green, column 3 white.
-  DoorInfo.GraphicsMode = Graphics::kColour;
+  door.GraphicsMode = Graphics::kColour;
   DrawBanner(rig.c);
   EXPECT_EQ(rig.c.screen.grid.At(5, 17).attr, 0x2E);  // bright yellow on green
   EXPECT_EQ(rig.c.screen.grid.At(5, 18).attr, 0x2F);  // bright white on green
 }
 
 TEST_F(LocalScreenTest, DieFaces) {
-  DoorInfo.GraphicsMode = Graphics::kColour;
+  door.GraphicsMode = Graphics::kColour;
   const char32_t* want[7][3] = {
       {},
       {U"       ", U"   ■   ", U"       "},

@@ -14,7 +14,7 @@ namespace {
 int gInside = 0;
 bool gRunError = false;
 
-void EndAgain() {
+void EndAgain(void*) {
   if (gRunError) RunError(gInside, __FILE__, __LINE__);
   Halt(gInside);
 }
@@ -38,7 +38,7 @@ TEST(RuntimeDeathTest, AnEndInsideTheExitProcedureKeepsTheFirstCode) {
     gRunError = c.runError;
     EXPECT_EXIT(
         {
-          SetExitProc(EndAgain);
+          SetExitProc(EndAgain, nullptr);
           Halt(c.first);
         },
         ::testing::ExitedWithCode(c.want), "");
@@ -48,7 +48,7 @@ TEST(RuntimeDeathTest, AnEndInsideTheExitProcedureKeepsTheFirstCode) {
 TEST(RuntimeDeathTest, TheExitProcedureMaySetTheCodeOfANormalEnd) {
   EXPECT_EXIT(
       {
-        SetExitProc([] { SetExitCode(5); });
+        SetExitProc([](void*) { SetExitCode(5); }, nullptr);
         Halt(0);
       },
       ::testing::ExitedWithCode(5), "");
@@ -56,7 +56,7 @@ TEST(RuntimeDeathTest, TheExitProcedureMaySetTheCodeOfANormalEnd) {
 
 // A restorer that tells it ran, by its letter on stderr.
 template <char kLetter>
-void Mark() {
+void Mark(void*) {
   const char text[] = {'[', kLetter, ']', '\0'};
   std::fputs(text, stderr);
 }
@@ -64,11 +64,11 @@ void Mark() {
 TEST(RuntimeDeathTest, RestorersRunOnceEachTheLastInstalledFirst) {
   EXPECT_EXIT(
       {
-        AddFinalRestorer(Mark<'a'>);
-        AddFinalRestorer(Mark<'b'>);
-        AddFinalRestorer(Mark<'a'>);
-        AddFinalRestorer(Mark<'c'>);
-        SetExitProc(Mark<'x'>);
+        AddFinalRestorer(Mark<'a'>, nullptr);
+        AddFinalRestorer(Mark<'b'>, nullptr);
+        AddFinalRestorer(Mark<'a'>, nullptr);
+        AddFinalRestorer(Mark<'c'>, nullptr);
+        SetExitProc(Mark<'x'>, nullptr);
         Halt(3);
       },
       ::testing::ExitedWithCode(3), "\\[x\\]\\[c\\]\\[b\\]\\[a\\]$");
@@ -79,7 +79,7 @@ TEST(RuntimeDeathTest, ARestorerWithoutRoomEndsTheProgramAtOnce) {
       {
         for (Proc p : {Mark<'1'>, Mark<'2'>, Mark<'3'>, Mark<'4'>, Mark<'5'>, Mark<'6'>, Mark<'7'>,
                        Mark<'8'>, Mark<'9'>}) {
-          AddFinalRestorer(p);
+          AddFinalRestorer(p, nullptr);
         }
         Halt(0);
       },

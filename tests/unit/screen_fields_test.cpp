@@ -50,15 +50,17 @@ class ScreenFieldsDrawn : public ::testing::Test {
   static constexpr std::uint8_t kMark = '#';
   static constexpr std::uint8_t kMarkAttr = 0x07;
 
-  // The game's screen code reads the process's record: the rig's console
-  // is made on it.
-  testing::ConsoleRig rig{DoorInfo};
+  // The door's record the game's screen code reads, through the rig's
+  // console made on it.
+  DoorInfoRecord door;
+  testing::ConsoleRig rig{door};
+  Game game{rig.c};
 
   void SetUp() override {
-    DoorInfo.LocalMode = true;
-    DoorInfo.GraphicsMode = Graphics::kColour;
-    DoorInfo.StatusBar = false;
-    DoorInfo.TimeLeft = 1000;
+    door.LocalMode = true;
+    door.GraphicsMode = Graphics::kColour;
+    door.StatusBar = false;
+    door.TimeLeft = 1000;
     // The console and the local screen agree on light grey to start with,
     // so that every field's own colour is sent.
     rig.c.out.Cur = {pc::kLightGrey, pc::kBlack};
@@ -126,9 +128,9 @@ TEST_F(ScreenFieldsDrawn, ClearsBlankTheirCellsOnly) {
 }
 
 TEST_F(ScreenFieldsDrawn, ShowsLandInPlaceAndCut) {
-  GameState.CoinMinutes = 3;
-  GameState.MaxTurns = 7;
-  GameState.PlayerName = "Ann Other";
+  game.state.CoinMinutes = 3;
+  game.state.MaxTurns = 7;
+  game.state.PlayerName = "Ann Other";
   const std::string longPrompt(120, 'p');
   struct Case {
     const char* name;
@@ -145,11 +147,11 @@ TEST_F(ScreenFieldsDrawn, ShowsLandInPlaceAndCut) {
       {"minutes cut to 5", [](Console& con) { ShowMinutesField(con, 1234567); }, 7, 3, "12345",
        0x0A},
       {"coins in full", [](Console& con) { ShowCoinsField(con, 1234567); }, 11, 3, "1234567", 0x0A},
-      {"coin value", ShowCoinValueField, 15, 2, " 3 mins", 0x0A},
-      {"turn limit", ShowMaxTurnsField, 19, 3, "7", 0x0A},
+      {"coin value", [&](Console&) { ShowCoinValueField(game); }, 15, 2, " 3 mins", 0x0A},
+      {"turn limit", [&](Console&) { ShowMaxTurnsField(game); }, 19, 3, "7", 0x0A},
       {"turns", [](Console& con) { ShowTurnsField(con, 12); }, 23, 3, "12", 0x0A},
       {"version", ShowVersionField, 23, 15, " Lotrin - 3.0", 0x0B},
-      {"player", ShowPlayerField, 23, 39, "Player: Ann Other", 0x0B},
+      {"player", [&](Console&) { ShowPlayerField(game); }, 23, 39, "Player: Ann Other", 0x0B},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -18,6 +18,12 @@ TEST(TextRoutines, Case) {
   EXPECT_EQ(ProperCase("ANNE-MARIE"), "Anne-Marie");
   EXPECT_EQ(ProperCase(" jane"), " Jane");
   EXPECT_EQ(UpperCase("abc\x81\xE9z"), "ABC\x81\xE9Z");  // only a-z change
+  // One byte: the bytes either side of a-z, and code page 437's letters, stay.
+  const struct {
+    std::uint8_t in, out;
+  } bytes[] = {{'a', 'A'}, {'z', 'Z'}, {'m', 'M'},   {'`', '`'},   {'{', '{'},   {'A', 'A'},
+               {'@', '@'}, {'0', '0'}, {0x81, 0x81}, {0xE1, 0xE1}, {0xFF, 0xFF}, {0, 0}};
+  for (const auto& b : bytes) EXPECT_EQ(UpperLetter(b.in), b.out) << int{b.in};
 }
 
 // Control characters of a name from the BBS cannot reach a terminal or
@@ -81,9 +87,8 @@ TEST(TextRoutines, CountsPastSixteenBitsAreHeldAtTheLimits) {
 }
 
 TEST(StatusBarText, Placeholders) {
-  // The console reads the record it was made on, not the process's.
+  // The console reads the record it was made on.
   testing::ConsoleRig r;
-  DoorInfo = DoorInfoRecord{};
   r.door.TimeLeft = 7;
   r.door.Security = 100;
   r.door.GraphicsMode = Graphics::kMono;

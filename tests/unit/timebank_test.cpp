@@ -23,8 +23,9 @@ TEST(MinutesToEvent, StayWithinADay) {
   const fixtures::ScratchDir scratch("lotrin-event-");
   ASSERT_TRUE(scratch.Made());
   const std::string dir = scratch.Path() + "/";
-  testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
-  DoorInfo.ExitPath = dir;
+  DoorInfoRecord door;
+  testing::ConsoleRig r{door};
+  door.ExitPath = dir;
   const char* const times[] = {"23:50", "00:00", "46:50", "-9:-9", "12:99", "99:99", "ab:cd", ""};
   for (const char* t : times) {
     SCOPED_TRACE(t);
@@ -67,9 +68,10 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
   const std::string dir = scratch.Path() + "/";
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.timeLeft << (k.add ? " + " : " - ") << k.minutes);
-    testing::ConsoleRig r{DoorInfo};  // the write-back reads the process's record
-    DoorInfo.ExitPath = dir;
-    DoorInfo.TimeLeft = k.timeLeft;
+    DoorInfoRecord door;
+    testing::ConsoleRig r{door};
+    door.ExitPath = dir;
+    door.TimeLeft = k.timeLeft;
     ExitInfoRa200 rec;
     rec.SetI16(ra200::kTmLimit, 60);
     ASSERT_EQ(
@@ -81,7 +83,7 @@ TEST(TimeWriteBack, TellsHowFarTheTimeLeftMoved) {
               plat::kDosOk);
     const long moved = k.add ? AddTime(r.c, k.minutes) : SubtractTime(r.c, k.minutes);
     EXPECT_EQ(moved, k.moved);
-    EXPECT_EQ(DoorInfo.TimeLeft, k.after);
+    EXPECT_EQ(door.TimeLeft, k.after);
   }
 }
 
