@@ -61,8 +61,9 @@ struct OpenTurn {
 };
 
 // One game: the console it is played on (the door's record with it), its
-// state, the dice's generator and the turn under way. The door's main
-// sequence makes one; a test makes its own on a console of its own.
+// state, the dice's generator, the turn under way and the BBS's
+// EXITINFO.BBS as the run holds it. The door's main sequence makes one; a
+// test makes its own on a console of its own.
 struct Game {
   explicit Game(Console& console);
   Console& con;
