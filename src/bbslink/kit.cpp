@@ -94,7 +94,7 @@ void KitStartup(Console& c) {
   c.door.DayCap = UpperCase(Env("LOTRIN_DAYCAP")) == "ON";
   if (UpperCase(Env("OM_DEBUG")) == "ON") {
     c.door.DebugLog = true;
-    LocalLine(c, {15, 0},
+    LocalLine(c, {pc::kWhite, pc::kBlack},
               "Debugging Log enabled - " + c.door.LogPrefix.str() + c.door.NodeTag.str() +
                   c.door.LogExtension.str());
     ConsoleDelay(c, 300);

@@ -17,8 +17,8 @@ std::string CheckDir(Console& c, std::string_view dir) {
   if (d.empty()) return "\\";
   if (plat::CurrentDir().empty()) Halt(ExitCode::kDirectory);
   if (!plat::IsDirectory(d) || !plat::CanEnter(d)) {
-    PutLine(c, {15, 0}, "A Directory Change error has occured trying to locate");
-    PutLine(c, {10, 0}, d);
+    PutLine(c, {pc::kWhite, pc::kBlack}, "A Directory Change error has occured trying to locate");
+    PutLine(c, {pc::kLightGreen, pc::kBlack}, d);
     // Without a console the sysop would see nothing of it.
     SysopOnlyWithoutConsole(c, "A Directory Change error has occured trying to locate " + d);
     if (c.door.DebugLog) ConsoleDelay(c, 2000);

@@ -51,10 +51,11 @@ std::size_t RecordSize(ExitInfoForm form) {
 
 void Warn(Console& c, const char* variable) {
   const std::string sq(1, static_cast<char>(254));
-  LocalText(c, {15, 0}, sq + " WARNING!  Environment Variable ");
-  LocalText(c, {14, 0}, variable);
-  LocalLine(c, {15, 0}, "is not set.");
-  LocalLine(c, {13, 0, true}, sq + " Multi-Node FUNCTIONs have been disabled!");
+  LocalText(c, {pc::kWhite, pc::kBlack}, sq + " WARNING!  Environment Variable ");
+  LocalText(c, {pc::kYellow, pc::kBlack}, variable);
+  LocalLine(c, {pc::kWhite, pc::kBlack}, "is not set.");
+  LocalLine(c, {pc::kLightMagenta, pc::kBlack, true},
+            sq + " Multi-Node FUNCTIONs have been disabled!");
   ConsoleDelay(c, 2000);
 }
 

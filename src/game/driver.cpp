@@ -38,8 +38,8 @@ namespace {
 [[noreturn]] void RefuseUnwritable(Console& c, std::string problem) {
   DebugLine(c.door, "Cannot write the door's files: " + problem);
   NewLine(c);
-  PutLine(c, {12, 0}, "Sorry, Lotrin cannot be played right now.");
-  PutLine(c, {12, 0}, "The sysop has been told why.");
+  PutLine(c, {pc::kLightRed, pc::kBlack}, "Sorry, Lotrin cannot be played right now.");
+  PutLine(c, {pc::kLightRed, pc::kBlack}, "The sysop has been told why.");
   NewLine(c);
   WaitDelay(c, 3000);
   Halt(c.door.Exit, ExitCode::kDoorDirectory, std::move(problem));
@@ -93,7 +93,7 @@ int DoorMain(int argc, char** argv) {
   // A caller with too few minutes to play is told so below; the minute the
   // kit counts while telling must not end the run first.
   if (door.TimeLeft < 3) c.in.EndAtTimeLimit = false;
-  SetColour(c, {7, 0});
+  SetColour(c, {pc::kLightGrey, pc::kBlack});
 
   if (!FossilPresent(c)) {
     StdOutLine(c, "\aFossil not installed");
@@ -105,18 +105,18 @@ int DoorMain(int argc, char** argv) {
   if (!problem.empty()) RefuseUnwritable(c, std::move(problem));
   if (door.GraphicsMode == Graphics::kAscii) AskDisplayMode(c);
   if (door.GraphicsMode == Graphics::kAscii) {
-    PutLine(c, {15, 0}, "Sorry.  This game requires ANSI graphics to be ON!");
+    PutLine(c, {pc::kWhite, pc::kBlack}, "Sorry.  This game requires ANSI graphics to be ON!");
     Refuse(c, 1000);
   }
   if (door.TimeLeft < 3) {
     NewLine(c);
-    PutLine(c, {15, 0}, "Sorry but you do not have enough time to play Lotrin");
+    PutLine(c, {pc::kWhite, pc::kBlack}, "Sorry but you do not have enough time to play Lotrin");
     NewLine(c);
     Refuse(c, 3000);
   }
   InstallHotKeys(c);
   g.state.HomeName = VisibleText(door.BbsName.str());
-  PutLine(c, {10, 0}, "Lotrin - Version 3.0");
+  PutLine(c, {pc::kLightGreen, pc::kBlack}, "Lotrin - Version 3.0");
   NewLine(c);
   if (plat::FileExists(door.ProgramDir.str() + "Lotrin.TXT")) ShowPagedFile(c, "Lotrin.TXT");
 
@@ -125,15 +125,17 @@ int DoorMain(int argc, char** argv) {
   DailyReset(g);
   LoadWonToday(g);
   if (IsBarredToday(g) || DayCapReached(g)) {
-    PutLine(c, {14, 0}, "The House guard, Bruno says:");
-    PutLine(c, {15, 0}, "----------------------------");
-    PutText(c, {12, 0}, "The boss says you've already had your fun in here today, ");
-    PutLine(c, {13, 0}, g.state.PlayerName.str());
-    PutLine(c, {12, 0}, "You may return again tomorrow if you wish.  Now run along and");
-    PutLine(c, {12, 0}, "have a nice day.");
+    PutLine(c, {pc::kYellow, pc::kBlack}, "The House guard, Bruno says:");
+    PutLine(c, {pc::kWhite, pc::kBlack}, "----------------------------");
+    PutText(c, {pc::kLightRed, pc::kBlack},
+            "The boss says you've already had your fun in here today, ");
+    PutLine(c, {pc::kLightMagenta, pc::kBlack}, g.state.PlayerName.str());
+    PutLine(c, {pc::kLightRed, pc::kBlack},
+            "You may return again tomorrow if you wish.  Now run along and");
+    PutLine(c, {pc::kLightRed, pc::kBlack}, "have a nice day.");
     NewLine(c);
-    PutText(c, {14, 0}, "Returning to ");
-    PutLine(c, {12, 0}, g.state.HomeName.str());
+    PutText(c, {pc::kYellow, pc::kBlack}, "Returning to ");
+    PutLine(c, {pc::kLightRed, pc::kBlack}, g.state.HomeName.str());
     NewLine(c);
     Refuse(c, 3000);
   }

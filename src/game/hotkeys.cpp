@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bbslink/timebank.h"
+#include "common/ascii.h"
 #include "common/scancodes.h"
 #include "console/console.h"
 #include "console/fossil.h"
@@ -18,7 +19,6 @@
 namespace lotrin {
 namespace {
 
-constexpr std::uint8_t kEscKey = 27;
 constexpr std::size_t kChatBuffer = 79;  // characters a chat line holds
 constexpr std::size_t kChatWrap = 65;    // a longer line wraps at its last blank
 
@@ -54,7 +54,7 @@ void SysopChat(Console& c, void* game) {
   c.door.SysopKeys = false;
   GotoRowCol(c, 24, 1);
   NewLine(c);
-  PutLine(c, {14, 0},
+  PutLine(c, {pc::kYellow, pc::kBlack},
           " SYSOP Breaking In For Chat....                                               ");
   NewLine(c);
   std::string line;
@@ -62,25 +62,26 @@ void SysopChat(Console& c, void* game) {
     const std::uint8_t k = GetKey(c);
     const bool local = c.in.LastKeyLocal;
     c.in.LastKeyLocal = false;
-    if (k == kEscKey) {
+    if (k == ascii::kEsc) {
       if (local) break;
       continue;  // the caller cannot end the chat
     }
-    if (k == 13) {
+    if (k == ascii::kEnter) {
       NewLine(c);
       line.clear();
-    } else if (k == 8 || k == 127) {
+    } else if (k == ascii::kBackspace || k == ascii::kDelete) {
       if (!line.empty()) {
         EraseChar(c, ' ');
         line.pop_back();
       }
-    } else if (k >= 32 && k <= 126) {
-      ChatChar(c, line, static_cast<char>(k), local ? Colour{10, 0} : Colour{11, 0});
+    } else if (k >= ascii::kSpace && k <= ascii::kTilde) {
+      ChatChar(c, line, static_cast<char>(k),
+               local ? Colour{pc::kLightGreen, pc::kBlack} : Colour{pc::kLightCyan, pc::kBlack});
     }
   }
   StdOutWrite(c, " ");
   NewLine(c);
-  PutText(c, {14, 0}, "SYSOP leaving Chat... ");
+  PutText(c, {pc::kYellow, pc::kBlack}, "SYSOP leaving Chat... ");
   c.door.SysopKeys = true;
   RedrawGameScreen(GameOf(game));
 }
@@ -103,13 +104,13 @@ void LineNoise(Console& c, void* game) {
   if (n < 25) return;
   for (int i = 0; i < n - 24; ++i) {
     const char ch = static_cast<char>(Random(g.seed, 220) + 1);
-    PutText(c, {7, 0}, std::string(1, ch));
+    PutText(c, {pc::kLightGrey, pc::kBlack}, std::string(1, ch));
     if (LocalRow(c) > 24) ScrollAboveStatus(c);
   }
 }
 
 void HangUp(Console& c, void*) {
-  LocalLine(c, {14, 0}, " Hanging Up on User!! ");
+  LocalLine(c, {pc::kYellow, pc::kBlack}, " Hanging Up on User!! ");
   DropDtr(c);
   // The BBS's hang-up request is not made through a link in its place.
   const std::string request = HangupFileFor(std::getenv("SBBSNODE"));
@@ -122,12 +123,12 @@ void DosShell(Console& c, void* game) {
   if (!c.screen.attached && !SpyShellWanted(c)) return;  // no sysop's terminal to lend
   NewLine(c);
   NewLine(c);
-  PutLine(c, {15, 0}, "Please wait... SysOp Jumping to DOS ");
+  PutLine(c, {pc::kWhite, pc::kBlack}, "Please wait... SysOp Jumping to DOS ");
   LocalClearScreen(c, 0x07);
   StdOutLine(c, "Type \"EXIT\" to return to Lotrin...");
   LocalRunShell(c);
   NewLine(c);
-  PutLine(c, {15, 0}, " Thank you for Waiting... ");
+  PutLine(c, {pc::kWhite, pc::kBlack}, " Thank you for Waiting... ");
   RedrawGameScreen(GameOf(game));
 }
 

@@ -21,8 +21,8 @@ namespace {
 
 void Notice(Console& c, int col, const char* const lines[6], const char* pause) {
   ClearBannerArea(c);
-  for (int i = 0; i < 6; ++i) PutText(c, {11, 0}, At(8 + i, col) + lines[i]);
-  PauseOnPromptLine(c, pause, {13, 0});
+  for (int i = 0; i < 6; ++i) PutText(c, {pc::kLightCyan, pc::kBlack}, At(8 + i, col) + lines[i]);
+  PauseOnPromptLine(c, pause, {pc::kLightMagenta, pc::kBlack});
   DrawBanner(c);
   ShowTitleBar(c);
 }
@@ -84,7 +84,7 @@ void RunGameMenu(Game& g) {
     LocalFlush(c);
     malloc_trim(0);
     const std::uint8_t k = GetKeyIn(c, "HLPQR", 'P');
-    PutText(c, {14, 1}, std::string(1, static_cast<char>(k)));
+    PutText(c, {pc::kYellow, pc::kBlue}, std::string(1, static_cast<char>(k)));
     if (k == 'P') {
       if (g.state.Coins <= 0) continue;  // not in play: a stake always leaves a coin
       if (g.state.Coins == 1) {
@@ -105,7 +105,7 @@ void RunGameMenu(Game& g) {
       ClearPromptLine(c);
       ShowPrompt(c, "                   Are you sure? [Y/n]: ");
       const std::uint8_t a = GetKeyIn(c, "YN", 'Y');
-      PutText(c, {15, 0}, std::string(1, static_cast<char>(a)));
+      PutText(c, {pc::kWhite, pc::kBlack}, std::string(1, static_cast<char>(a)));
       if (a == 'Y') break;
       ClearPromptLine(c);
     }

@@ -92,24 +92,24 @@ void ShowPlayerLog(Console& c) {
   if (plat::FileOpenRetry(f, PlayerLogName(c.door), plat::Access::kRead, plat::Share::kDenyWrite,
                           kShowAttempts, plat::GiveUp::kUnlessDenied) != 0 ||
       plat::FileReadable(f, kDayFileMaxBytes) != 0) {
-    PutText(c, {11, 0}, At(6, 17) + "The log file is empty!");
+    PutText(c, {pc::kLightCyan, pc::kBlack}, At(6, 17) + "The log file is empty!");
     WaitDelay(c, 1000);
     DrawBanner(c);
     return;
   }
-  PutText(c, {14, 0}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
-  PutText(c, {15, 0}, At(6, 16) + " -------------------------------------");
+  PutText(c, {pc::kYellow, pc::kBlack}, At(5, 16) + " Lotrin Player Log -- Last 15 Players");
+  PutText(c, {pc::kWhite, pc::kBlack}, At(6, 16) + " -------------------------------------");
   int k = 2;
   const plat::TextResult t =
       plat::ReadLines(std::move(f), 255, kDayFileMaxBytes, [&](const std::string& line) {
-        PutText(c, {12, 0}, At(5 + k, 16) + " ");
+        PutText(c, {pc::kLightRed, pc::kBlack}, At(5 + k, 16) + " ");
         // A log written before names were cleaned may still hold what a
         // caller's name carried: it reaches the next caller only as text.
-        PutText(c, {12, 0}, VisibleText(line.substr(0, 39)));
+        PutText(c, {pc::kLightRed, pc::kBlack}, VisibleText(line.substr(0, 39)));
         ++k;
         if (k == 12) {
           k = 0;
-          PauseOnPromptLine(c, "     ---PAUSED---      ", {10, 0});
+          PauseOnPromptLine(c, "     ---PAUSED---      ", {pc::kLightGreen, pc::kBlack});
           ClearBannerArea(c);
         }
         return plat::Visit::kNext;
@@ -117,7 +117,7 @@ void ShowPlayerLog(Console& c) {
   Check(t.close);
   Check(t.read);
   GotoRowCol(c, 2, 36);
-  PromptKey(c, "     ---PAUSED---      ", {10, 0});
+  PromptKey(c, "     ---PAUSED---      ", {pc::kLightGreen, pc::kBlack});
   ClearPromptLine(c);
   ClearBannerArea(c);
   DrawBanner(c);

@@ -158,9 +158,9 @@ void ShowScores(Console& c) {
   ClearScreen(c);
   const bool colour = c.door.GraphicsMode == Graphics::kColour;
   for (const std::string& line : ScoreBulletinLines(b, DayOf(plat::Now()), colour)) {
-    PutLine(c, {7, 0}, line);
+    PutLine(c, {pc::kLightGrey, pc::kBlack}, line);
   }
-  PromptKey(c, "---- Paused----", {6, 0});
+  PromptKey(c, "---- Paused----", {pc::kBrown, pc::kBlack});
 }
 
 }  // namespace lotrin

@@ -38,7 +38,7 @@ struct Span {
   int from, to;
 };
 // Yellow columns of each banner row (1 = the row's first character).
-const std::vector<Span> kYellow[12] = {
+const std::vector<Span> kYellowSpans[12] = {
     {{2, 2}, {5, 7}, {9, 20}},
     {{2, 2}, {5, 10}, {13, 15}, {18, 21}},
     {{2, 6}, {8, 18}, {21, 21}},
@@ -54,7 +54,7 @@ const std::vector<Span> kYellow[12] = {
 };
 
 bool Yellow(int row, int col) {
-  for (const Span& s : kYellow[row]) {
+  for (const Span& s : kYellowSpans[row]) {
     if (col >= s.from && col <= s.to) return true;
   }
   return false;
@@ -79,8 +79,14 @@ std::string BannerRow(const DoorInfoRecord& door, int i) {
 
 // Light green on black, the colour of most fields; bright white on black,
 // the banner area's, the prompt line's blanks and what the title bar leaves.
-constexpr Colour kGreen{10, 0};
-constexpr Colour kWhite{15, 0};
+constexpr Colour kGreen{pc::kLightGreen, pc::kBlack};
+constexpr Colour kWhite{pc::kWhite, pc::kBlack};
+// The title bar's yellow, the version's and the player's light cyan, and
+// the menu key's: shown light red, cleared light cyan on blue.
+constexpr Colour kYellow{pc::kYellow, pc::kBlack};
+constexpr Colour kCyan{pc::kLightCyan, pc::kBlack};
+constexpr Colour kCyanOnBlue{pc::kLightCyan, pc::kBlue};
+constexpr Colour kRed{pc::kLightRed, pc::kBlack};
 
 // The game screen's fields. The coin-value field starts one column left of
 // its neighbours and its text opens with a blank; the menu key is cleared in
@@ -89,16 +95,16 @@ constexpr Colour kWhite{15, 0};
 constexpr ScreenField kFields[] = {
     // id                   row col rows clear  clear colour  show colour   cut
     {Field::kPromptLine,    2,  16, 1,   62,    kWhite,       kGreen,       100},
-    {Field::kTitleBar,      2,  36, 1,   0,     {14, 0},      {14, 0},      kWholeText},
+    {Field::kTitleBar,      2,  36, 1,   0,     kYellow,      kYellow,      kWholeText},
     {Field::kWager,         3,  3,  1,   8,     kGreen,       kGreen,       5},
     {Field::kMinutes,       7,  3,  1,   8,     kGreen,       kGreen,       5},
     {Field::kCoins,         11, 3,  1,   9,     kGreen,       kGreen,       kWholeText},
     {Field::kCoinValue,     15, 2,  1,   10,    kGreen,       kGreen,       kWholeText},
     {Field::kTurnLimit,     19, 3,  1,   0,     kGreen,       kGreen,       kWholeText},
     {Field::kTurns,         23, 3,  1,   8,     kGreen,       kGreen,       kWholeText},
-    {Field::kVersion,       23, 15, 1,   0,     {11, 0},      {11, 0},      kWholeText},
-    {Field::kPlayer,        23, 39, 1,   0,     {11, 0},      {11, 0},      kWholeText},
-    {Field::kMenuKey,       21, 48, 1,   2,     {11, 1},      {12, 0},      0},
+    {Field::kVersion,       23, 15, 1,   0,     kCyan,        kCyan,        kWholeText},
+    {Field::kPlayer,        23, 39, 1,   0,     kCyan,        kCyan,        kWholeText},
+    {Field::kMenuKey,       21, 48, 1,   2,     kCyanOnBlue,  kRed,         0},
     {Field::kBannerArea,    5,  16, 12,  39,    kWhite,       kWhite,       kWholeText},
 };
 // clang-format on

@@ -87,7 +87,7 @@ void SettleTime(Game& g) {
   Console& c = g.con;
   g.state.Settled = true;
   GotoRowCol(c, 23, 1);
-  PutLine(c, {15, 0}, " ");
+  PutLine(c, {pc::kWhite, pc::kBlack}, " ");
   g.state.Won = g.state.BrokeEven = g.state.Banked = false;
   const std::int32_t diff = g.state.Coins - g.state.StartCoins;
   g.state.ResultMinutes = CoinsToMinutes(diff < 0 ? -diff : diff, g.state.CoinMinutes);
@@ -144,35 +144,42 @@ void CloseGame(Game& g) {
   SettleTime(g);
   ReleaseLineEnds(c);
   ClearScreen(c);
-  PutLine(c, {14, 0}, "The House Says:");
-  PutLine(c, {15, 0}, "---------------");
+  PutLine(c, {pc::kYellow, pc::kBlack}, "The House Says:");
+  PutLine(c, {pc::kWhite, pc::kBlack}, "---------------");
   if (g.state.TurnLimitReached) {
-    PutLine(c, {13, 0},
+    PutLine(c, {pc::kLightMagenta, pc::kBlack},
             "You have reached the maximum number of turns allowed: (" + IntText(g.state.MaxTurns) +
                 ")");
     NewLine(c);
   }
   if (g.state.BrokeEven) {
-    PutLine(c, {11, 0}, "Congratulations.  It seems you broke even.  The only thing");
-    PutLine(c, {11, 0}, "you lost was time spent playing the game.  We hope you enjoyed");
-    PutLine(c, {11, 0}, "the game and will come back again soon.");
+    PutLine(c, {pc::kLightCyan, pc::kBlack},
+            "Congratulations.  It seems you broke even.  The only thing");
+    PutLine(c, {pc::kLightCyan, pc::kBlack},
+            "you lost was time spent playing the game.  We hope you enjoyed");
+    PutLine(c, {pc::kLightCyan, pc::kBlack}, "the game and will come back again soon.");
     NewLine(c);
     NewLine(c);
   } else {
     if (g.state.Won) {
-      PutLine(c, {11, 0}, "Congratulations, you came out ahead!");
-      PutLine(c, {11, 0}, "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
+      PutLine(c, {pc::kLightCyan, pc::kBlack}, "Congratulations, you came out ahead!");
+      PutLine(c, {pc::kLightCyan, pc::kBlack},
+              "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
       if (g.state.EventMinutes <= g.state.Minutes) {
         NewLine(c);
-        PutLine(c, {14, 0},
+        PutLine(c, {pc::kYellow, pc::kBlack},
                 "ATTENTION!  A system event is scheduled in " + IntText(g.state.EventMinutes) +
                     " minutes.");
-        PutLine(c, {14, 0}, "Your total time is " + IntText(g.state.Minutes) + " minutes.");
+        PutLine(c, {pc::kYellow, pc::kBlack},
+                "Your total time is " + IntText(g.state.Minutes) + " minutes.");
         if (g.state.TimeBankOn) {
           NewLine(c);
-          PutLine(c, {11, 0}, "A time bank utility IS currently being used.  Therefore, any time");
-          PutLine(c, {11, 0}, "that you would normally lose due to the upcoming system event will");
-          PutLine(c, {11, 0}, "instead be automatically banked by the time bank utility.");
+          PutLine(c, {pc::kLightCyan, pc::kBlack},
+                  "A time bank utility IS currently being used.  Therefore, any time");
+          PutLine(c, {pc::kLightCyan, pc::kBlack},
+                  "that you would normally lose due to the upcoming system event will");
+          PutLine(c, {pc::kLightCyan, pc::kBlack},
+                  "instead be automatically banked by the time bank utility.");
           NewLine(c);
           const std::pair<const char*, std::int32_t> rows[4] = {
               {"Your time limit:                                        ", g.state.Minutes},
@@ -181,40 +188,46 @@ void CloseGame(Game& g) {
               {"Time automatically deposited in your time bank account: ", g.state.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
-            PutText(c, {12, 0}, label);
-            PutText(c, {13, 0}, IntText(value));
-            PutLine(c, {12, 0}, " minutes");
+            PutText(c, {pc::kLightRed, pc::kBlack}, label);
+            PutText(c, {pc::kLightMagenta, pc::kBlack}, IntText(value));
+            PutLine(c, {pc::kLightRed, pc::kBlack}, " minutes");
           }
           NewLine(c);
           WaitDelay(c, 5000);
         } else {
           NewLine(c);
-          PutLine(c, {11, 0}, "A time bank utility is NOT currently being used.  Therefore, you");
-          PutLine(c, {11, 0},
+          PutLine(c, {pc::kLightCyan, pc::kBlack},
+                  "A time bank utility is NOT currently being used.  Therefore, you");
+          PutLine(c, {pc::kLightCyan, pc::kBlack},
                   "are likely to lose some of your winnings when the BBS is restarted.");
           NewLine(c);
           WaitDelay(c, 4000);
         }
       }
     } else {
-      PutLine(c, {11, 0}, "We're sorry you didn't do too well.");
-      PutLine(c, {11, 0}, "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
+      PutLine(c, {pc::kLightCyan, pc::kBlack}, "We're sorry you didn't do too well.");
+      PutLine(c, {pc::kLightCyan, pc::kBlack},
+              "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
     }
     NewLine(c);
     if (g.state.BrokeBank) {
-      PutLine(c, {11, 0}, "You won all that the House will allow for one day!  You aren't");
-      PutLine(c, {11, 0}, "cheating, are you?   The House will not allow you to play again");
-      PutLine(c, {11, 0}, "today, but you are welcome to try again tomorrow.  Congratulations");
-      PutLine(c, {11, 0}, "on your winnings!");
+      PutLine(c, {pc::kLightCyan, pc::kBlack},
+              "You won all that the House will allow for one day!  You aren't");
+      PutLine(c, {pc::kLightCyan, pc::kBlack},
+              "cheating, are you?   The House will not allow you to play again");
+      PutLine(c, {pc::kLightCyan, pc::kBlack},
+              "today, but you are welcome to try again tomorrow.  Congratulations");
+      PutLine(c, {pc::kLightCyan, pc::kBlack}, "on your winnings!");
       NewLine(c);
     }
   }
   if (g.state.PlayedMinutes >= 0) {
-    PutLine(c, {11, 0}, "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
+    PutLine(c, {pc::kLightCyan, pc::kBlack},
+            "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
   }
   NewLine(c);
-  PutText(c, {13, 0}, "Returning to ");
-  PutLine(c, {10, 0}, g.state.HomeName.str());
+  PutText(c, {pc::kLightMagenta, pc::kBlack}, "Returning to ");
+  PutLine(c, {pc::kLightGreen, pc::kBlack}, g.state.HomeName.str());
   Halt(ExitCode::kNormal);
 }
 
@@ -231,7 +244,7 @@ void ShowEventWarning(Game& g) {
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");
   line(11, bank ? " for the event to take place. " : " take place. ");
   line(13, "         You have been warned!", 14);
-  PauseOnPromptLine(c, "    ---PAUSED--- ", {13, 0});
+  PauseOnPromptLine(c, "    ---PAUSED--- ", {pc::kLightMagenta, pc::kBlack});
   DrawBanner(c);
 }
 

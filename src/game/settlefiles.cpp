@@ -40,8 +40,9 @@ constexpr int kLockWaitMs = 5000;  // as long as a node waits for another's sett
                                                    : FileProblem(file, rc, kDayFileMaxBytes);
   DebugLine(c.door, "Settlement not made: " + problem);
   NewLine(c);  // dropped when the caller has gone
-  PutLine(c, {12, 0}, "Sorry, your game could not be settled: your time is as it was.");
-  PutLine(c, {12, 0}, "The sysop has been told why.");
+  PutLine(c, {pc::kLightRed, pc::kBlack},
+          "Sorry, your game could not be settled: your time is as it was.");
+  PutLine(c, {pc::kLightRed, pc::kBlack}, "The sysop has been told why.");
   LocalFlush(c);
   if (rc == kTurnsLockBusy) Halt(c.door.Exit, ExitCode::kLockTimeout, problem);
   if (!written) Halt(c.door.Exit, ExitCode::kDayFiles, problem);

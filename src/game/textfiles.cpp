@@ -31,13 +31,13 @@ void ShowPagedFile(Console& c, std::string_view name) {
   const std::string file = c.door.ProgramDir.str() + std::string(name.substr(0, 12));
   const plat::TextResult t =
       plat::ReadTextFile(file, kShown, kShownFileMaxBytes, [&](const std::string& line) {
-        PutLine(c, {11, 0}, line);
-        if (++count % 23 == 0) PromptKey(c, "---- Paused----", {6, 0});
+        PutLine(c, {pc::kLightCyan, pc::kBlack}, line);
+        if (++count % 23 == 0) PromptKey(c, "---- Paused----", {pc::kBrown, pc::kBlack});
         return plat::Visit::kNext;
       });
   if (t.open != 0) return;
   Finish(t);
-  PromptKey(c, "---- Paused----", {6, 0});
+  PromptKey(c, "---- Paused----", {pc::kBrown, pc::kBlack});
 }
 
 void ShowHelpFile(Console& c) {
@@ -45,7 +45,7 @@ void ShowHelpFile(Console& c) {
   int k = 0;
   const std::string name = c.door.ProgramDir.str() + "Lotrin.Hlp";
   if (!plat::FileExists(name) || plat::IsDirectory(name)) {
-    PutText(c, {10, 0}, At(6, 17) + "Lotrin.Hlp file not found!");
+    PutText(c, {pc::kLightGreen, pc::kBlack}, At(6, 17) + "Lotrin.Hlp file not found!");
     WaitDelay(c, 2000);
     DrawBanner(c);
     return;
@@ -53,12 +53,12 @@ void ShowHelpFile(Console& c) {
   // Q at a pause ends the showing there.
   const plat::TextResult t =
       plat::ReadTextFile(name, kShown, kShownFileMaxBytes, [&](const std::string& line) {
-        PutText(c, {12, 0}, "\x1b[" + std::to_string(5 + k) + ";16;H");
-        PutText(c, {13, 0}, line.substr(0, 39));
+        PutText(c, {pc::kLightRed, pc::kBlack}, "\x1b[" + std::to_string(5 + k) + ";16;H");
+        PutText(c, {pc::kLightMagenta, pc::kBlack}, line.substr(0, 39));
         if (++k == 12) {
           k = 0;
           ClearPromptLine(c);
-          PutText(c, {13, 0}, At(2, 36) + "     ---PAUSED---      ");
+          PutText(c, {pc::kLightMagenta, pc::kBlack}, At(2, 36) + "     ---PAUSED---      ");
           std::uint8_t key = GetKey(c);
           if (key == 'Q' || key == 'q') return plat::Visit::kStop;
           ClearPromptLine(c);

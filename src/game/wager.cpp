@@ -35,7 +35,7 @@ constexpr int kDieTopRow = 19;
 void BlankDie(Console& c, int col) {
   for (int r = 0; r < 3; ++r) {
     GotoRowCol(c, kDieTopRow + r, col);
-    PutText(c, {1, 1}, "       ");
+    PutText(c, {pc::kBlue, pc::kBlue}, "       ");
   }
 }
 
@@ -49,7 +49,7 @@ void DrawDie(Console& c, int col, int face) {
   const char* const* rows = DieFace(face);
   for (int r = 0; r < 3; ++r) {
     GotoRowCol(c, kDieTopRow + r, col);
-    PutText(c, {1, 7}, rows[r]);
+    PutText(c, {pc::kBlue, pc::kLightGrey}, rows[r]);
   }
 }
 
@@ -112,7 +112,7 @@ std::int16_t AskWager(Game& g) {
     std::string prompt = "Enter number of coins to wager (1.." + IntText(g.state.MaxWager);
     prompt += g.state.LastWager.empty() ? "):" : ") [" + g.state.LastWager.str() + "]:";
     ShowPrompt(c, prompt);
-    PutText(c, {15, 0}, " ");
+    PutText(c, {pc::kWhite, pc::kBlack}, " ");
     std::string answer = InputLine(c, "", InputKind::kAny, 3);
     if (answer.empty() && !g.state.LastWager.empty()) answer = g.state.LastWager.str();
     std::int16_t v = 0;
@@ -136,7 +136,7 @@ void AskBet(Game& g) {
   ClearPromptLine(c);
   ShowPrompt(c, "Betting on <U>nder Seven, <O>ver Seven, or <S>even: ");
   const std::uint8_t k = GetKeyIn(c, "UOS");
-  PutText(c, {15, 0}, std::string(1, static_cast<char>(k)));
+  PutText(c, {pc::kWhite, pc::kBlack}, std::string(1, static_cast<char>(k)));
   g.state.BetOn = k == 'U' ? Bet::kUnder : k == 'O' ? Bet::kOver : Bet::kSeven;
 }
 
