@@ -54,8 +54,7 @@ bool DoorOpen(void* ctx, int port, bool flowControl) {
   s.line.flowControl = flowControl;
   if (!plat::LineOpen(s.line, Endpoint(port))) return false;
   s.line.hangupFile = HangupFileFor(std::getenv("SBBSNODE"));
-  if (!s.restorerAdded) plat::AddFinalRestorer(CloseDoorLine, &s);
-  s.restorerAdded = true;
+  plat::AddFinalRestorer(CloseDoorLine, &s);  // once, however often the line opens
   return true;
 }
 

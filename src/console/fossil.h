@@ -16,7 +16,6 @@ struct Console;
 // it.
 struct DoorLineState {
   plat::LineState line;
-  bool restorerAdded = false;
 };
 
 struct FossilState {

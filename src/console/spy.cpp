@@ -217,8 +217,7 @@ void SpyOpen(Console& c) {
   SpyClose(c);
   c.spy.listen = std::move(fd);
   c.spy.path = path;
-  if (!c.spy.restorerAdded) plat::AddFinalRestorer(RemoveAtEnd, &c);
-  c.spy.restorerAdded = true;
+  plat::AddFinalRestorer(RemoveAtEnd, &c);  // once, however often the spy opens
 }
 
 void SpyClose(Console& c) {

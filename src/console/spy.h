@@ -47,7 +47,6 @@ struct SpyState {
   int fromSpy = 0;                 // leading keys of the console's queue that came from a spy
   bool lastKeyFromSpy = false;     // the last local key read came from a spy
   bool chatBySpy = false;          // a spy's Alt-C started the chat that runs now
-  bool restorerAdded = false;      // the socket is removed at every end
 };
 
 // Where the door's sockets are: LOTRIN_SPY_DIR, else the user's runtime
