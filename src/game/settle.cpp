@@ -1,6 +1,8 @@
 // The settlement: the coins become minutes again and go back to the BBS,
 // winnings past an event go to the time bank, and the House has its say.
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "bbslink/timebank.h"
 #include "common/text.h"
@@ -81,6 +83,17 @@ void ReportAndCommit(Game& g, long elapsed, const Move& m, bool brokeEven) {
   WaitDelay(c, 1000);
 }
 
+// The closing screen's colours.
+constexpr Colour kCyan{pc::kLightCyan, pc::kBlack};
+constexpr Colour kYellow{pc::kYellow, pc::kBlack};
+constexpr Colour kMagenta{pc::kLightMagenta, pc::kBlack};
+constexpr Colour kRed{pc::kLightRed, pc::kBlack};
+
+// Lines of one colour, each on a line of its own.
+void PutLines(Console& c, Colour colour, std::initializer_list<std::string_view> lines) {
+  for (std::string_view l : lines) PutLine(c, colour, l);
+}
+
 }  // namespace
 
 void SettleTime(Game& g) {
@@ -144,42 +157,37 @@ void CloseGame(Game& g) {
   SettleTime(g);
   ReleaseLineEnds(c);
   ClearScreen(c);
-  PutLine(c, {pc::kYellow, pc::kBlack}, "The House Says:");
+  PutLine(c, kYellow, "The House Says:");
   PutLine(c, {pc::kWhite, pc::kBlack}, "---------------");
   if (g.state.TurnLimitReached) {
-    PutLine(c, {pc::kLightMagenta, pc::kBlack},
+    PutLine(c, kMagenta,
             "You have reached the maximum number of turns allowed: (" + IntText(g.state.MaxTurns) +
                 ")");
     NewLine(c);
   }
   if (g.state.BrokeEven) {
-    PutLine(c, {pc::kLightCyan, pc::kBlack},
-            "Congratulations.  It seems you broke even.  The only thing");
-    PutLine(c, {pc::kLightCyan, pc::kBlack},
-            "you lost was time spent playing the game.  We hope you enjoyed");
-    PutLine(c, {pc::kLightCyan, pc::kBlack}, "the game and will come back again soon.");
+    PutLines(c, kCyan,
+             {"Congratulations.  It seems you broke even.  The only thing",
+              "you lost was time spent playing the game.  We hope you enjoyed",
+              "the game and will come back again soon."});
     NewLine(c);
     NewLine(c);
   } else {
     if (g.state.Won) {
-      PutLine(c, {pc::kLightCyan, pc::kBlack}, "Congratulations, you came out ahead!");
-      PutLine(c, {pc::kLightCyan, pc::kBlack},
-              "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
+      PutLine(c, kCyan, "Congratulations, you came out ahead!");
+      PutLine(c, kCyan, "Your winnings are: " + IntText(g.state.ResultMinutes) + " minutes");
       if (g.state.EventMinutes <= g.state.Minutes) {
         NewLine(c);
-        PutLine(c, {pc::kYellow, pc::kBlack},
+        PutLine(c, kYellow,
                 "ATTENTION!  A system event is scheduled in " + IntText(g.state.EventMinutes) +
                     " minutes.");
-        PutLine(c, {pc::kYellow, pc::kBlack},
-                "Your total time is " + IntText(g.state.Minutes) + " minutes.");
+        PutLine(c, kYellow, "Your total time is " + IntText(g.state.Minutes) + " minutes.");
         if (g.state.TimeBankOn) {
           NewLine(c);
-          PutLine(c, {pc::kLightCyan, pc::kBlack},
-                  "A time bank utility IS currently being used.  Therefore, any time");
-          PutLine(c, {pc::kLightCyan, pc::kBlack},
-                  "that you would normally lose due to the upcoming system event will");
-          PutLine(c, {pc::kLightCyan, pc::kBlack},
-                  "instead be automatically banked by the time bank utility.");
+          PutLines(c, kCyan,
+                   {"A time bank utility IS currently being used.  Therefore, any time",
+                    "that you would normally lose due to the upcoming system event will",
+                    "instead be automatically banked by the time bank utility."});
           NewLine(c);
           const std::pair<const char*, std::int32_t> rows[4] = {
               {"Your time limit:                                        ", g.state.Minutes},
@@ -188,45 +196,40 @@ void CloseGame(Game& g) {
               {"Time automatically deposited in your time bank account: ", g.state.BankedMinutes},
           };
           for (const auto& [label, value] : rows) {
-            PutText(c, {pc::kLightRed, pc::kBlack}, label);
-            PutText(c, {pc::kLightMagenta, pc::kBlack}, IntText(value));
-            PutLine(c, {pc::kLightRed, pc::kBlack}, " minutes");
+            PutText(c, kRed, label);
+            PutText(c, kMagenta, IntText(value));
+            PutLine(c, kRed, " minutes");
           }
           NewLine(c);
           WaitDelay(c, 5000);
         } else {
           NewLine(c);
-          PutLine(c, {pc::kLightCyan, pc::kBlack},
-                  "A time bank utility is NOT currently being used.  Therefore, you");
-          PutLine(c, {pc::kLightCyan, pc::kBlack},
-                  "are likely to lose some of your winnings when the BBS is restarted.");
+          PutLines(c, kCyan,
+                   {"A time bank utility is NOT currently being used.  Therefore, you",
+                    "are likely to lose some of your winnings when the BBS is restarted."});
           NewLine(c);
           WaitDelay(c, 4000);
         }
       }
     } else {
-      PutLine(c, {pc::kLightCyan, pc::kBlack}, "We're sorry you didn't do too well.");
-      PutLine(c, {pc::kLightCyan, pc::kBlack},
-              "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
+      PutLine(c, kCyan, "We're sorry you didn't do too well.");
+      PutLine(c, kCyan, "You lost: " + IntText(g.state.ResultMinutes) + " minutes");
     }
     NewLine(c);
     if (g.state.BrokeBank) {
-      PutLine(c, {pc::kLightCyan, pc::kBlack},
-              "You won all that the House will allow for one day!  You aren't");
-      PutLine(c, {pc::kLightCyan, pc::kBlack},
-              "cheating, are you?   The House will not allow you to play again");
-      PutLine(c, {pc::kLightCyan, pc::kBlack},
-              "today, but you are welcome to try again tomorrow.  Congratulations");
-      PutLine(c, {pc::kLightCyan, pc::kBlack}, "on your winnings!");
+      PutLines(c, kCyan,
+               {"You won all that the House will allow for one day!  You aren't",
+                "cheating, are you?   The House will not allow you to play again",
+                "today, but you are welcome to try again tomorrow.  Congratulations",
+                "on your winnings!"});
       NewLine(c);
     }
   }
   if (g.state.PlayedMinutes >= 0) {
-    PutLine(c, {pc::kLightCyan, pc::kBlack},
-            "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
+    PutLine(c, kCyan, "You played the game for " + IntText(g.state.PlayedMinutes) + " minutes");
   }
   NewLine(c);
-  PutText(c, {pc::kLightMagenta, pc::kBlack}, "Returning to ");
+  PutText(c, kMagenta, "Returning to ");
   PutLine(c, {pc::kLightGreen, pc::kBlack}, g.state.HomeName.str());
   Halt(ExitCode::kNormal);
 }
@@ -234,8 +237,8 @@ void CloseGame(Game& g) {
 void ShowEventWarning(Game& g) {
   Console& c = g.con;
   const bool bank = g.state.TimeBankOn;
-  auto line = [&c](int row, const std::string& text, int fg = 12) {
-    PutText(c, {static_cast<std::uint8_t>(fg), 0}, "\x1b[" + std::to_string(row) + ";16;H" + text);
+  auto line = [&c](int row, const std::string& text, Colour colour = kRed) {
+    PutText(c, colour, "\x1b[" + std::to_string(row) + ";16;H" + text);
   };
   line(6, " WARNING! A system event is scheduled");
   line(7, " in " + IntText(g.state.EventMinutes) + " minutes. Any time that you win");
@@ -243,8 +246,8 @@ void ShowEventWarning(Game& g) {
   line(9, bank ? " time will be automatically banked" : " time will be lost when you re-enter");
   line(10, bank ? " when you re-enter the BBS in order" : " the BBS in order for the event to");
   line(11, bank ? " for the event to take place. " : " take place. ");
-  line(13, "         You have been warned!", 14);
-  PauseOnPromptLine(c, "    ---PAUSED--- ", {pc::kLightMagenta, pc::kBlack});
+  line(13, "         You have been warned!", kYellow);
+  PauseOnPromptLine(c, "    ---PAUSED--- ", kMagenta);
   DrawBanner(c);
 }
 
