@@ -51,6 +51,29 @@ void BackAttr(const ExitInfoRa200& now, Record<N>& out) {
   }
 }
 
+// The rows both QuickBBS forms share, then the form's own, then the
+// attribute: one way forward and one back.
+template <std::size_t N>
+ExitInfoRa200 QbbsForward(const Record<N>& old, std::span<const Row> formRows) {
+  ExitInfoRa200 now{};
+  ForwardRows(kShared, old, now);
+  ForwardRows(kQbbsRows, old, now);
+  ForwardRows(formRows, old, now);
+  ForwardAttr(old, now);
+  return now;
+}
+
+template <std::size_t N>
+Record<N> QbbsBack(const ExitInfoRa200& now, const Record<N>& saved,
+                   std::span<const Row> formRows) {
+  Record<N> out = saved;
+  BackRows(kShared, now, saved, out);
+  BackRows(kQbbsRows, now, saved, out);
+  BackRows(formRows, now, saved, out);
+  BackAttr(now, out);
+  return out;
+}
+
 std::string TwoDigits(unsigned v) {
   return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
@@ -82,31 +105,19 @@ std::uint32_t PackDateText(std::string_view text) {
 }  // namespace
 
 ExitInfoRa200 Qbbs275ToRa200(const ExitInfoQbbs275& old) {
-  ExitInfoRa200 now{};
-  ForwardRows(kShared, old, now);
-  ForwardRows(kQbbsRows, old, now);
-  ForwardRows(kQbbs275Rows, old, now);
-  ForwardAttr(old, now);
+  ExitInfoRa200 now = QbbsForward(old, kQbbs275Rows);
   now.SetStr(ra200::kDate1137, 8, PackedDateText(old.U32(qbbs::kDate395)));
   return now;
 }
 
 ExitInfoRa200 Qbbs276ToRa200(const ExitInfoQbbs276& old) {
-  ExitInfoRa200 now{};
-  ForwardRows(kShared, old, now);
-  ForwardRows(kQbbsRows, old, now);
-  ForwardRows(kQbbs276Rows, old, now);
-  ForwardAttr(old, now);
+  ExitInfoRa200 now = QbbsForward(old, kQbbs276Rows);
   now.SetStr(ra200::kDate1137, 8, DaysToDateText(old.U16(qbbs::kDate395), kDateForm));
   return now;
 }
 
 ExitInfoQbbs275 Ra200ToQbbs275(const ExitInfoRa200& now, const ExitInfoQbbs275& saved) {
-  ExitInfoQbbs275 out = saved;
-  BackRows(kShared, now, saved, out);
-  BackRows(kQbbsRows, now, saved, out);
-  BackRows(kQbbs275Rows, now, saved, out);
-  BackAttr(now, out);
+  ExitInfoQbbs275 out = QbbsBack(now, saved, kQbbs275Rows);
   const std::string date = now.Str(ra200::kDate1137, 8);
   if (date != PackedDateText(saved.U32(qbbs::kDate395))) {
     out.SetU32(qbbs::kDate395, PackDateText(date));
@@ -115,11 +126,7 @@ ExitInfoQbbs275 Ra200ToQbbs275(const ExitInfoRa200& now, const ExitInfoQbbs275& 
 }
 
 ExitInfoQbbs276 Ra200ToQbbs276(const ExitInfoRa200& now, const ExitInfoQbbs276& saved) {
-  ExitInfoQbbs276 out = saved;
-  BackRows(kShared, now, saved, out);
-  BackRows(kQbbsRows, now, saved, out);
-  BackRows(kQbbs276Rows, now, saved, out);
-  BackAttr(now, out);
+  ExitInfoQbbs276 out = QbbsBack(now, saved, kQbbs276Rows);
   const std::string date = now.Str(ra200::kDate1137, 8);
   if (date != DaysToDateText(saved.U16(qbbs::kDate395), kDateForm)) {
     const bool blank = date == DaysToDateText(0, kDateForm);

@@ -297,13 +297,23 @@ void LoadTurnsToday(Game& g) {
   CheckText(t);
 }
 
-int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = TurnsFile(g.door);
+namespace {
+
+// A day file read whole for its rewrite, under the settlement's lock; its
+// name goes to *failed first, for the sysop's line should anything fail.
+int ReadDayFile(const std::string& name, std::string& text, std::string* failed) {
+  if (failed != nullptr) *failed = name;
   plat::DosFile f;
-  int rc = OpenWithRetry(f, TurnsFile(g.door), OpenFor::kRead);
+  const int rc = OpenWithRetry(f, name, OpenFor::kRead);
   if (rc != 0) return rc;
+  return plat::FileReadAllClose(f, text, kDayFileMaxBytes);
+}
+
+}  // namespace
+
+int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
   std::string old;
-  rc = plat::FileReadAllClose(f, old, kDayFileMaxBytes);
+  const int rc = ReadDayFile(TurnsFile(g.door), old, failed);
   if (rc != 0) return rc;
   const long played = static_cast<long>(g.state.TurnsToday) - g.state.TurnsAtStart;
   return plat::FileReplaceBegin(r, TurnsFile(g.door),
@@ -312,12 +322,8 @@ int PrepareTurns(Game& g, plat::PendingReplace& r, std::string* failed) {
 }
 
 int PrepareBarred(Game& g, plat::PendingReplace& r, std::string* failed) {
-  if (failed != nullptr) *failed = BarredFile(g.door);
-  plat::DosFile f;
-  int rc = OpenWithRetry(f, BarredFile(g.door), OpenFor::kRead);
-  if (rc != 0) return rc;
   std::string list;
-  rc = plat::FileReadAllClose(f, list, kDayFileMaxBytes);
+  const int rc = ReadDayFile(BarredFile(g.door), list, failed);
   if (rc != 0) return rc;
   // The lines there stay byte for byte; one that lost its end gets one.
   if (!list.empty() && list.back() != '\n' && list.back() != '\r') list += "\r\n";
