@@ -32,11 +32,6 @@ extern char** environ;
 namespace lotrin::e2e {
 namespace {
 
-// The index of the n-th element of a vector, counted from 1.
-std::size_t Nth(int n) {
-  return static_cast<std::size_t>(n - 1);
-}
-
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kStrace = "/usr/bin/strace";

@@ -36,11 +36,6 @@ extern char** environ;
 namespace lotrin::e2e {
 namespace {
 
-// The index of the n-th element of a vector, counted from 1.
-std::size_t Nth(int n) {
-  return static_cast<std::size_t>(n - 1);
-}
-
 constexpr const char* kStrace = "/usr/bin/strace";
 const EnvList kScoresOn = {{"LOTRIN_SCORES", "ON"}};
 
