@@ -629,6 +629,7 @@ class SbbsMinutesTest : public SbbsTest {
     Record before, after;
     long clock = 0;  // the most whole minutes the call can have taken
     long moved = 0;  // seconds the time left on the call moved across the door, less the clock's
+    long leftBefore = 0;  // seconds left on the call as the door started
   };
   static std::string Says(const Call& c) {
     std::ostringstream out;
@@ -671,6 +672,7 @@ class SbbsMinutesTest : public SbbsTest {
     EXPECT_TRUE(WaitLogoffs(logoffs + 1)) << ReadFile(logFile);
     c.clock = static_cast<long>(std::time(nullptr) - start) / 60;
     c.moved = Moved();
+    c.leftBefore = ProbeNote("before").left;
     c.after = ReadRecord(user);
     for (const char* f : {"LOTRIN.RES", "LOTRIN.CLM", "LOTRIN.TKT"})
       EXPECT_FALSE(Exists(bbs + "/node1/" + f)) << f;
@@ -690,11 +692,17 @@ class SbbsMinutesTest : public SbbsTest {
     const long clockToday = c.after.today - c.before.today - (lost - fromBank);
     EXPECT_GE(clockToday, 0) << Says(c);
     EXPECT_LE(clockToday, c.clock) << Says(c);
+    // Synchronet shows no more than 32767 seconds left, on a call or at a
+    // logon: a run of wins on a large bank reaches that, and the bank holds
+    // what the time left cannot show.
+    constexpr long kMostSecondsLeft = 32767;
+    const long nextResult = std::min(c.result, kMostSecondsLeft / 60 - c.before.nextLogon);
     const long nextMoved = c.after.nextLogon - c.before.nextLogon;
-    EXPECT_LE(nextMoved, c.result) << Says(c);
-    EXPECT_GE(nextMoved, c.result - c.clock) << Says(c);
-    EXPECT_TRUE(WithinSlack(c.moved, c.result * 60)) << Says(c) << "\n"
-                                                     << ReadFile(probeLog) << ReadFile(logFile);
+    EXPECT_LE(nextMoved, nextResult) << Says(c);
+    EXPECT_GE(nextMoved, nextResult - c.clock) << Says(c);
+    const long callResult = std::min(c.result * 60, kMostSecondsLeft - c.leftBefore);
+    EXPECT_TRUE(WithinSlack(c.moved, callResult)) << Says(c) << "\n"
+                                                  << ReadFile(probeLog) << ReadFile(logFile);
   }
 };
 
