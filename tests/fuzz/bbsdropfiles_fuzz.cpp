@@ -2,7 +2,8 @@
 // hands them back. The first byte picks the form (DORINFO, DOOR.SYS,
 // DOOR32.SYS), the next two the minutes the door settled, the rest is the
 // BBS's file. What is read holds no control character, names a port the
-// door knows, and made into the door's DORINFO1.DEF reads back the same;
+// door knows, and made into the door's DORINFO1.DEF reads back the same
+// (but for a blank a text's cut left at its end);
 // a DORINFO file says to this reader what it says to the door at start.
 // Handed back, the file changes in its time lines only, with every line's
 // end as it was, says the minutes (held within 0 to 32767), and handed back
@@ -70,6 +71,17 @@ void RequireOnlyTheseLinesChanged(std::string_view before, std::string_view afte
   }
 }
 
+// A call as a DORINFO file written from it reads back: a text that its cut
+// to the door's bound left ending in a blank is read without it.
+DorinfoCall AsWritten(DorinfoCall c) {
+  for (Bounded<35>* t : {&c.sysopFirst, &c.sysopLast, &c.baud, &c.userFirst, &c.userLast}) {
+    *t = TrimRight(t->str());
+  }
+  for (Bounded<255>* t : {&c.bbsName, &c.location}) *t = TrimRight(t->str());
+  c.minutesLeft = static_cast<std::int16_t>(std::clamp<int>(c.minutesLeft, 0, 32767));
+  return c;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -94,9 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(plat::SplitLines(made).size() == 12);
   BbsDropFile back;
   Require(ReadBbsDropFile(BbsDropFileKind::kDorinfo, made, back));
-  DorinfoCall want = call;
-  want.minutesLeft = static_cast<std::int16_t>(std::clamp<int>(want.minutesLeft, 0, 32767));
-  Require(back.call == want);
+  Require(back.call == AsWritten(call));
   if (kind == BbsDropFileKind::kDorinfo) RequireAsTheDoorReadsIt(bytes, call);
 
   std::string out;
