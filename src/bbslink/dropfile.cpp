@@ -1,9 +1,11 @@
 #include "bbslink/dropfile.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "bbslink/kittext.h"
 #include "bbslink/multinode.h"
+#include "common/text.h"
 #include "console/console.h"
 #include "console/output.h"
 #include "console/statusbar.h"
@@ -77,6 +79,29 @@ std::string WithDorinfoLine(std::string_view file, std::size_t index, std::strin
   for (std::size_t n = lines.size(); n < index; ++n) out += eol;
   out += text;
   out += eol;
+  return out;
+}
+
+std::string MinutesLeftText(long minutes) {
+  return IntText(std::clamp<long>(minutes, 0, 32767));
+}
+
+std::string WithDorinfoTimeLeft(std::string_view file, long minutes) {
+  return WithDorinfoLine(file, 11, MinutesLeftText(minutes));
+}
+
+std::string DorinfoFile(const DorinfoCall& call) {
+  const std::string port = call.port == kNoPort ? std::string() : "COM" + IntText(call.port);
+  const std::string lines[] = {
+      call.bbsName.str(),     call.sysopFirst.str(),
+      call.sysopLast.str(),   port,
+      call.baud.str(),        "0",
+      call.userFirst.str(),   call.userLast.str(),
+      call.location.str(),    call.ansi ? "1" : "0",
+      IntText(call.security), MinutesLeftText(call.minutesLeft),
+  };
+  std::string out;
+  for (const std::string& line : lines) out += line + "\r\n";
   return out;
 }
 

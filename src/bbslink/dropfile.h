@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/bounded.h"
 #include "exitinfo/forms.h"
 #include "exitinfo/ra200.h"
 
@@ -58,5 +59,35 @@ std::string DorinfoLineEnd(std::string_view bytes);
 // ends and an end-of-file mark included. A file with fewer lines gets
 // empty ones up to it, each with the file's line end.
 std::string WithDorinfoLine(std::string_view file, std::size_t index, std::string_view text);
+
+// Line 12 of a DORINFO file as the door writes it: the minutes left, held
+// within 0 to 32767 (none left is "0": the file has no count below it).
+std::string MinutesLeftText(long minutes);
+// The bytes of a DORINFO file with line 12 the minutes left, written so, and
+// every other byte as it was (WithDorinfoLine).
+std::string WithDorinfoTimeLeft(std::string_view file, long minutes);
+
+// What a DORINFO file says of the call, line by line, as the door takes it:
+// each text without the blanks around it, cut to the door's bound, with
+// every control character a "?"; the numbers by the door's rules.
+struct DorinfoCall {
+  Bounded<255> bbsName;          // line 1
+  Bounded<35> sysopFirst;        // line 2
+  Bounded<35> sysopLast;         // line 3
+  int port = kNoPort;            // line 4: COM0 (local) to COM4 as 0 to 4 (DorinfoPort)
+  Bounded<35> baud;              // line 5, as the BBS wrote it ("38400 BAUD,N,8,1")
+  Bounded<35> userFirst;         // line 7
+  Bounded<35> userLast;          // line 8
+  Bounded<255> location;         // line 9
+  bool ansi = true;              // line 10: anything but "0" is ANSI
+  std::int16_t security = 0;     // line 11 (IntValue)
+  std::int16_t minutesLeft = 0;  // line 12, held at the 16-bit limits (IntValueHeld)
+
+  friend bool operator==(const DorinfoCall&, const DorinfoCall&) = default;
+};
+// The twelve lines of a DORINFO1.DEF that says `call`, each ended by CR LF:
+// line 4 "COMn" (empty for kNoPort), line 6 "0", line 10 "1" or "0", line 12
+// as the door writes it back (MinutesLeftText).
+std::string DorinfoFile(const DorinfoCall& call);
 
 }  // namespace lotrin

@@ -27,6 +27,18 @@ std::int16_t TimeLimitAfter(std::int16_t word, long minutes) {
   return static_cast<std::int16_t>(std::clamp<long>(limit, 0, kMost));
 }
 
+ExitInfoRa200 CallExitInfo(long minutes) {
+  ExitInfoRa200 rec;
+  rec.SetI16(ra200::kTmLimit, TimeLimitAfter(0, minutes));
+  return rec;
+}
+
+std::string ExitInfoFileBytes(std::string_view before, const ExitInfoRa200& rec) {
+  std::string out(rec.bytes.begin(), rec.bytes.end());
+  if (before.size() > out.size()) out += before.substr(out.size());
+  return out;
+}
+
 namespace {
 
 std::string ExitInfoName(const DoorInfoRecord& door) {
@@ -67,7 +79,7 @@ std::string DorinfoWithLimit(DoorInfoRecord& door, std::int16_t limit, bool chan
   rc = plat::FileReadAllClose(f, bytes, kDorinfoMaxBytes);
   if (rc != 0) LOTRIN_RUNERROR(rc);
   if (!changed) return bytes;
-  return WithDorinfoLine(bytes, 11, limit <= 0 ? "0" : IntText(limit));
+  return WithDorinfoTimeLeft(bytes, limit);
 }
 
 // A file of the write-back that cannot be written, for the sysop: the
@@ -97,11 +109,6 @@ std::string ExitInfoFile(Console& c, ExitInfoRa200& rec) {
   return bytes;
 }
 
-std::string WithRecord(std::string file, const ExitInfoRa200& rec) {
-  std::copy(rec.bytes.begin(), rec.bytes.end(), file.begin());
-  return file;
-}
-
 }  // namespace
 
 // The two drop files change together or not at all, and neither is ever
@@ -126,7 +133,7 @@ void PrepareTimeChange(Console& c, TimeChange& t, std::int16_t minutes, int sign
   }
   std::string exitInfo;
   t.handedBack = handBack && HandBackRecord(c.door, c.door.ExitPath.str(), rec, exitInfo);
-  if (!t.handedBack) exitInfo = WithRecord(t.exitInfoBefore, rec);
+  if (!t.handedBack) exitInfo = ExitInfoFileBytes(t.exitInfoBefore, rec);
   rc = plat::FileReplaceBegin(t.exitInfo, ExitInfoName(c.door), exitInfo);
   if (rc != 0) {
     plat::FileReplaceDrop(t.dorinfo);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "exitinfo/ra200.h"
 #include "platform/files.h"
 
 namespace lotrin {
@@ -19,6 +20,15 @@ struct Console;
 // wraps it round. A word that no minute changes is not passed through here
 // at all: it stays as the BBS wrote it.
 std::int16_t TimeLimitAfter(std::int16_t word, long minutes);
+
+// The RemoteAccess 2.00 record made for a call whose BBS wrote none the
+// door reads: every byte zero but the time limit, `minutes` left as the
+// door writes the word (TimeLimitAfter), so that it says what line 12 of
+// the DORINFO1.DEF made with it says.
+ExitInfoRa200 CallExitInfo(long minutes);
+// The bytes of EXITINFO.BBS holding `rec`: the record, then whatever the
+// file held past it (`before` is the file as it was; empty for a new one).
+std::string ExitInfoFileBytes(std::string_view before, const ExitInfoRa200& rec);
 
 // The caller's time moves by `minutes` (added, or taken) in both drop
 // files and in the record; the result is how far the time left moved (less
