@@ -364,7 +364,10 @@ TEST_P(HugeMinuteCounts, Saturate) {
   Start();
   // No event is set (1440 minutes away), and the caller could win past it.
   ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
-  ASSERT_TRUE(WaitText(door, "---PAUSED---"));  // after the whole warning
+  // The pause waits with the whole warning on the screen (the prompt line
+  // may show first: a frame draws its rows top down).
+  ASSERT_TRUE(WaitText(door, "---PAUSED---"));
+  ASSERT_TRUE(WaitText(door, "You have been warned!")) << Dump(door);
   EXPECT_NE(Row(door, 7).find(" in 1440 minutes. Any time that you win"), std::string::npos)
       << Dump(door);
   ASSERT_TRUE(Send(door, " "));

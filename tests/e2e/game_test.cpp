@@ -212,8 +212,11 @@ TEST_F(GameTest, EventWarningWithTheTimeBank) {
   WriteDrop();
   Start({"2", "60", "20", "/B"});
   ASSERT_TRUE(WaitText(door, " WARNING! A system event is scheduled")) << Dump(door);
-  // The pause comes after the whole warning is drawn.
+  // The pause waits for a key with the whole warning on the screen. A frame
+  // draws its rows top down, so the prompt line (row 2) may show before the
+  // warning's last rows do.
   ASSERT_TRUE(WaitText(door, "---PAUSED---"));
+  ASSERT_TRUE(WaitText(door, "You have been warned!")) << Dump(door);
   EXPECT_NE(Row(door, 7).find(" in 65 minutes. Any time that you win"), std::string::npos);
   EXPECT_NE(Row(door, 9).find(" time will be automatically banked"), std::string::npos);
   EXPECT_NE(Row(door, 13).find("         You have been warned!"), std::string::npos);
