@@ -6,7 +6,6 @@
 // first turns roll 1+3, 1+4, 3+1 and a bet on "under" wins each of them.
 #include <signal.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,10 @@ TEST_P(HangupSettles, WhereverTheCallerIs) {
   for (const auto& [keys, text] : m.steps) {
     ASSERT_TRUE(Send(door, keys) && WaitText(door, text)) << Dump(door);
   }
-  const auto t0 = std::chrono::steady_clock::now();
-  HangUpCaller(door);
-  EXPECT_EQ(WaitExit(door, 10000), 1);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-          .count();
-  EXPECT_LT(ms, 4000) << "the exit path waits 1 s of it; a settlement that waited would be later";
+  const EndAfterHangUp end = HangUpAndWaitExit(door);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_LT(end.ms, 4000)
+      << "the exit path waits 1 s of it; a settlement that waited would be later";
   ExpectBbsTime(m.tmLimit, 15 - (m.tmLimit - 60), std::to_string(m.tmLimit));
   EXPECT_EQ(ReadFile(DoorFile("Lotrin.TRN")), "Jane Doe:" + std::to_string(m.turns) + "\r\n");
   EXPECT_EQ(ReadFile(DoorFile("LT_01.LOG")), LogEntry(m.turns, m.won));

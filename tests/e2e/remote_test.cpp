@@ -252,12 +252,9 @@ TEST_F(RemoteTest, HangupWhileOutputIsBlocked) {
   }
   ASSERT_EQ(queued, 4096) << "the door's output is blocked";
   ASSERT_FALSE(HasExited(door));
-  auto t0 = std::chrono::steady_clock::now();
-  HangUpCaller(door);
-  EXPECT_EQ(WaitExit(door, 10000), 1);
-  auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
-  EXPECT_LT(ms.count(), 4000) << "1 s of it is the exit path's pause; not the 5 s write time-out";
+  const EndAfterHangUp end = HangUpAndWaitExit(door);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_LT(end.ms, 4000) << "1 s of it is the exit path's pause; not the 5 s write time-out";
   ExpectBbsTime(60, 15, "60");
 }
 

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -257,13 +256,9 @@ TEST_P(ShellCallerHangsUp, EndsTheDoorAndTheShell) {
   int shell = 0, session = 0, parent = 0;
   const std::string pids = Written(node, remote.sysop, "shell.pid");
   ASSERT_EQ(std::sscanf(pids.c_str(), "%d %d %d", &shell, &session, &parent), 3) << pids;
-  const auto t0 = std::chrono::steady_clock::now();
-  HangUpCaller(door);
-  EXPECT_EQ(WaitExit(door, 10000), 1) << Dump(remote.sysop);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-          .count();
-  EXPECT_LT(ms, 4000) << "the exit path itself waits 1 s after logging";
+  const EndAfterHangUp end = HangUpAndWaitExit(door);
+  EXPECT_EQ(end.status, 1) << Dump(remote.sysop);
+  EXPECT_LT(end.ms, 4000) << "the exit path itself waits 1 s after logging";
   EXPECT_TRUE(Gone(shell)) << "the shell is hung up";
   EXPECT_TRUE(Gone(parent)) << "the shell's session leader";
   std::vector<std::string> err = Lines(ReadFile(DoorFile("LT_01.ERR")));

@@ -14,7 +14,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -415,13 +414,9 @@ TEST_F(SpyTest, ACallerWhoHangsUpInTheSpysShellEndsTheDoor) {
   ASSERT_NE(s, nullptr);
   const std::string pid = OpenShell(s);
   ASSERT_FALSE(pid.empty());
-  const auto t0 = std::chrono::steady_clock::now();
-  HangUpCaller(door);
-  EXPECT_EQ(WaitExit(door, 10000), 1);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-          .count();
-  EXPECT_LT(ms, 4000) << "the exit path itself waits 1 s after logging";
+  const EndAfterHangUp end = HangUpAndWaitExit(door);
+  EXPECT_EQ(end.status, 1);
+  EXPECT_LT(end.ms, 4000) << "the exit path itself waits 1 s after logging";
   const pid_t shell = std::stoi(pid);
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
