@@ -7,15 +7,14 @@ char LowerAscii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// The last two digits of a calendar or clock field, zero-padded. Written out
-// rather than through printf, whose formatting code an idle door otherwise
-// keeps resident just for its start-up stamp.
+}  // namespace
+
+// Written out rather than through printf, whose formatting code an idle door
+// otherwise keeps resident just for its start-up stamp.
 std::string TwoDigits(int v) {
   const int n = (v % 100 + 100) % 100;
   return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
-
-}  // namespace
 
 std::string UpperCase(std::string_view s) {
   std::string r(s);

@@ -29,6 +29,8 @@ std::string VisibleText(std::string_view s);
 std::string ProperCase(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
+// The last two digits of a calendar or clock field, zero-padded ("07").
+std::string TwoDigits(int v);
 std::string DateText(const WallTime& t);  // MM-DD-YY
 std::string TimeText(const WallTime& t);  // HH:MM:SS
 std::string PadLeft(std::string_view s, int width);

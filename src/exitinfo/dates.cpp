@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "common/numbers.h"
+#include "common/text.h"
 
 namespace lotrin {
 namespace {
@@ -23,10 +24,6 @@ Ymd DayToYmd(std::uint16_t n) {
   const int year = static_cast<int>(1900 + y);
   if (m < 10) return Ymd{year, static_cast<int>(m + 3), day};
   return Ymd{year + 1, static_cast<int>(m - 9), day};
-}
-
-std::string TwoDigits(int v) {
-  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
 }
 
 // The number in the digits at positions first..last of text.

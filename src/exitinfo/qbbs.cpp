@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/numbers.h"
+#include "common/text.h"
 #include "exitinfo/dates.h"
 #include "exitinfo/rows.h"
 
@@ -74,16 +75,12 @@ Record<N> QbbsBack(const ExitInfoRa200& now, const Record<N>& saved,
   return out;
 }
 
-std::string TwoDigits(unsigned v) {
-  return std::string{static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)};
-}
-
 // MM-DD-YY of an MS-DOS packed date and time; the time of day is dropped.
 std::string PackedDateText(std::uint32_t packed) {
   const unsigned date = packed >> 16;
   const unsigned year = 1980 + (date >> 9);
-  return TwoDigits((date >> 5) & 0x0F) + "-" + TwoDigits(date & 0x1F) + "-" +
-         std::to_string(year).substr(2, 2);
+  const auto month = static_cast<int>((date >> 5) & 0x0F), day = static_cast<int>(date & 0x1F);
+  return TwoDigits(month) + "-" + TwoDigits(day) + "-" + std::to_string(year).substr(2, 2);
 }
 
 std::string_view Mid(std::string_view s, std::size_t pos, std::size_t n) {

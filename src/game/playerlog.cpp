@@ -27,12 +27,6 @@ void Check(int rc) {
   if (rc != 0) LOTRIN_RUNERROR(rc);
 }
 
-std::string TwoDigits(int v) {
-  std::string s = v < 10 ? "0" : "";
-  s += std::to_string(v);
-  return s;
-}
-
 }  // namespace
 
 std::string PlayerLogName(const DoorInfoRecord& door) {

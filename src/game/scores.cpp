@@ -8,6 +8,7 @@
 // left as it is: the sysop gets a line and the game is settled without it.
 #include <string>
 
+#include "common/text.h"
 #include "console/console.h"
 #include "console/input.h"
 #include "console/output.h"
@@ -30,9 +31,6 @@ std::string InStateDir(const DoorInfoRecord& door, const char* name) {
   return door.StateDir.str() + name;
 }
 
-std::string TwoDigits(int n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
-}
 std::string DayOf(const plat::WallTime& t) {
   return std::to_string(t.year) + "-" + TwoDigits(t.month) + "-" + TwoDigits(t.day);
 }
